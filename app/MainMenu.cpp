@@ -1,21 +1,24 @@
 #include "app/MainMenu.h"
 
 #include "app/Info.h"
+#include "app/ListingPage.h"
 #include "app/Listings.h"
-#include "app/Settings.h"
 #include "app/Startup.h"
+#include "consultation/ConsultationPage.h"
 #include "consultation/UseDLL.h"
 #include "dbengine/Aliases.h"
 #include "dbengine/Session.h"
+#include "dbengine/Settings.h"
 #include "kb/Sql.h"
+#include "network/NetworkPage.h"
+#include "network/NetworkView.h"
 #include "ui/Guard.h"
+#include "ui/Modal.h"
 #include "ui/Prompts.h"
 #include "ui/ReportPane.h"
-#include "ui/WaitCursor.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -23,16 +26,12 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPrinterInfo>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QScrollArea>
-#include <QSqlDatabase>
 #include <QSplitter>
+#include <QSqlDatabase>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -40,6 +39,10 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+using app::Command;
 
 namespace {
 
@@ -65,8 +68,6 @@ QIcon glyphIcon(const QString &glyph, quint32 colour)
     return QIcon(pm);
 }
 
-QString radioCaption(const QString &s) { return s; }
-
 }  // namespace
 
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
@@ -74,124 +75,84 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Zelmora"));
     setMinimumSize(772, 457);
-    buildActions();
-    buildMenus();
-    buildToolBar();
+    buildCommands();
     buildPages();
     buildStatusBar();
     connectCommands();
-    buildDialog();
-    buildNetwork();
+    connectConsultation();
     connectEditors();
+    updateCommands();
     FormCreate();
 }
 
 TForm1::~TForm1() = default;
 
-QAction *TForm1::makeAction(const QString &name, const QString &caption, const QString &hint,
-                            const QString &glyph, quint32 colour)
+void TForm1::buildCommands()
 {
-    auto *a = new QAction(caption, this);
-    a->setObjectName(name);
-    a->setToolTip(hint);
-    a->setStatusTip(hint);
-    if (!glyph.isEmpty())
-        a->setIcon(glyphIcon(glyph, colour));
-    return a;
-}
-
-void TForm1::buildActions()
-{
-    const quint32 edit = 0x2e6da4, debug = 0xb03a2e, apps = 0x6c3483, test = 0x1e8449,
-                  view = 0x7f8c8d;
-    makeAction("actDbPath", "&Путь к базе данных", "Путь к базе данных", {}, 0);
-    makeAction("actOrmixPath", "Путь к программе Ormix", "Путь к программе Ormix", {}, 0);
-    makeAction("actIntPath", "Путь к Интернет-приложению", "Путь к Интернет-приложению", {}, 0);
-    makeAction("actPack", "&Упаковка данных", "Упаковка данных", {}, 0);
-    makeAction("actExit", "В&ыход", "Выход", {}, 0);
-    makeAction("actTopics", "&Темы", "Темы", "Т", edit);
-    makeAction("actTasks", "&Задачи", "Задачи", "З", edit);
-    makeAction("actSubtasks", "&Подзадачи", "Подзадачи", "П", edit);
-    makeAction("actFacts", "&Сущности", "Сущности", "С", edit);
-    makeAction("actValues", "З&начения", "Значения", "Зн", edit);
-    makeAction("actRules", "П&равила", "Правила", "Пр", edit);
-    makeAction("actMeta", "&Метаправила", "Метаправила", "М", edit);
-    makeAction("actStart", "&Пуск машины вывода", "Пуск машины вывода", "▶", debug)
-        ->setShortcut(QKeySequence(Qt::Key_F9));
-    makeAction("actOrmix", "Пуск программы Ormix", "Пуск программы Ormix", "Or", apps);
-    makeAction("actInternet", "Пуск Интернет-приложения", "Пуск Интернет-приложения", "@", apps);
-    makeAction("actResults", "Результаты последнего диалога", "Результаты  последнего диалога",
-               "Рз", debug);
-    makeAction("actClean", "Очистка вспомогательных таблиц", "Очистка вспомогательных таблиц",
-               "✕", debug);
-    makeAction("actTestFull", "Тест полноты правил", "Тест полноты ", "Тп", test);
-    makeAction("actTestConf", "Тест непротиворечивости правил", "Тест непротиворечивости ", "Тн",
-               test);
-    makeAction("actTestLink", "Тест связанности", "Тест связанности", "Тс", test);
-    makeAction("actZoomIn", "&Увеличить", "Увеличить", "+", view);
-    makeAction("actZoomOut", "У&меньшить", "Уменьшить", "−", view);
-    makeAction("actRotate", "&Повернуть", "Повернуть", "↻", view);
-    makeAction("actAbout", "&О программе", "О программе", {}, 0);
-    makeAction("actHelp", "Оглавление справочника", "Оглавление справочника", "?", view)
-        ->setShortcut(QKeySequence(Qt::Key_F1));
-
-    // Commands whose windows are not part of the program yet stay disabled rather than
-    // pretending to work.
-    for (const char *name : {"actDbPath", "actOrmixPath", "actIntPath", "actPack", "actTopics",
-                             "actTasks", "actSubtasks", "actFacts", "actValues", "actRules",
-                             "actMeta", "actStart", "actOrmix", "actInternet", "actResults",
-                             "actClean", "actTestFull", "actTestConf", "actTestLink"})
-        action(QString::fromLatin1(name))->setEnabled(false);
-}
-
-QAction *TForm1::action(const QString &objectName) const
-{
-    return findChild<QAction *>(objectName, Qt::FindDirectChildrenOnly);
-}
-
-QMenu *TForm1::menu(const QString &objectName) const { return findChild<QMenu *>(objectName); }
-
-void TForm1::buildMenus()
-{
-    auto add = [this](const char *name, const QString &caption, std::initializer_list<const char *> items) {
-        QMenu *m = menuBar()->addMenu(caption);
-        m->setObjectName(QString::fromLatin1(name));
-        for (const char *item : items) {
-            if (!item)
+    for (const app::CommandSpec &spec : app::commandTable()) {
+        auto *a = new QAction(spec.caption, this);
+        a->setObjectName(QString::fromLatin1(spec.objectName));
+        a->setToolTip(spec.hint);
+        a->setStatusTip(spec.hint);
+        if (!spec.glyph.isEmpty())
+            a->setIcon(glyphIcon(spec.glyph, spec.colour));
+        if (!spec.shortcut.isEmpty())
+            a->setShortcut(spec.shortcut);
+        actions_[size_t(spec.id)] = a;
+    }
+    for (const app::MenuSpec &spec : app::menuTable()) {
+        QMenu *m = menuBar()->addMenu(spec.caption);
+        m->setObjectName(QString::fromLatin1(spec.objectName));
+        menus_[size_t(spec.id)] = m;
+        for (const app::CommandSpec &c : app::commandTable()) {
+            if (c.menu != spec.id)
+                continue;
+            if (c.separatorBefore)
                 m->addSeparator();
-            else
-                m->addAction(action(QString::fromLatin1(item)));
+            m->addAction(action(c.id));
         }
-    };
-    add("mFile", "&Файл", {"actDbPath", "actOrmixPath", "actIntPath", "actPack", nullptr, "actExit"});
-    add("mEdit", "&Редактор",
-        {"actTopics", "actTasks", "actSubtasks", "actFacts", "actValues", "actRules", "actMeta"});
-    add("mDebug", "&Отладка",
-        {"actStart", "actResults", "actClean", nullptr, "actOrmix", "actTestFull", "actTestConf",
-         "actTestLink"});
-    add("mView", "&Вид", {"actZoomIn", "actZoomOut", "actRotate"});
-    add("mHelp", "&Справка", {"actAbout", "actHelp"});
-}
+    }
 
-void TForm1::buildToolBar()
-{
     toolBar_ = addToolBar(QStringLiteral("Инструменты"));
     toolBar_->setObjectName(QStringLiteral("ToolBar1"));
     toolBar_->setMovable(false);
     toolBar_->setIconSize(QSize(24, 24));
-    const QList<QStringList> groups = {
-        {"actTopics", "actTasks", "actSubtasks", "actFacts", "actValues", "actRules", "actMeta"},
-        {"actStart", "actOrmix", "actInternet", "actResults", "actClean"},
-        {"actTestFull", "actTestConf", "actTestLink"},
-        {"actRotate", "actZoomIn", "actZoomOut"},
-        {"actHelp"},
-    };
-    for (int g = 0; g < groups.size(); ++g) {
-        if (g > 0)
+    QList<const app::CommandSpec *> tools;
+    for (const app::CommandSpec &c : app::commandTable())
+        if (c.toolSlot != 0)
+            tools << &c;
+    std::sort(tools.begin(), tools.end(),
+              [](const app::CommandSpec *x, const app::CommandSpec *y) { return x->toolSlot < y->toolSlot; });
+    for (qsizetype i = 0; i < tools.size(); ++i) {
+        if (i > 0 && tools[i]->toolSlot / 10 != tools[i - 1]->toolSlot / 10)
             toolBar_->addSeparator();
-        for (const QString &name : groups[g])
-            toolBar_->addAction(action(name));
+        toolBar_->addAction(action(tools[i]->id));
     }
+}
+
+void TForm1::handle(Command id, std::function<void()> run)
+{
+    handled_[size_t(id)] = true;
+    const bool needsTask = app::commandSpec(id).needs & app::NeedsTask;
+    ui::connectGuarded(action(id), &QAction::triggered, this, [this, needsTask, run = std::move(run)] {
+        // Without a current task the records of a task-owned command would belong to no task;
+        // the user is asked to choose one first.
+        if (needsTask && state_.taskId == 0) {
+            ui::Prompts::instance().info(this, app::noTaskMessage());
+            return;
+        }
+        run();
+    });
+}
+
+void TForm1::updateCommands()
+{
+    for (const app::CommandSpec &spec : app::commandTable()) {
+        const app::CommandContext context{handled_[size_t(spec.id)], engineLoaded_, state_.dialogue};
+        action(spec.id)->setEnabled(app::commandEnabled(spec, context));
+    }
+    for (const app::MenuSpec &spec : app::menuTable())
+        menu(spec.id)->menuAction()->setEnabled(app::menuEnabled(spec, state_.dialogue));
 }
 
 void TForm1::buildPages()
@@ -230,71 +191,27 @@ void TForm1::buildPages()
     treeView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     treeLayout->addWidget(treeView1_);
     leftPages_->addTab(treePage_, QStringLiteral("Темы, задачи"));
-    dialogPage_ = new QWidget;
-    dialogPage_->setObjectName(QStringLiteral("DialogPage"));
-    new QVBoxLayout(dialogPage_);
-    leftPages_->addTab(dialogPage_, QStringLiteral("Диалог"));
+    consultationPage_ = new consultation::ConsultationPage(state_);
+    leftPages_->addTab(consultationPage_, QStringLiteral("Диалог"));
     leftPages_->setTabVisible(1, false);
 
     // Right: the network, the entities and the rules.
     rightPages_ = new QTabWidget(splitter_);
     rightPages_->setObjectName(QStringLiteral("PageControl1"));
-
-    networkPage_ = new QWidget;
-    auto *netLayout = new QVBoxLayout(networkPage_);
-    netLayout->setContentsMargins(0, 0, 0, 0);
-    auto *netHeader = new QHBoxLayout;
-    netHeader->setContentsMargins(4, 4, 4, 0);
-    netHeader->addWidget(new QLabel(QStringLiteral("Выделена подзадача"), networkPage_));
-    subtaskBox_ = new QComboBox(networkPage_);
-    subtaskBox_->setObjectName(QStringLiteral("ComboBox1"));
-    subtaskBox_->setMinimumWidth(250);
-    netHeader->addWidget(subtaskBox_);
-    netHeader->addStretch(1);
-    printNetwork_ = new QPushButton(QStringLiteral("Печать сети вывода"), networkPage_);
-    printNetwork_->setObjectName(QStringLiteral("PrintNetwork"));
-    printNetwork_->setEnabled(false);
-    netHeader->addWidget(printNetwork_);
-    netLayout->addLayout(netHeader);
-    networkArea_ = new QScrollArea(networkPage_);
-    networkArea_->setObjectName(QStringLiteral("ScrollBox1"));
-    networkArea_->setWidgetResizable(false);
-    networkArea_->setBackgroundRole(QPalette::Base);
-    netLayout->addWidget(networkArea_, 1);
+    networkPage_ = new network::NetworkPage(state_);
     rightPages_->addTab(networkPage_, QStringLiteral("Сеть вывода"));
-
-    auto listingPage = [this](const QString &first, const QString &second, const QString &hint,
-                              QButtonGroup *&group, QPushButton *&print, ui::ReportPane *&pane) {
-        auto *page = new QWidget;
-        auto *v = new QVBoxLayout(page);
-        v->setContentsMargins(0, 0, 0, 0);
-        auto *panel = new QHBoxLayout;
-        panel->setContentsMargins(4, 4, 4, 0);
-        group = new QButtonGroup(page);
-        auto *r0 = new QRadioButton(radioCaption(first), page);
-        auto *r1 = new QRadioButton(radioCaption(second), page);
-        group->addButton(r0, 0);
-        group->addButton(r1, 1);
-        r0->setChecked(true);
-        panel->addWidget(r0);
-        panel->addWidget(r1);
-        panel->addStretch(1);
-        print = new QPushButton(page);
-        print->setFlat(true);
-        print->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-        print->setToolTip(hint);
-        print->setEnabled(false);
-        panel->addWidget(print);
-        v->addLayout(panel);
-        pane = new ui::ReportPane(page);
-        v->addWidget(pane, 1);
-        return page;
-    };
-    factsPage_ = listingPage(QStringLiteral("По алфавиту"), QStringLiteral("В порядке ввода"),
-                             QStringLiteral("Печать сущностей и значений"), factsOrder_, printFacts_,
-                             factsPane_);
-    rulesPage_ = listingPage(QStringLiteral("По номеру правила      "), QStringLiteral("По подзадачам"),
-                             QStringLiteral("Печать правил"), rulesOrder_, printRules_, rulesPane_);
+    factsPage_ = new app::ListingPage(
+        QStringLiteral("По алфавиту"), QStringLiteral("В порядке ввода"),
+        QStringLiteral("Печать сущностей и значений"),
+        [this](int order) { return app::factValueListing(state_.taskId, app::FactOrder(order)); });
+    rulesPage_ = new app::ListingPage(
+        QStringLiteral("По номеру правила      "), QStringLiteral("По подзадачам"),
+        QStringLiteral("Печать правил"), [this](int order) {
+            // The relation words come from the inference engine library, as in its explanations.
+            return app::ruleCondListing(state_.taskId, app::RuleOrder(order), [](int code) {
+                return consultation::UseDLL::instance().Relations(code);
+            });
+        });
     rightPages_->addTab(factsPage_, QStringLiteral("Сущности и значения"));
     rightPages_->addTab(rulesPage_, QStringLiteral("Правила"));
     rightPages_->setCurrentIndex(0);
@@ -323,36 +240,22 @@ void TForm1::buildStatusBar()
 
 void TForm1::connectCommands()
 {
-    ui::connectGuarded(action("actExit"), &QAction::triggered, this, [this] { close(); });
-    ui::connectGuarded(action("actAbout"), &QAction::triggered, this, [this] { showAbout(); });
-    ui::connectGuarded(action("actHelp"), &QAction::triggered, this, [this] { openHelp(); });
+    handle(Command::Exit, [this] { close(); });
+    handle(Command::About, [this] { showAbout(); });
+    handle(Command::Help, [this] { openHelp(); });
+    handle(Command::ZoomIn, [this] { networkPage_->zoomIn(); });
+    handle(Command::ZoomOut, [this] { networkPage_->zoomOut(); });
+    handle(Command::Rotate, [this] { networkPage_->rotate(); });
     ui::connectGuarded(treeView1_, &QTreeWidget::itemClicked, this, [this] { TreeView1Click(); });
     // Enter on a node does what a click does, so the tree works from the keyboard.
     ui::connectGuarded(treeView1_, &QTreeWidget::itemActivated, this, [this] { TreeView1Click(); });
     ui::connectGuarded(rightPages_, &QTabWidget::currentChanged, this,
                        [this] { rightPageChanged(rightPages_->currentIndex()); });
-    ui::connectGuarded(subtaskBox_, &QComboBox::activated, this, [this] {
-        highlightedSubtask_ = subtaskBox_->currentData().toInt();
-        FreshGraph();
-    });
-    // The listings: a switch of the ordering rebuilds the page, the print button prints it.
-    ui::connectGuarded(factsOrder_, &QButtonGroup::idClicked, this, [this] { Fact_Value(); });
-    ui::connectGuarded(rulesOrder_, &QButtonGroup::idClicked, this, [this] { Rule_Cond(); });
-    auto printListing = [this](ui::ReportPane *pane) {
-        if (!ui::Prompts::instance().ask(this, QStringLiteral("Вы уверены?")))
-            return;
-        if (QPrinterInfo::defaultPrinter().isNull()) {
-            ui::Prompts::instance().warning(this, QStringLiteral("Принтер по умолчанию не установлен"));
-            return;
-        }
-        pane->printOnDefaultPrinter(printTitle());
-    };
-    printFacts_->setEnabled(true);
-    printRules_->setEnabled(true);
-    ui::connectGuarded(printFacts_, &QPushButton::clicked, this,
-                       [this, printListing] { printListing(factsPane_); });
-    ui::connectGuarded(printRules_, &QPushButton::clicked, this,
-                       [this, printListing] { printListing(rulesPane_); });
+    // The listings print under the number of the task remembered at start.
+    ui::connectGuarded(factsPage_->printButton(), &QPushButton::clicked, this,
+                       [this] { factsPage_->print(printTitle()); });
+    ui::connectGuarded(rulesPage_->printButton(), &QPushButton::clicked, this,
+                       [this] { rulesPage_->print(printTitle()); });
 }
 
 void TForm1::FormCreate()
@@ -387,27 +290,27 @@ void TForm1::FormShow()
 {
     if (engineMissing_)
         return;
-    const app::MainSettings settings = app::readMainSettings();
+    const dbengine::MainSettings settings = dbengine::readMainSettings();
     taskSetting_ = QString::number(settings.task);
     ui::guarded(this, [&] {
         if (!dbengine::Session::instance().isOpen())
             dbengine::Session::instance().openAlias(dbengine::kAliasName);
         const app::CurrentTask task = app::chooseCurrentTask(settings.task);
-        taskId_ = task.id;
-        taskName_ = task.name;
+        state_.taskId = task.id;
+        state_.taskName = task.name;
     });
     // Keyboard layout: desktop platforms here have no call to switch the user's layout, and
     // Qt takes the user's own; nothing to do.
 
-    zoom_ = 1.0;
-    vertical_ = true;
-    dialogRunning_ = false;
-    taskLabel_->setText(taskName_);
+    state_.zoom = 1.0;
+    state_.vertical = true;
+    state_.dialogue = false;
+    taskLabel_->setText(state_.taskName);
     // The goal check loads and draws the network itself; no second load is needed after it.
     ui::guarded(this, [this] { GoalObj(); });
     ui::guarded(this, [this] { SelectSubTask(); });
     leftPages_->setCurrentWidget(treePage_);
-    leftPages_->setTabVisible(leftPages_->indexOf(dialogPage_), false);
+    leftPages_->setTabVisible(leftPages_->indexOf(consultationPage_), false);
     ui::guarded(this, [this] { SelectTask(); });
     // The engine library last, so that its message (if any) comes over a filled window.
     loadEngine();
@@ -421,9 +324,9 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 void TForm1::FormClose()
 {
-    if (!app::writeSetting(QStringLiteral("Main"), QStringLiteral("Task"), QString::number(taskId_)))
+    if (!dbengine::writeSetting(QStringLiteral("Main"), QStringLiteral("Task"), QString::number(state_.taskId)))
         ui::Prompts::instance().warning(
-            this, QStringLiteral("Не удалось сохранить настройки в файле %1").arg(app::settingsFile()));
+            this, QStringLiteral("Не удалось сохранить настройки в файле %1").arg(dbengine::settingsFile()));
 }
 
 void TForm1::SelectTask()
@@ -475,27 +378,34 @@ void TForm1::TreeView1Click()
 
 void TForm1::selectTaskById(int taskId, const QString &taskName)
 {
-    taskId_ = taskId;
-    taskName_ = taskName;
+    state_.taskId = taskId;
+    state_.taskName = taskName;
     taskLabel_->setText(taskName);
-    zoom_ = 1.0;
-    resetNetworkSize();
+    networkPage_->resetZoom();
     GoalObj();
 }
 
-void TForm1::SelectSubTask()
+void TForm1::refreshCurrentTask()
 {
-    subtaskBox_->clear();
-    subtaskBox_->addItem(QStringLiteral("-"), 0);
-    kb::Query q(QStringLiteral("SELECT SUBTASK_ID, SUBTASK_NAME, TURN FROM TSUBTASK  WHERE TASK_ID=") +
-                QString::number(taskId_) + QStringLiteral(" ORDER BY TURN"));
+    if (state_.taskId == 0)
+        return;
+    kb::Query q(QStringLiteral("SELECT TASK_NAME FROM TTASK WHERE TASK_ID=") + QString::number(state_.taskId));
     q.open();
-    for (; !q.eof(); q.next())
-        subtaskBox_->addItem(q.asString(QStringLiteral("SUBTASK_NAME")),
-                             int(q.asInteger(QStringLiteral("SUBTASK_ID"))));
-    subtaskBox_->setCurrentIndex(0);
-    highlightedSubtask_ = 0;
+    if (q.eof()) {
+        // The current task was deleted: no task is current, as at a start without one.
+        state_.taskId = 0;
+        state_.taskName = QStringLiteral("Не определена");
+    } else {
+        state_.taskName = q.asString(QStringLiteral("TASK_NAME"));
+    }
+    taskLabel_->setText(state_.taskName);
 }
+
+void TForm1::SelectSubTask() { networkPage_->SelectSubTask(); }
+
+void TForm1::GoalObj() { networkPage_->GoalObj(); }
+
+void TForm1::FreshGraph() { networkPage_->FreshGraph(); }
 
 void TForm1::rightPageChanged(int index)
 {
@@ -506,26 +416,23 @@ void TForm1::rightPageChanged(int index)
         Rule_Cond();
 }
 
-void TForm1::Fact_Value()
-{
-    ui::WaitCursor wait;
-    factsPane_->setReport(app::factValueListing(taskId_, app::FactOrder(factsOrder_->checkedId())));
-}
+void TForm1::Fact_Value() { factsPage_->refresh(); }
 
-void TForm1::Rule_Cond()
-{
-    ui::WaitCursor wait;
-    // The relation words come from the inference engine library, as in its explanations.
-    rulesPane_->setReport(app::ruleCondListing(taskId_, app::RuleOrder(rulesOrder_->checkedId()),
-                                               [](int code) {
-                                                   return consultation::UseDLL::instance().Relations(code);
-                                               }));
-}
+void TForm1::Rule_Cond() { rulesPage_->refresh(); }
+
+QWidget *TForm1::dialogPage() const { return consultationPage_; }
+TDialogPanel *TForm1::dialogPanel() const { return consultationPage_->panel(); }
+const consultation::Consultation &TForm1::consultation() const { return consultationPage_->consultation(); }
+QComboBox *TForm1::subtaskBox() const { return networkPage_->subtaskBox(); }
+QScrollArea *TForm1::networkArea() const { return networkPage_->area(); }
+network::NetworkSurface *TForm1::paintBox() const { return networkPage_->surface(); }
+ui::ReportPane *TForm1::factsPane() const { return factsPage_->pane(); }
+ui::ReportPane *TForm1::rulesPane() const { return rulesPage_->pane(); }
 
 void TForm1::showAbout()
 {
     TfInfo info(this);
-    info.exec();
+    ui::execModal(&info);
 }
 
 void TForm1::openHelp()

@@ -91,7 +91,6 @@ int benchView(cli::Context &c)
     auto &dm = TDataModule1::instance();
     network::ViewState view;
     view.goal = dm.GoalOfTask(task);
-    view.sitting = sitting;
     dm.BuildIfMissing(task, view.goal);
     QImage image(width, height, QImage::Format_RGB32);
     // What the window keeps from one repaint to the next.
@@ -100,7 +99,7 @@ int benchView(cli::Context &c)
     qsizetype vertices = 0;
     for (int i = 0; i < runs; ++i) {
         cli::Stopwatch watch;
-        const network::LoadedNetwork loaded = network::loadNetwork(task, view.goal);
+        const network::LoadedNetwork loaded = network::loadNetwork(task, view.goal, sitting);
         loading << watch.wallMs();
         loadingCpu << watch.cpuMs();
         view.goal = loaded.goal;

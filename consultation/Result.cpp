@@ -3,11 +3,11 @@
 #include "consultation/Consultation.h"
 #include "ui/FormSize.h"
 #include "ui/Guard.h"
-#include "ui/Prompts.h"
+#include "ui/Modal.h"
+#include "ui/Print.h"
 #include "ui/ReportPane.h"
 
 #include <QHBoxLayout>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -66,22 +66,12 @@ void TfResult::FormShow(int task, int goal, int sitting, const QStringList &step
 
 void TfResult::BitBtnPrintClick()
 {
-    if (!QPrinterInfo::defaultPrinter().isNull()) {
-        pane_->printOnDefaultPrinter(kDocumentTitle);
-        return;
-    }
-    const QString file = ui::Prompts::instance().saveFile(
-        this, QStringLiteral("Принтер не установлен: сохранить результаты в файл PDF"),
-        QStringLiteral("Документ PDF (*.pdf)"), QStringLiteral("pdf"));
-    if (file.isEmpty())
-        return;
-    if (!pane_->printToPdf(file, kDocumentTitle))
-        ui::Prompts::instance().error(this, QStringLiteral("Не удалось записать файл %1").arg(file));
+    ui::printReport(this, *pane_, kDocumentTitle);
 }
 
 void ShowResults(QWidget *parent, int task, int goal, int sitting, const QStringList &steps)
 {
     TfResult form(parent);
     form.FormShow(task, goal, sitting, steps);
-    form.exec();
+    ui::execModal(&form);
 }

@@ -28,8 +28,8 @@ public:
     QPushButton *printButton() const { return printButton_; }
     QPushButton *okButton() const { return okButton_; }
 
-    // "Печать": the pane on the default printer under the title "Результаты диалога"; with
-    // no printer installed, the user may save the same pages as a PDF file instead.
+    // "Печать": the pane under the title "Результаты диалога", through the print dialog or,
+    // with no printer installed, to a PDF file the user names.
     void BitBtnPrintClick();
 
 private:

@@ -1,6 +1,7 @@
 #include "consultation/ShowObj.h"
 
 #include "consultation/Inspection.h"
+#include "ui/Modal.h"
 #include "ui/ReportPane.h"
 
 
@@ -19,7 +20,7 @@ TfShowObj::TfShowObj(QWidget *parent, int factId, int sittingId) : ui::ReportDia
 void ShowObj(QWidget *parent, int factId, int sittingId)
 {
     TfShowObj form(parent, factId, sittingId);
-    form.exec();
+    ui::execModal(&form);
 }
 
 }  // namespace consultation

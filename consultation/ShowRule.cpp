@@ -1,6 +1,7 @@
 #include "consultation/ShowRule.h"
 
 #include "consultation/Inspection.h"
+#include "ui/Modal.h"
 #include "ui/ReportPane.h"
 
 #include <QGuiApplication>
@@ -30,7 +31,7 @@ TfShowRule::TfShowRule(QWidget *parent, int ruleId) : ui::ReportDialog(parent)
 void ShowRule(QWidget *parent, int ruleId)
 {
     TfShowRule form(parent, ruleId);
-    form.exec();
+    ui::execModal(&form);
 }
 
 }  // namespace consultation

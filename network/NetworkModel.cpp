@@ -23,9 +23,10 @@ int roundPixel(double v)
 
 }  // namespace
 
-LoadedNetwork loadNetwork(int taskId, int goal)
+LoadedNetwork loadNetwork(int taskId, int goal, int sitting)
 {
     LoadedNetwork out;
+    out.marks = readSittingMarks(sitting);
     const QString task = num(taskId);
     {
         kb::Query q(QStringLiteral("select fact_id from tfact  where goal>0 and task_id=") + task);

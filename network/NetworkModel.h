@@ -41,12 +41,26 @@ struct DDec {
     int subtask = -1;
 };
 
+// The state of one sitting that colours the picture.
+struct SittingMarks {
+    bool hasDialogRows = false;  // TDIALOG has rows of the sitting with LRES=1 or LOUT='T'
+    QHash<int, int> lresOfRule;  // the LRES of each rule's first such row
+    QSet<int> factsWithValue;    // entities with a row in TRFACT for the sitting
+
+    bool fired(int ruleId) const { return lresOfRule.value(ruleId, 0) == 1; }
+};
+// Reads the marks of a sitting (TDIALOG and TRFACT).
+SittingMarks readSittingMarks(int sitting);
+
 // The loaded lists. Vertices are held in descending vertex number: position p holds vertex
-// (count - p), so the goal comes last. Edges keep the order of their rows.
+// (count - p), so the goal comes last. Edges keep the order of their rows. The marks of the
+// sitting are loaded with the lists and again after every consultation step, never by the
+// paint: painting only draws what is here.
 struct LoadedNetwork {
     int goal = 0;
     QList<DVer> vertices;
     QList<DReb> edges;
+    SittingMarks marks;
 
     // The list position of a vertex number, -1 when there is no such vertex.
     int positionOf(int nver) const
@@ -62,23 +76,13 @@ struct ViewState {
     double zoom = 1.0;
     bool vertical = true;       // levels run top to bottom
     int highlightedSubtask = 0;  // 0 for none
-    int sitting = 0;
 };
 
 // ShowGraph's loading for a task. The goal is the task's goal entity when it has one, else the
 // given goal; the vertices and edges of that goal's network are read with one statement each,
-// the entities' short names and the rules' subtasks with one statement each as well.
-LoadedNetwork loadNetwork(int taskId, int goal);
-
-// The state of one sitting that colours the picture, read afresh on every repaint.
-struct SittingMarks {
-    bool hasDialogRows = false;  // TDIALOG has rows of the sitting with LRES=1 or LOUT='T'
-    QHash<int, int> lresOfRule;  // the LRES of each rule's first such row
-    QSet<int> factsWithValue;    // entities with a row in TRFACT for the sitting
-
-    bool fired(int ruleId) const { return lresOfRule.value(ruleId, 0) == 1; }
-};
-SittingMarks readSittingMarks(int sitting);
+// the entities' short names and the rules' subtasks with one statement each as well, and the
+// marks of the sitting with two.
+LoadedNetwork loadNetwork(int taskId, int goal, int sitting = 0);
 
 // The drawn list for a surface of width x height pixels: vertical orientation places a vertex
 // at (W * x fraction, H * y fraction); horizontal at (W * y fraction * z, H * x fraction * z);

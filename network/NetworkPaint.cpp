@@ -168,7 +168,7 @@ QList<DDec> paintNetwork(QPainter &painter, const QSize &size, const LoadedNetwo
         return {};
     }
 
-    const SittingMarks marks = readSittingMarks(view.sitting);
+    const SittingMarks &marks = network.marks;
     const QList<DDec> drawn = placeVertices(network, size.width(), size.height(), view, marks);
     if (clip.isEmpty())
         return drawn;

@@ -31,7 +31,7 @@ struct PaintCache {
 };
 
 // PaintBox1Paint's drawing onto a surface of the given size: fills it white; with goal 0 it
-// stops there. Otherwise reads the sitting's marks, places the vertices, draws the edges and
+// stops there. Otherwise places the vertices (coloured by the loaded marks of the sitting), draws the edges and
 // then the vertices (the goal last), and returns the drawn list. Only what meets clip is
 // drawn (the whole surface when clip is empty); the drawn list always holds every vertex.
 QList<DDec> paintNetwork(QPainter &painter, const QSize &size, const LoadedNetwork &network,

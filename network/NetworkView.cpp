@@ -1,12 +1,11 @@
 #include "network/NetworkView.h"
 
 #include "network/NetworkPaint.h"
-#include "ui/Prompts.h"
 
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
 
@@ -52,24 +51,13 @@ void NetworkSurface::PaintBox1Paint(QPainter &painter, const QRect &clip)
 void NetworkSurface::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    try {
-        PaintBox1Paint(painter, event->rect());
-        shownError_.clear();
-    } catch (const std::exception &e) {
-        // A failed read of the sitting's tables: the surface stays white and the error is
-        // shown once, after the paint, not from inside it.
-        painter.fillRect(event->rect(), Qt::white);
-        drawn_.clear();
-        const QString text = QString::fromUtf8(e.what());
-        if (text != shownError_) {
-            shownError_ = text;
-            QPointer<NetworkSurface> self(this);
-            QTimer::singleShot(0, this, [self, text] {
-                if (self)
-                    ui::Prompts::instance().error(self->window(), text);
-            });
-        }
-    }
+    PaintBox1Paint(painter, event->rect());
+}
+
+void NetworkSurface::contextMenuEvent(QContextMenuEvent *event)
+{
+    emit menuRequested(event->pos(), event->globalPos());
+    event->accept();
 }
 
 }  // namespace network

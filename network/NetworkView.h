@@ -1,7 +1,8 @@
 #pragma once
 // The paint surface of the page "Сеть вывода": it sits in the page's scrolling area, holds the
-// loaded network and the drawn list of its last repaint, and paints from them on every repaint
-// with the view state of the main window.
+// loaded network (with the sitting's marks) and the drawn list of its last repaint, and paints
+// from them on every repaint with the workbench's view state. A paint reads nothing from the
+// database, so it cannot fail halfway.
 
 #include "network/NetworkModel.h"
 #include "network/NetworkPaint.h"
@@ -28,12 +29,13 @@ public:
     // The area's size: the room that the surface has when there are no scroll bars.
     QSize areaSize() const;
 
-    // Where the current view state comes from (the main window); read on every repaint.
+    // Where the current view state comes from (the network page); read on every repaint.
     void setViewSource(std::function<ViewState()> source) { viewSource_ = std::move(source); }
     ViewState view() const { return viewSource_ ? viewSource_() : ViewState{}; }
 
-    // The lists that ShowGraph loaded.
+    // The lists that ShowGraph loaded; the marks of a new consultation step.
     void setNetwork(LoadedNetwork network) { network_ = std::move(network); }
+    void setMarks(SittingMarks marks) { network_.marks = std::move(marks); }
     const LoadedNetwork &network() const { return network_; }
     // The drawn vertices of the last repaint, in the order of the loaded list.
     const QList<DDec> &drawn() const { return drawn_; }
@@ -42,8 +44,14 @@ public:
     // rebuilds the drawn list.
     void PaintBox1Paint(QPainter &painter, const QRect &clip = {});
 
+signals:
+    // The user asked for the menu of the picture (right button or the menu key), at a point
+    // of the surface.
+    void menuRequested(const QPoint &surfacePos, const QPoint &globalPos);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -53,7 +61,6 @@ private:
     LoadedNetwork network_;
     QList<DDec> drawn_;
     PaintCache paintCache_;
-    QString shownError_;  // a painting error already reported, not repeated on every repaint
 };
 
 }  // namespace network

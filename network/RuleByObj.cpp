@@ -3,6 +3,7 @@
 #include "consultation/Inspection.h"
 #include "ui/FormSize.h"
 #include "ui/Guard.h"
+#include "ui/Modal.h"
 #include "ui/ReportPane.h"
 
 #include <QButtonGroup>
@@ -142,7 +143,7 @@ void TfRuleByObj::ShowText()
 void ShowRulesByObj(QWidget *parent, int factId)
 {
     TfRuleByObj form(parent, factId);
-    form.exec();
+    ui::execModal(&form);
 }
 
 }  // namespace network

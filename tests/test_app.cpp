@@ -3,7 +3,7 @@
 #include "TestKb.h"
 
 #include "app/MainMenu.h"
-#include "app/Settings.h"
+#include "dbengine/Settings.h"
 #include "app/Startup.h"
 #include "dbengine/Aliases.h"
 #include "dbengine/IniFile.h"
@@ -68,9 +68,9 @@ TEST_F(Startup, CurrentTaskChoice)
 
 TEST_F(Startup, FormSizesRememberedPerSection)
 {
-    EXPECT_EQ(app::ReadFormSize("Topic"), QSize(0, 0)) << "no settings file";
-    ASSERT_TRUE(app::WriteFormSize("RulesByObj", 640, 480));
-    EXPECT_EQ(app::ReadFormSize("RulesbyObj"), QSize(640, 480));
+    EXPECT_EQ(dbengine::ReadFormSize("Topic"), QSize(0, 0)) << "no settings file";
+    ASSERT_TRUE(dbengine::WriteFormSize("RulesByObj", 640, 480));
+    EXPECT_EQ(dbengine::ReadFormSize("RulesbyObj"), QSize(640, 480));
     EXPECT_TRUE(QFile::exists(programDir() + "zelmora.ini"));
 }
 
@@ -184,25 +184,25 @@ TEST_F(MainWindow, MenusToolBarAndStatusBar)
     for (QAction *a : w->menuBar()->actions())
         menus << a->text();
     EXPECT_EQ(menus, (QStringList{"&Файл", "&Редактор", "&Отладка", "&Вид", "&Справка"}));
-    auto items = [&](const char *menu) {
+    auto items = [&](app::Menu menu) {
         QStringList out;
         for (QAction *a : w->menu(menu)->actions())
             out << (a->isSeparator() ? "-" : a->text());
         return out;
     };
-    EXPECT_EQ(items("mFile"), (QStringList{"&Путь к базе данных", "Путь к программе Ormix",
+    EXPECT_EQ(items(app::Menu::File), (QStringList{"&Путь к базе данных", "Путь к программе Ormix",
                                             "Путь к Интернет-приложению", "&Упаковка данных", "-",
                                             "В&ыход"}));
-    EXPECT_EQ(items("mEdit"), (QStringList{"&Темы", "&Задачи", "&Подзадачи", "&Сущности", "З&начения",
+    EXPECT_EQ(items(app::Menu::Edit), (QStringList{"&Темы", "&Задачи", "&Подзадачи", "&Сущности", "З&начения",
                                             "П&равила", "&Метаправила"}));
-    EXPECT_EQ(items("mDebug"),
+    EXPECT_EQ(items(app::Menu::Debug),
               (QStringList{"&Пуск машины вывода", "Результаты последнего диалога",
                            "Очистка вспомогательных таблиц", "-", "Пуск программы Ormix",
                            "Тест полноты правил", "Тест непротиворечивости правил", "Тест связанности"}));
-    EXPECT_EQ(items("mView"), (QStringList{"&Увеличить", "У&меньшить", "&Повернуть"}));
-    EXPECT_EQ(items("mHelp"), (QStringList{"&О программе", "Оглавление справочника"}));
-    EXPECT_EQ(w->action("actStart")->shortcut(), QKeySequence(Qt::Key_F9));
-    EXPECT_EQ(w->action("actHelp")->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(items(app::Menu::View), (QStringList{"&Увеличить", "У&меньшить", "&Повернуть"}));
+    EXPECT_EQ(items(app::Menu::Help), (QStringList{"&О программе", "Оглавление справочника"}));
+    EXPECT_EQ(w->action(app::Command::Start)->shortcut(), QKeySequence(Qt::Key_F9));
+    EXPECT_EQ(w->action(app::Command::Help)->shortcut(), QKeySequence(Qt::Key_F1));
 
     QStringList hints;
     auto *bar = w->findChild<QToolBar *>("ToolBar1");
@@ -255,8 +255,8 @@ TEST_F(MainWindow, WithoutTheEngineLibraryOnlyTheConsultationIsUnavailable)
     ASSERT_EQ(warnings.size(), 1) << prompts.texts().join('|').toStdString();
     EXPECT_TRUE(warnings[0].contains("libquorbbde.so")) << warnings[0].toStdString();
     EXPECT_EQ(prompts.said.size(), 1);
-    EXPECT_FALSE(w->action("actStart")->isEnabled());
-    EXPECT_FALSE(w->action("actResults")->isEnabled());
-    EXPECT_TRUE(w->action("actTopics")->isEnabled());
+    EXPECT_FALSE(w->action(app::Command::Start)->isEnabled());
+    EXPECT_FALSE(w->action(app::Command::Results)->isEnabled());
+    EXPECT_TRUE(w->action(app::Command::Topics)->isEnabled());
     EXPECT_EQ(w->tree()->topLevelItemCount(), 1);
 }

@@ -4,7 +4,7 @@
 #include "TestKb.h"
 
 #include "app/MainMenu.h"
-#include "app/Settings.h"
+#include "dbengine/Settings.h"
 #include "consultation/Consultation.h"
 #include "consultation/Dialog.h"
 #include "consultation/Result.h"
@@ -194,9 +194,9 @@ TEST_F(ConsultationKb, WithoutTheLibraryOnlyTheConsultationIsUnavailable)
     QFile::remove(programDir() + "libquorbbde.so");
     ui::ScriptedPrompts prompts;
     auto w = openWindow();
-    EXPECT_FALSE(w->action("actStart")->isEnabled());
-    EXPECT_FALSE(w->action("actResults")->isEnabled());
-    EXPECT_TRUE(w->action("actClean")->isEnabled()) << "cleaning is plain SQL";
+    EXPECT_FALSE(w->action(app::Command::Start)->isEnabled());
+    EXPECT_FALSE(w->action(app::Command::Results)->isEnabled());
+    EXPECT_TRUE(w->action(app::Command::Clean)->isEnabled()) << "cleaning is plain SQL";
     const auto panels = w->statusBar()->findChildren<QLabel *>();
     ASSERT_GE(panels.size(), 2);
     EXPECT_TRUE(panels[1]->text().contains("Машина вывода не загружена"));
@@ -360,7 +360,7 @@ TEST_F(ConsultationKb, WholeConsultationThroughThePanel)
     QTabWidget *left = w->leftPages();
     const int treeTab = left->indexOf(w->treePage());
     const int dialogTab = left->indexOf(w->dialogPage());
-    ASSERT_TRUE(w->action("actStart")->isEnabled());
+    ASSERT_TRUE(w->action(app::Command::Start)->isEnabled());
     EXPECT_FALSE(panel->acceptButton()->isEnabled());
     EXPECT_FALSE(panel->finishButton()->isEnabled());
 
@@ -444,7 +444,7 @@ TEST_F(ConsultationKb, WholeConsultationThroughThePanel)
     EXPECT_EQ(results[2], "1)Грипп - КД=67.5") << results.join('|').toStdString();
     EXPECT_TRUE(results.contains("Ход диалога:"));
     EXPECT_GT(results.size() - results.indexOf("Ход диалога:"), 3) << "every step explained";
-    EXPECT_EQ(app::ReadFormSize("Task"), QSize(700, 520));
+    EXPECT_EQ(dbengine::ReadFormSize("Task"), QSize(700, 520));
     EXPECT_EQ(rows("select value_ans, trust from questions where fact_id=" + QString::number(cough)),
               QStringList{QString("%1\t75").arg(coughYes)});
 
@@ -461,7 +461,7 @@ TEST_F(ConsultationKb, WholeConsultationThroughThePanel)
     const int sitting = w->sitting();
     QStringList again;
     seen = onResults([&](TfResult &r) { again = r.pane()->lines(); });
-    w->action("actResults")->trigger();
+    w->action(app::Command::Results)->trigger();
     EXPECT_TRUE(*seen);
     EXPECT_EQ(again.value(2), "1)Грипп - КД=67.5");
     EXPECT_EQ(w->sitting(), sitting);
@@ -472,45 +472,46 @@ TEST_F(ConsultationKb, DialogueDisablesCommandsAndRestoresThemAsTheyWere)
     ui::ScriptedPrompts prompts;
     auto w = openWindow();
     // One editing command available, one not (yet): each comes back as it was.
-    w->action("actTasks")->setEnabled(true);
-    w->action("actTestFull")->setEnabled(false);
-    const QStringList names = {"actTopics", "actResults", "actTasks", "actSubtasks", "actFacts",
-                               "actValues", "actRules", "actMeta", "actStart", "actTestFull",
-                               "actTestConf", "actTestLink", "actDbPath"};
-    QMap<QString, bool> before;
-    for (const QString &n : names)
+    w->action(app::Command::Tasks)->setEnabled(true);
+    w->action(app::Command::TestFull)->setEnabled(false);
+    using C = app::Command;
+    const QList<C> names = {C::Topics, C::Results, C::Tasks, C::Subtasks, C::Facts,
+                            C::Values, C::Rules, C::Meta, C::Start, C::TestFull,
+                            C::TestConf, C::TestLink, C::DbPath};
+    QMap<C, bool> before;
+    for (C n : names)
         before[n] = w->action(n)->isEnabled();
-    const bool cleanBefore = w->action("actClean")->isEnabled();
+    const bool cleanBefore = w->action(app::Command::Clean)->isEnabled();
 
-    w->action("actStart")->trigger();
+    w->action(app::Command::Start)->trigger();
     ASSERT_TRUE(w->dialogRunning());
-    for (const QString &n : names)
-        EXPECT_FALSE(w->action(n)->isEnabled()) << n.toStdString();
-    EXPECT_FALSE(w->menu("mEdit")->menuAction()->isEnabled());
-    EXPECT_FALSE(w->menu("mDebug")->menuAction()->isEnabled());
-    EXPECT_TRUE(w->menu("mView")->menuAction()->isEnabled());
-    EXPECT_EQ(w->action("actClean")->isEnabled(), cleanBefore);
+    for (C n : names)
+        EXPECT_FALSE(w->action(n)->isEnabled()) << int(n);
+    EXPECT_FALSE(w->menu(app::Menu::Edit)->menuAction()->isEnabled());
+    EXPECT_FALSE(w->menu(app::Menu::Debug)->menuAction()->isEnabled());
+    EXPECT_TRUE(w->menu(app::Menu::View)->menuAction()->isEnabled());
+    EXPECT_EQ(w->action(app::Command::Clean)->isEnabled(), cleanBefore);
 
     // Esc is "Окончить".
     keyClick(w->dialogPanel()->numberField(), Qt::Key_Escape);
     EXPECT_FALSE(w->dialogRunning());
-    for (const QString &n : names)
-        EXPECT_EQ(w->action(n)->isEnabled(), before[n]) << n.toStdString();
-    EXPECT_TRUE(w->menu("mEdit")->menuAction()->isEnabled());
-    EXPECT_TRUE(w->menu("mDebug")->menuAction()->isEnabled());
+    for (C n : names)
+        EXPECT_EQ(w->action(n)->isEnabled(), before[n]) << int(n);
+    EXPECT_TRUE(w->menu(app::Menu::Edit)->menuAction()->isEnabled());
+    EXPECT_TRUE(w->menu(app::Menu::Debug)->menuAction()->isEnabled());
     EXPECT_FALSE(w->dialogPanel()->acceptButton()->isEnabled());
     EXPECT_FALSE(w->dialogPanel()->finishButton()->isEnabled());
 
     // Going back to the tree page ends a running consultation as well, and a second start
     // works after a finish.
-    w->action("actStart")->trigger();
+    w->action(app::Command::Start)->trigger();
     ASSERT_TRUE(w->dialogRunning());
     w->leftPages()->setTabVisible(w->leftPages()->indexOf(w->treePage()), true);
     w->leftPages()->setCurrentWidget(w->treePage());
     EXPECT_FALSE(w->dialogRunning());
     EXPECT_FALSE(w->leftPages()->isTabVisible(w->leftPages()->indexOf(w->dialogPage())));
-    for (const QString &n : names)
-        EXPECT_EQ(w->action(n)->isEnabled(), before[n]) << n.toStdString();
+    for (C n : names)
+        EXPECT_EQ(w->action(n)->isEnabled(), before[n]) << int(n);
     EXPECT_TRUE(prompts.said.isEmpty()) << prompts.texts().join('|').toStdString();
 }
 
@@ -524,7 +525,7 @@ TEST_F(ConsultationKb, NothingToAskEndsAtOnceWithTheMessage)
     w->selectTaskById(bare, "Пустая задача");
     QStringList results;
     auto seen = onResults([&](TfResult &r) { results = r.pane()->lines(); });
-    w->action("actStart")->trigger();
+    w->action(app::Command::Start)->trigger();
     EXPECT_TRUE(*seen);
     EXPECT_EQ(prompts.texts(Kind::Info), QStringList{consultation::noResultMessage()});
     EXPECT_EQ(results.value(2), "Отсутствуют. Если диалог был производился, то из-за недостатка правил.");
@@ -539,7 +540,7 @@ TEST_F(ConsultationKb, SymbolicEntityWithoutValuesInThePanel)
     kb::execSql("DELETE FROM TCONDITION WHERE FACT_ID=" + QString::number(temperature));
     ui::ScriptedPrompts prompts;
     auto w = openWindow();
-    w->action("actStart")->trigger();
+    w->action(app::Command::Start)->trigger();
     ASSERT_TRUE(w->dialogRunning());
     TDialogPanel *panel = w->dialogPanel();
     ASSERT_TRUE(panel->questionPane()->toPlainText().contains("Есть ли кашель?"));
@@ -556,7 +557,7 @@ TEST_F(ConsultationKb, CleaningTheEngineTables)
 {
     ui::ScriptedPrompts prompts;
     auto w = openWindow();
-    w->action("actStart")->trigger();
+    w->action(app::Command::Start)->trigger();
     w->dialogPanel()->numberField()->setText("37");
     auto seen = onResults();
     w->dialogPanel()->acceptButton()->click();
@@ -565,12 +566,12 @@ TEST_F(ConsultationKb, CleaningTheEngineTables)
     ASSERT_FALSE(rows("select * from tdialog").isEmpty());
 
     prompts.answers = {false};
-    w->action("actClean")->trigger();
+    w->action(app::Command::Clean)->trigger();
     EXPECT_EQ(prompts.last(), "Вы уверены, что надо очистить вспомогательные таблицы?");
     EXPECT_FALSE(rows("select * from trfact").isEmpty());
 
     prompts.answers = {true};
-    w->action("actClean")->trigger();
+    w->action(app::Command::Clean)->trigger();
     EXPECT_TRUE(rows("select * from trfact").isEmpty());
     EXPECT_TRUE(rows("select * from tdialog").isEmpty());
     EXPECT_TRUE(rows("select * from tnextver").isEmpty());
@@ -579,7 +580,7 @@ TEST_F(ConsultationKb, CleaningTheEngineTables)
 
     QStringList results;
     seen = onResults([&](TfResult &r) { results = r.pane()->lines(); });
-    w->action("actResults")->trigger();
+    w->action(app::Command::Results)->trigger();
     EXPECT_TRUE(*seen);
     EXPECT_TRUE(results.value(2).startsWith("Отсутствуют")) << results.join('|').toStdString();
 }
@@ -608,7 +609,7 @@ TEST_F(ConsultationKb, SampleConsultationReachesItsDiagnosis)
         results = r.pane()->lines();
         shot(&r, "sample-results");
     });
-    w->action("actStart")->trigger();
+    w->action(app::Command::Start)->trigger();
     for (int step = 0; step < 60 && w->dialogRunning(); ++step) {
         if (step == 1)
             shot(w.get(), "sample-question");

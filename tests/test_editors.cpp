@@ -4,7 +4,7 @@
 #include "TestKb.h"
 
 #include "app/MainMenu.h"
-#include "app/Settings.h"
+#include "dbengine/Settings.h"
 #include "editors/EdFact.h"
 #include "editors/EdSubtask.h"
 #include "editors/EdTopic.h"
@@ -450,14 +450,14 @@ TEST_F(Topics, PictureKeptClearedAndReplaced)
 
 TEST_F(Topics, FormSizeRememberedButWidthZeroKeepsTheDesignedSize)
 {
-    app::WriteFormSize("Topic", 0, 500);
+    dbengine::WriteFormSize("Topic", 0, 500);
     {
         auto form = openList();
         EXPECT_EQ(form->size(), QSize(614, 348));
         form->resize(700, 400);
         form->okButton()->click();
     }
-    EXPECT_EQ(app::ReadFormSize("Topic"), QSize(700, 400));
+    EXPECT_EQ(dbengine::ReadFormSize("Topic"), QSize(700, 400));
     auto form = openList();
     EXPECT_EQ(form->size(), QSize(700, 400));
 }
@@ -1113,8 +1113,9 @@ TEST_F(Editors, MainWindowOpensTheEditorsWithTheCurrentTaskAndRefreshes)
     TForm1 w;
     w.show();
     ASSERT_EQ(w.currentTask(), t);
-    for (const char *name : {"actTopics", "actTasks", "actSubtasks", "actFacts", "actValues"})
-        EXPECT_TRUE(w.action(name)->isEnabled()) << name;
+    using C = app::Command;
+    for (C name : {C::Topics, C::Tasks, C::Subtasks, C::Facts, C::Values})
+        EXPECT_TRUE(w.action(name)->isEnabled()) << int(name);
 
     // Topics: a topic added in the list shows in the rebuilt tree.
     modal.drivers.push_back([](QDialog *d) {
@@ -1127,7 +1128,7 @@ TEST_F(Editors, MainWindowOpensTheEditorsWithTheCurrentTaskAndRefreshes)
         list->addRecord();
         list->okButton()->click();
     });
-    w.action("actTopics")->trigger();
+    w.action(app::Command::Topics)->trigger();
     EXPECT_EQ(w.tree()->topLevelItemCount(), 2);
 
     QString seenTask, seenValues;
@@ -1136,7 +1137,7 @@ TEST_F(Editors, MainWindowOpensTheEditorsWithTheCurrentTaskAndRefreshes)
         ASSERT_NE(list, nullptr);
         seenTask = list->listSql();
     });
-    w.action("actSubtasks")->trigger();
+    w.action(app::Command::Subtasks)->trigger();
     EXPECT_TRUE(seenTask.contains("S.TASK_ID=" + QString::number(t))) << seenTask.toStdString();
 
     modal.drivers.push_back([&](QDialog *d) {
@@ -1144,7 +1145,7 @@ TEST_F(Editors, MainWindowOpensTheEditorsWithTheCurrentTaskAndRefreshes)
         ASSERT_NE(list, nullptr);
         seenValues = list->pane()->lines().value(1);
     });
-    w.action("actFacts")->trigger();
+    w.action(app::Command::Facts)->trigger();
     EXPECT_EQ(seenValues, QString("\"Ангина\""));
 
     modal.drivers.push_back([&](QDialog *d) {
@@ -1152,9 +1153,9 @@ TEST_F(Editors, MainWindowOpensTheEditorsWithTheCurrentTaskAndRefreshes)
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(gridRows(list->entityGrid()), QStringList{"Диагноз"});
     });
-    w.action("actValues")->trigger();
+    w.action(app::Command::Values)->trigger();
     modal.drivers.push_back([&](QDialog *d) { EXPECT_NE(qobject_cast<TFrTask *>(d), nullptr); });
-    w.action("actTasks")->trigger();
+    w.action(app::Command::Tasks)->trigger();
     EXPECT_EQ(modal.opened, (QStringList{"Темы", "Ввод новой темы", "Подзадачи", "Сущности",
                                          "Допустимые значения", "Задачи"}));
     EXPECT_TRUE(prompts.texts(ScriptedPrompts::Kind::Error).isEmpty()) << prompts.texts().join('|').toStdString();
@@ -1186,10 +1187,10 @@ TEST_F(Editors, EveryFormRemembersItsSizeInItsOwnSection)
         form->show();
         const QSize shown = form->size();
         form->reject();  // Esc
-        EXPECT_EQ(app::ReadFormSize(c.section), shown) << c.section;
+        EXPECT_EQ(dbengine::ReadFormSize(c.section), shown) << c.section;
     }
     // A remembered size is applied the next time, within the form's limits.
-    app::WriteFormSize("EdTopic", 800, 900);
+    dbengine::WriteFormSize("EdTopic", 800, 900);
     TfEdTopic again(nullptr, 0, 0);
     again.show();
     EXPECT_EQ(again.width(), 800);
@@ -1203,12 +1204,13 @@ TEST_F(Editors, TaskOwnedEditorsNeedACurrentTask)
     TForm1 w;
     w.show();
     ASSERT_EQ(w.currentTask(), 0);
-    for (const char *name : {"actSubtasks", "actFacts", "actValues"}) {
+    using C = app::Command;
+    for (C name : {C::Subtasks, C::Facts, C::Values}) {
         prompts.said.clear();
         w.action(name)->trigger();
-        EXPECT_EQ(prompts.texts(ScriptedPrompts::Kind::Info).size(), 1) << name;
+        EXPECT_EQ(prompts.texts(ScriptedPrompts::Kind::Info).size(), 1) << int(name);
     }
     EXPECT_TRUE(modal.opened.isEmpty());
-    w.action("actTopics")->trigger();
+    w.action(app::Command::Topics)->trigger();
     EXPECT_EQ(modal.opened, QStringList{"Темы"});
 }

@@ -5,6 +5,7 @@
 #include "TestKb.h"
 
 #include "app/MainMenu.h"
+#include "dbengine/Session.h"
 #include "kb/Sql.h"
 #include "network/DataModule.h"
 #include "network/NetworkModel.h"
@@ -186,7 +187,7 @@ TEST_F(NetworkWindow, PositionsInBothOrientations)
                                                   {px(W / 4.0), px(H / 2.0)},
                                                   {px(W / 2.0), px(H / 4.0)}}));
 
-    w->action("actRotate")->trigger();
+    w->action(app::Command::Rotate)->trigger();
     EXPECT_FALSE(w->vertical());
     EXPECT_EQ(w->paintBox()->size(), QSize(W, H));
     EXPECT_EQ(positions(drawn(*w)), QList<Point>({{px(3 * W / 4.0), px(H / 2.0)},
@@ -194,7 +195,7 @@ TEST_F(NetworkWindow, PositionsInBothOrientations)
                                                   {px(W / 2.0), px(H / 2.0)},
                                                   {px(W / 2.0), px(H / 4.0)},
                                                   {px(W / 4.0), px(H / 2.0)}}));
-    w->action("actRotate")->trigger();
+    w->action(app::Command::Rotate)->trigger();
     EXPECT_TRUE(w->vertical());
     EXPECT_EQ(drawn(*w).last().y, px(H / 4.0));
 }
@@ -211,18 +212,18 @@ TEST_F(NetworkWindow, ZoomInTwiceAndBack)
     const QSize area = w->paintBox()->areaSize();
     const int W = area.width(), H = area.height();
 
-    w->action("actZoomOut")->trigger();
+    w->action(app::Command::ZoomOut)->trigger();
     EXPECT_DOUBLE_EQ(w->zoom(), 0.8);
     EXPECT_EQ(w->paintBox()->size(), area);
     EXPECT_EQ(positions(drawn(*w)), QList<Point>({{px(W / 2.0), px(2 * H / 3.0)}, {px(W / 2.0), px(H / 3.0)}}));
-    w->action("actRotate")->trigger();
+    w->action(app::Command::Rotate)->trigger();
     EXPECT_EQ(positions(drawn(*w)),
               QList<Point>({{px(W * 2 / 3.0 * 0.8), px(H / 2.0 * 0.8)}, {px(W / 3.0 * 0.8), px(H / 2.0 * 0.8)}}));
-    w->action("actZoomIn")->trigger();
+    w->action(app::Command::ZoomIn)->trigger();
     EXPECT_DOUBLE_EQ(w->zoom(), 1.0);
 
-    w->action("actZoomIn")->trigger();
-    w->action("actZoomIn")->trigger();
+    w->action(app::Command::ZoomIn)->trigger();
+    w->action(app::Command::ZoomIn)->trigger();
     const double z = 1.5625;
     EXPECT_DOUBLE_EQ(w->zoom(), z);
     EXPECT_FALSE(w->paintBox()->followsArea());
@@ -230,17 +231,17 @@ TEST_F(NetworkWindow, ZoomInTwiceAndBack)
     EXPECT_EQ(w->paintBox()->size(), big);
     EXPECT_EQ(positions(drawn(*w)), QList<Point>({{px(big.width() * 2 / 3.0 * z), px(big.height() / 2.0 * z)},
                                                   {px(big.width() / 3.0 * z), px(big.height() / 2.0 * z)}}));
-    w->action("actRotate")->trigger();
+    w->action(app::Command::Rotate)->trigger();
     EXPECT_EQ(positions(drawn(*w)), QList<Point>({{px(big.width() / 2.0), px(big.height() * 2 / 3.0)},
                                                   {px(big.width() / 2.0), px(big.height() / 3.0)}}));
 
-    w->action("actZoomOut")->trigger();
-    w->action("actZoomOut")->trigger();
+    w->action(app::Command::ZoomOut)->trigger();
+    w->action(app::Command::ZoomOut)->trigger();
     EXPECT_DOUBLE_EQ(w->zoom(), 1.0);
     EXPECT_EQ(w->paintBox()->size(), area);
 
     // A new task selection starts at 1.0 with the area's size.
-    w->action("actZoomIn")->trigger();
+    w->action(app::Command::ZoomIn)->trigger();
     w->selectTaskById(t, "Задача");
     EXPECT_DOUBLE_EQ(w->zoom(), 1.0);
     EXPECT_EQ(w->paintBox()->size(), area);
@@ -293,7 +294,8 @@ TEST_F(NetworkWindow, ColoursOfTheSitting)
     // The colours along the middle of an edge, within a pixel of the line.
     auto edgeColours = [&](const network::DDec &p, const network::DDec &q) {
         QSet<QRgb> out;
-        for (int i = 30; i <= 70; ++i) {
+        // The middle of the edge, clear of the number a rule carries above its box.
+        for (int i = 30; i <= 60; ++i) {
             const int x = px(p.x + (q.x - p.x) * i / 100.0), y = px(p.y + (q.y - p.y) * i / 100.0);
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx)
@@ -369,31 +371,42 @@ TEST_F(NetworkWindow, SampleTasksDraw)
         ASSERT_GT(goal, 0) << line.toStdString();
         const QString count = rows("SELECT COUNT(*) FROM TVER WHERE TASK_ID=" + n(id) + " AND GOAL_ID=" + n(goal))[0];
         EXPECT_EQ(n(int(drawn(*w).size())), count) << line.toStdString();
-        w->action("actZoomIn")->trigger();
-        w->action("actRotate")->trigger();
+        w->action(app::Command::ZoomIn)->trigger();
+        w->action(app::Command::Rotate)->trigger();
         EXPECT_EQ(n(int(drawn(*w).size())), count) << line.toStdString();
-        w->action("actRotate")->trigger();
+        w->action(app::Command::Rotate)->trigger();
     }
     EXPECT_TRUE(prompts.texts().isEmpty()) << prompts.texts().join('|').toStdString();
 }
 
-// A repaint that cannot read the consultation's tables leaves the surface white and reports
-// the database's error once, after the paint, however often the surface is repainted.
-TEST_F(NetworkWindow, PaintErrorIsShownOnceAndLeavesTheSurfaceWhite)
+// A repaint only draws what was loaded: with the knowledge base closed the picture is the
+// same, every vertex is in the drawn list and nothing is said. A table that cannot be read
+// fails the load, which the command's error display reports, and the last picture stays.
+TEST_F(NetworkWindow, PaintingReadsNothingFromTheKnowledgeBase)
 {
     const int g = fact(t, "Цель", "Ц", "C", 1);
     rule(t, s1, g, -1, 100);
     auto w = openWindow();
     ASSERT_EQ(drawn(*w).size(), 2);
+    const QImage before = picture(*w);
+
+    dbengine::Session::instance().close();
+    EXPECT_EQ(picture(*w), before);
+    w->action(app::Command::Rotate)->trigger();
+    w->action(app::Command::Rotate)->trigger();
+    EXPECT_EQ(picture(*w), before);
+    EXPECT_EQ(w->paintBox()->drawn().size(), 2);
+    EXPECT_TRUE(prompts.texts().isEmpty()) << prompts.texts().join('|').toStdString();
+
+    dbengine::Session::instance().reopen();
     kb::execSql("DROP TABLE TDialog");
-    const QImage image = picture(*w);
-    picture(*w);
-    QApplication::processEvents();
-    EXPECT_TRUE(w->paintBox()->drawn().isEmpty());
-    EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 3), QColor(Qt::white));
-    const QStringList errors = prompts.texts(ui::ScriptedPrompts::Kind::Error);
-    ASSERT_EQ(errors.size(), 1) << errors.join('|').toStdString();
-    EXPECT_TRUE(errors[0].contains("TDialog", Qt::CaseInsensitive)) << errors[0].toStdString();
+    try {
+        w->FreshGraph();
+        ADD_FAILURE() << "the load did not fail";
+    } catch (const kb::DbError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("TDialog", Qt::CaseInsensitive)) << e.what();
+    }
+    EXPECT_EQ(picture(*w), before);
 }
 
 // Zooming far in and far out draws without trouble: the surface may be huge or empty, and
@@ -403,13 +416,13 @@ TEST_F(NetworkWindow, ExtremeZoomStillDraws)
     const int g = fact(t, "Цель", "Ц", "C", 1);
     condition(rule(t, s1, g, -1, 100), fact(t, "Лист", "Л"), -1, 2);
     auto w = openWindow();
-    w->action("actRotate")->trigger();
+    w->action(app::Command::Rotate)->trigger();
     for (int i = 0; i < 40; ++i)
-        w->action("actZoomIn")->trigger();
+        w->action(app::Command::ZoomIn)->trigger();
     QApplication::processEvents();
     EXPECT_EQ(w->paintBox()->drawn().size(), 3);
     for (int i = 0; i < 80; ++i)
-        w->action("actZoomOut")->trigger();
+        w->action(app::Command::ZoomOut)->trigger();
     QApplication::processEvents();
     EXPECT_EQ(w->paintBox()->size(), QSize(0, 0));
     EXPECT_EQ(drawn(*w).size(), 3);

@@ -4,10 +4,13 @@
 
 #include "kb/Sql.h"
 #include "ui/Guard.h"
+#include "ui/Print.h"
 #include "ui/Prompts.h"
 #include "ui/ReportPane.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -87,4 +90,37 @@ TEST(ReportPane, LinesWithStylesReadBackAndPrint)
     EXPECT_TRUE(bytes.startsWith("%PDF"));
     // The document title travels as the PDF's title (UTF-16 hex or plain).
     EXPECT_TRUE(bytes.contains("/Title")) << "no title";
+}
+
+// Without a printer every "Печать" offers the same pages as a PDF: a named file is written,
+// a cancelled choice writes nothing and says nothing, a file that cannot be written is said.
+TEST(Printing, WithoutAPrinterThePagesGoToAPdf)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "this machine has a printer";
+    QTemporaryDir dir;
+    ui::ReportPane pane;
+    pane.addLine("Правила задачи", true);
+    pane.addLine("ЕСЛИ температура высокая");
+    struct Case {
+        const char *what;
+        QString file;  // what the user names; empty: cancelled
+        bool printed;
+        int errors;
+    };
+    const Case cases[] = {
+        {"named", dir.filePath("report.pdf"), true, 0},
+        {"cancelled", QString(), false, 0},
+        {"unwritable", dir.filePath("no/such/dir/report.pdf"), false, 1},
+    };
+    for (const Case &c : cases) {
+        ui::ScriptedPrompts prompts;
+        if (!c.file.isEmpty())
+            prompts.files = {c.file};
+        EXPECT_EQ(ui::printReport(nullptr, pane, "Отчёт"), c.printed) << c.what;
+        EXPECT_EQ(prompts.texts(ui::ScriptedPrompts::Kind::Error).size(), c.errors) << c.what;
+        if (c.printed) {
+            EXPECT_GT(QFileInfo(c.file).size(), 0) << c.what;
+        }
+    }
 }

@@ -5,7 +5,7 @@
 
 #include "app/Listings.h"
 #include "app/MainMenu.h"
-#include "app/Settings.h"
+#include "dbengine/Settings.h"
 #include "consultation/Inspection.h"
 #include "consultation/ShowObj.h"
 #include "consultation/ShowRule.h"
@@ -18,12 +18,14 @@
 #include <QButtonGroup>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTableWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -233,7 +235,7 @@ protected:
         value(a, "да");
         ruleId = rule(t, s, b, value(b, "есть"), 70);
         condition(ruleId, a, -1, 2, "да");
-        app::writeSetting("Main", "Task", QString::number(t));
+        dbengine::writeSetting("Main", "Task", QString::number(t));
     }
     std::unique_ptr<TForm1> open()
     {
@@ -299,13 +301,16 @@ TEST_F(ListingPages, PrintingAsksFirst)
     print->click();
     EXPECT_EQ(prompts.texts(), QStringList{"Вы уверены?"});
     EXPECT_EQ(w->printTitle(), QString::number(t));
-    // With no printer to print on, Yes says so instead of printing nowhere.
-    if (QPrinterInfo::defaultPrinter().isNull()) {
+    // With no printer to print on, Yes offers the same pages as a PDF file.
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("rules.pdf");
         prompts.said.clear();
         prompts.answers = {true};
+        prompts.files = {pdf};
         print->click();
-        EXPECT_EQ(prompts.texts(),
-                  (QStringList{"Вы уверены?", "Принтер по умолчанию не установлен"}));
+        EXPECT_EQ(prompts.texts(), QStringList{"Вы уверены?"});
+        EXPECT_GT(QFileInfo(pdf).size(), 0);
     }
 }
 
@@ -582,7 +587,7 @@ TEST_F(RulesByEntity, SizeIsRemembered)
         w.exitButton()->click();
         EXPECT_FALSE(w.isVisible());
     }
-    EXPECT_EQ(app::ReadFormSize("RulesByObj"), QSize(500, 450));
+    EXPECT_EQ(dbengine::ReadFormSize("RulesByObj"), QSize(500, 450));
     QFile ini(programDir() + "zelmora.ini");
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_TRUE(ini.readAll().contains("[RulesByObj]")) << "written under its own spelling";

@@ -1,6 +1,6 @@
 #include "ui/FormSize.h"
 
-#include "app/Settings.h"
+#include "dbengine/Settings.h"
 
 #include <QEvent>
 #include <QWidget>
@@ -19,7 +19,7 @@ protected:
         if (watched == form_ && (event->type() == QEvent::Close || event->type() == QEvent::Hide)) {
             if (!written_) {
                 written_ = true;
-                app::WriteFormSize(section_, form_->width(), form_->height());
+                dbengine::WriteFormSize(section_, form_->width(), form_->height());
             }
         } else if (watched == form_ && event->type() == QEvent::Show) {
             written_ = false;
@@ -37,7 +37,7 @@ private:
 
 void rememberFormSize(QWidget *form, const QString &section, const QString &writeSection)
 {
-    const QSize size = app::ReadFormSize(section);
+    const QSize size = dbengine::ReadFormSize(section);
     if (size.width() != 0)
         form->resize(size);
     auto *keeper = new SizeKeeper(form, writeSection.isEmpty() ? section : writeSection);

@@ -1,11 +1,9 @@
-#include "app/Settings.h"
+#include "dbengine/Settings.h"
 
 #include "dbengine/IniFile.h"
 #include "dbengine/Paths.h"
 
-namespace app {
-
-using dbengine::IniFile;
+namespace dbengine {
 
 QString settingsFile() { return dbengine::programDir() + QStringLiteral("zelmora.ini"); }
 
@@ -55,4 +53,4 @@ MainSettings readMainSettings()
     return s;
 }
 
-}  // namespace app
+}  // namespace dbengine

@@ -5,7 +5,7 @@
 #include <QSize>
 #include <QString>
 
-namespace app {
+namespace dbengine {
 
 // The path of zelmora.ini (program directory).
 QString settingsFile();
@@ -26,4 +26,4 @@ struct MainSettings {
 };
 MainSettings readMainSettings();
 
-}  // namespace app
+}  // namespace dbengine

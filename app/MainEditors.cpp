@@ -1,0 +1,44 @@
+// The main window's editor commands: each opens its list form for the current task and,
+// when the form returns, refreshes what the form may have changed.
+
+#include "app/MainMenu.h"
+
+#include "editors/Fraction.h"
+#include "editors/Obj.h"
+#include "editors/Task.h"
+#include "editors/Topic.h"
+#include "editors/Value.h"
+
+using app::Command;
+
+void TForm1::connectEditors()
+{
+    auto current = [this] { return editors::TaskContext{state_.taskId, state_.taskName}; };
+    handle(Command::Topics, [this] {
+        editors::ShowTopics(this);
+        SelectTask();
+    });
+    handle(Command::Tasks, [this] {
+        editors::ShowTasks(this);
+        // The current task may have been renamed or deleted.
+        refreshCurrentTask();
+        SelectTask();
+        Fact_Value();
+        GoalObj();
+    });
+    handle(Command::Subtasks, [this, current] {
+        editors::ShowSubtasks(this, current());
+        SelectSubTask();
+    });
+    handle(Command::Facts, [this, current] {
+        // Closing the entity list has rebuilt the task's network tables.
+        editors::ShowFacts(this, current());
+        Fact_Value();
+        FreshGraph();
+    });
+    handle(Command::Values, [this, current] {
+        editors::ShowValues(this, current(), 0);
+        Fact_Value();
+        FreshGraph();
+    });
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The page "Сеть вывода" of the main window: the header with the subtask box, the paint surface
+// in its scrolling area, zoom and rotation. It loads the current task's network for drawing
+// (building it first when the goal has none) and keeps the goal, zoom, orientation and
+// highlighted subtask in the workbench state. A request for the picture's menu is passed on as
+// a signal; the page knows nothing of the windows that menu opens.
+
+#include <QWidget>
+
+class QComboBox;
+class QPushButton;
+class QScrollArea;
+
+namespace ui {
+struct Workbench;
+}
+
+namespace network {
+
+class NetworkSurface;
+
+class NetworkPage : public QWidget {
+    Q_OBJECT
+public:
+    NetworkPage(ui::Workbench &state, QWidget *parent = nullptr);
+
+    // Finds the goal entity of the current task, builds the network when the goal has none
+    // yet, and draws it.
+    void GoalObj();
+    // Loads the network of the current task and goal for drawing, with the sitting's marks.
+    void ShowGraph();
+    // Reloads and repaints.
+    void FreshGraph();
+    // Reloads only the sitting's marks and repaints: during a consultation the network tables
+    // cannot change, only the dialogue's rows do.
+    void freshMarks();
+    // Refills the subtask box for the current task; no subtask is highlighted.
+    void SelectSubTask();
+
+    // A new task starts at zoom 1 with the surface as large as the area.
+    void resetZoom();
+    void zoomIn();
+    void zoomOut();
+    void rotate();
+
+    QComboBox *subtaskBox() const { return subtaskBox_; }
+    QScrollArea *area() const { return area_; }
+    NetworkSurface *surface() const { return surface_; }
+    QPushButton *printButton() const { return print_; }
+
+signals:
+    // The user asked for the picture's menu at a point of the surface.
+    void vertexMenuRequested(const QPoint &surfacePos, const QPoint &globalPos);
+
+private:
+    void resizeSurface();
+
+    ui::Workbench &state_;
+    QComboBox *subtaskBox_ = nullptr;
+    QPushButton *print_ = nullptr;
+    QScrollArea *area_ = nullptr;
+    NetworkSurface *surface_ = nullptr;
+};
+
+}  // namespace network
