@@ -3,11 +3,11 @@
 #include "TestKb.h"
 
 #include "app/MainMenu.h"
-#include "dbengine/Settings.h"
 #include "app/Startup.h"
 #include "dbengine/Aliases.h"
 #include "dbengine/IniFile.h"
 #include "dbengine/Paths.h"
+#include "dbengine/Settings.h"
 #include "kb/Sql.h"
 #include "ui/Prompts.h"
 

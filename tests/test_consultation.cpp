@@ -4,12 +4,13 @@
 #include "TestKb.h"
 
 #include "app/MainMenu.h"
-#include "dbengine/Settings.h"
 #include "consultation/Consultation.h"
 #include "consultation/Dialog.h"
 #include "consultation/Result.h"
 #include "consultation/UseDLL.h"
+#include "dbengine/Settings.h"
 #include "kb/Sql.h"
+#include "ui/Modal.h"
 #include "ui/Prompts.h"
 #include "ui/ReportPane.h"
 
@@ -513,6 +514,75 @@ TEST_F(ConsultationKb, DialogueDisablesCommandsAndRestoresThemAsTheyWere)
     for (C n : names)
         EXPECT_EQ(w->action(n)->isEnabled(), before[n]) << int(n);
     EXPECT_TRUE(prompts.said.isEmpty()) << prompts.texts().join('|').toStdString();
+}
+
+// Which commands can be used is decided in one place from the command table: the window in
+// each situation, with the commands that must be enabled there and no others.
+TEST_F(ConsultationKb, CommandsEnabledInEachSituation)
+{
+    using C = app::Command;
+    const QList<C> usual = {C::Exit, C::Topics, C::Tasks, C::Subtasks, C::Facts, C::Values,
+                            C::Start, C::Results, C::Clean, C::ZoomIn, C::ZoomOut, C::Rotate,
+                            C::About, C::Help};
+    const QList<C> withoutEngine = {C::Exit, C::Topics, C::Tasks, C::Subtasks, C::Facts, C::Values,
+                                    C::Clean, C::ZoomIn, C::ZoomOut, C::Rotate, C::About, C::Help};
+    const QList<C> inDialogue = {C::Exit, C::Clean, C::ZoomIn, C::ZoomOut, C::Rotate, C::About, C::Help};
+    struct Case {
+        const char *situation;
+        bool engine;
+        std::function<void(TForm1 &)> into;
+        QList<C> enabled;
+        bool editAndDebugMenus;
+    };
+    // The library stays loaded once it was: the cases without it come first.
+    const Case cases[] = {
+        {"no engine library", false, [](TForm1 &) {}, withoutEngine, true},
+        {"dialogue without engine", false, [](TForm1 &w) { w.action(C::Start)->trigger(); }, withoutEngine, true},
+        {"a task is current", true, [](TForm1 &) {}, usual, true},
+        // A command that works on a task stays enabled and asks for one (tested below).
+        {"no current task", true, [](TForm1 &w) { w.selectTaskById(0, QString()); }, usual, true},
+        {"during a dialogue", true, [](TForm1 &w) { w.action(C::Start)->trigger(); }, inDialogue, false},
+        {"after a dialogue", true,
+         [](TForm1 &w) {
+             w.action(C::Start)->trigger();
+             w.dialogPanel()->finishButton()->click();
+         },
+         usual, true},
+    };
+    for (const Case &c : cases) {
+        ui::ScriptedPrompts prompts;
+        QFile::remove(programDir() + "libquorbbde.so");
+        if (c.engine)
+            QFile::link(QStringLiteral(ZELMORA_BIN_DIR "/libquorbbde.so"), programDir() + "libquorbbde.so");
+        auto w = openWindow();
+        c.into(*w);
+        QList<C> enabled;
+        for (int i = 0; i < app::kCommandCount; ++i)
+            if (w->action(C(i))->isEnabled())
+                enabled << C(i);
+        EXPECT_EQ(enabled, c.enabled) << c.situation;
+        EXPECT_EQ(w->menu(app::Menu::Edit)->menuAction()->isEnabled(), c.editAndDebugMenus) << c.situation;
+        EXPECT_EQ(w->menu(app::Menu::Debug)->menuAction()->isEnabled(), c.editAndDebugMenus) << c.situation;
+        EXPECT_TRUE(w->menu(app::Menu::View)->menuAction()->isEnabled()) << c.situation;
+        if (w->dialogRunning())
+            w->dialogPanel()->finishButton()->click();
+    }
+}
+
+TEST_F(ConsultationKb, WithoutATaskTheCommandsOnATaskAskForOne)
+{
+    ui::ScriptedPrompts prompts;
+    ui::ScriptedModal modal;
+    auto w = openWindow();
+    w->selectTaskById(0, QString());
+    using C = app::Command;
+    for (C c : {C::Subtasks, C::Facts, C::Values, C::Start}) {
+        prompts.said.clear();
+        w->action(c)->trigger();
+        EXPECT_EQ(prompts.texts(), QStringList{app::noTaskMessage()}) << int(c);
+    }
+    EXPECT_FALSE(w->dialogRunning());
+    EXPECT_TRUE(modal.opened.isEmpty());
 }
 
 TEST_F(ConsultationKb, NothingToAskEndsAtOnceWithTheMessage)

@@ -1161,6 +1161,36 @@ TEST_F(Editors, MainWindowOpensTheEditorsWithTheCurrentTaskAndRefreshes)
     EXPECT_TRUE(prompts.texts(ScriptedPrompts::Kind::Error).isEmpty()) << prompts.texts().join('|').toStdString();
 }
 
+// The tasks editor may rename the current task: the "Текущая задача" strip and the tree show
+// the new name when the list closes.
+TEST_F(Editors, RenamingTheCurrentTaskShowsInTheStrip)
+{
+    ScriptedPrompts prompts;
+    ui::ScriptedModal modal;
+    const int t = task(topic("Медицина"), "Ангина");
+    TForm1 w;
+    w.show();
+    ASSERT_EQ(w.currentTask(), t);
+    ASSERT_EQ(w.taskLabel()->text(), "Ангина");
+    modal.drivers.push_back([](QDialog *d) {
+        auto *list = qobject_cast<TFrTask *>(d);
+        ASSERT_NE(list, nullptr);
+        ui::ScriptedModal::current()->drivers.push_front(onForm<TfEdTask>([](TfEdTask *f) {
+            f->nameBox()->setText("Ангина острая");
+            f->saveButton()->click();
+        }));
+        list->changeRecord();
+        list->okButton()->click();
+    });
+    w.action(app::Command::Tasks)->trigger();
+    EXPECT_EQ(w.currentTask(), t);
+    EXPECT_EQ(w.currentTaskName(), "Ангина острая");
+    EXPECT_EQ(w.taskLabel()->text(), "Ангина острая");
+    ASSERT_EQ(w.tree()->topLevelItemCount(), 1);
+    EXPECT_EQ(w.tree()->topLevelItem(0)->child(0)->text(0), "Ангина острая");
+    EXPECT_TRUE(prompts.texts(ScriptedPrompts::Kind::Error).isEmpty()) << prompts.texts().join('|').toStdString();
+}
+
 TEST_F(Editors, EveryFormRemembersItsSizeInItsOwnSection)
 {
     ScriptedPrompts prompts;

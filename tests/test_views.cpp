@@ -5,10 +5,10 @@
 
 #include "app/Listings.h"
 #include "app/MainMenu.h"
-#include "dbengine/Settings.h"
 #include "consultation/Inspection.h"
 #include "consultation/ShowObj.h"
 #include "consultation/ShowRule.h"
+#include "dbengine/Settings.h"
 #include "kb/Sql.h"
 #include "network/RuleByObj.h"
 #include "ui/Prompts.h"

@@ -97,10 +97,4 @@ bool ReportPane::printToPdf(const QString &file, const QString &documentTitle) c
     return QFile::exists(file);
 }
 
-void ReportPane::printOnDefaultPrinter(const QString &documentTitle) const
-{
-    QPrinter printer(QPrinter::HighResolution);
-    print(&printer, documentTitle);
-}
-
 }  // namespace ui

@@ -1,7 +1,7 @@
 #pragma once
 // The report pane: the read-only rich-text pane of every listing, test, result and view.
-// It takes lines in bold, italic or colour, prints itself under a document title, and gives
-// its lines back for tests.
+// It takes lines in bold, italic or colour, prints itself under a document title (ui/Print
+// chooses the printer or the PDF), and gives its lines back for tests.
 
 #include "kb/Report.h"
 
@@ -29,8 +29,6 @@ public:
     void print(QPrinter *printer, const QString &documentTitle) const;
     // Prints to a PDF file; returns false when the file could not be written.
     bool printToPdf(const QString &file, const QString &documentTitle) const;
-    // Asks the default printer's dialog-free printing path: the system's default printer.
-    void printOnDefaultPrinter(const QString &documentTitle) const;
 
 private:
     kb::Report report_;
