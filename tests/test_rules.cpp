@@ -1,0 +1,559 @@
+// Writing rules: the conclusion editor, the condition editor (rules and metarules), the
+// function master, deleting a rule with its conditions, the rule list and the one-rule
+// conditions form, each driven offscreen with scripted answers and scripted modal forms.
+
+#include "TestKb.h"
+
+#include "editors/ActionField.h"
+#include "editors/MasterFunc.h"
+#include "editors/RuleRecords.h"
+#include "editors/edCond.h"
+#include "editors/edRule.h"
+#include "engine/Expression.h"
+#include "kb/Sql.h"
+#include "ui/Modal.h"
+#include "ui/Prompts.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace testing_kb;
+using ui::ScriptedPrompts;
+using Kind = ui::ScriptedPrompts::Kind;
+
+namespace {
+
+template <typename F>
+ui::ModalDriver onForm(std::function<void(F *)> play)
+{
+    return [play](QDialog *d) {
+        auto *f = qobject_cast<F *>(d);
+        ASSERT_NE(f, nullptr) << "unexpected form " << d->metaObject()->className();
+        play(f);
+    };
+}
+
+// The entries of a drop-down list as "text=number".
+QStringList entries(const QComboBox *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->itemText(i) + "=" + list->itemData(i).toString();
+    return out;
+}
+
+// The user picks an entry of a drop-down list.
+void pick(QComboBox *list, const QString &text)
+{
+    const int i = list->findText(text);
+    ASSERT_GE(i, 0) << text.toStdString();
+    list->setCurrentIndex(i);
+    emit list->activated(i);
+}
+
+void focusInOut(QWidget *w)
+{
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(w, &in);
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(w, &out);
+}
+
+// Fields as one tab-separated row.
+template <typename... T>
+QString tsv(const T &...fields)
+{
+    return QStringList{QString(fields)...}.join('\t');
+}
+
+// Where screenshots of the forms go: the build's test directory.
+QString shotPath(const QString &name) { return QDir::currentPath() + "/shot_" + name + ".png"; }
+
+}  // namespace
+
+// A task with two subtasks and entities of every kind: a symbolic goal with values, a numeric
+// entity, a symbolic entity without values, an entity of a type no editor knows, and an
+// entity with a very long name.
+class RulesKb : public KbTest {
+protected:
+    void SetUp() override
+    {
+        KbTest::SetUp();
+        taskId = task(topic("Медицина"), "Ангина");
+        ctx = {taskId, "Ангина"};
+        first = subtask(taskId, "Первичный осмотр", 1);
+        second = subtask(taskId, "Анализы", 2);
+        diagnosis = fact(taskId, "Диагноз", "diag", "C", 1);
+        flu = value(diagnosis, "Грипп");
+        cold = value(diagnosis, "Простуда");
+        temperature = fact(taskId, "Температура", "t", "N");
+        cough = fact(taskId, "Кашель", "cough", "C");
+        coughYes = value(cough, "Есть");
+        coughNo = value(cough, "Нет");
+        empty = fact(taskId, "Без значений", "e", "C");
+        odd = fact(taskId, "Странная", "odd", "X");
+    }
+    QStringList conditionRows(const QString &where)
+    {
+        return rows("SELECT FACT_ID, VALUE_ID, BOOL, RULE_ID, META_ID, META, NOTEQUAL, ACTION FROM TCONDITION WHERE " +
+                    where + " ORDER BY COND_ID");
+    }
+    QStringList ruleRow(int ruleId)
+    {
+        return rows("SELECT FACT_ID, VALUE_ID, TASK_ID, TRUST, SUBTASK_ID, RULE_SOURCE, ACTION FROM TRULE WHERE RULE_ID=" +
+                    QString::number(ruleId));
+    }
+    static QString n(qint64 v) { return QString::number(v); }
+
+    int taskId = 0;
+    editors::TaskContext ctx;
+    int first = 0, second = 0, diagnosis = 0, flu = 0, cold = 0, temperature = 0, cough = 0, coughYes = 0,
+        coughNo = 0, empty = 0, odd = 0;
+};
+
+// --- The condition editor -------------------------------------------------------------------
+
+TEST_F(RulesKb, ConditionEditorWritesRuleAndMetaruleConditions)
+{
+    ScriptedPrompts prompts;
+    const int r = rule(taskId, first, diagnosis, flu, 80);
+    const int m = meta(taskId, first, second);
+    struct Case {
+        const char *what;
+        bool metarule;
+        const char *entity;
+        const char *relation;
+        const char *value;   // chosen value, or typed action for a numeric entity
+        QString caption;
+        QString row;         // FACT_ID VALUE_ID BOOL RULE_ID META_ID META NOTEQUAL ACTION
+    };
+    const Case cases[] = {
+        {"symbolic, does not take, of a rule", false, "Кашель", "Не принимает", "Нет",
+         "Ввод нового условия для правила " + n(r),
+         QStringList{n(cough), n(coughNo), "F", n(r), "-1", "F", "5", ""}.join('\t')},
+        {"numeric, greater or equal, of a metarule", true, "Температура", "Больше или равно", "10",
+         "Ввод нового условия для метаправила " + n(m),
+         QStringList{n(temperature), "-1", "F", "-1", n(m), "T", "3", "10"}.join('\t')},
+    };
+    for (const Case &c : cases) {
+        kb::execSql("DELETE FROM TCONDITION");
+        TfedCond form(nullptr, ctx, 0, c.metarule ? m : r, 0, c.metarule);
+        form.show();
+        EXPECT_EQ(form.windowTitle(), c.caption) << c.what;
+        pick(form.factList(), c.entity);
+        pick(form.relationList(), c.relation);
+        if (form.type() == "C")
+            pick(form.valueList(), c.value);
+        else
+            form.actionField()->setText(c.value);
+        form.saveButton()->click();
+        EXPECT_FALSE(form.isVisible()) << c.what;
+        EXPECT_EQ(conditionRows("1=1"), QStringList{c.row}) << c.what;
+    }
+    EXPECT_TRUE(prompts.said.isEmpty()) << "a new condition is written without a message: "
+                                        << prompts.texts().join('|').toStdString();
+}
+
+TEST_F(RulesKb, ConditionEditorOffersTheRelationsOfEachType)
+{
+    ScriptedPrompts prompts;
+    TfedCond form(nullptr, ctx, 0, 1, 0, false);
+    form.show();
+    EXPECT_EQ(form.factList()->currentText(), "Без значений") << "the first entity by name";
+    pick(form.factList(), "Кашель");
+    EXPECT_EQ(entries(form.relationList()), (QStringList{"Принимает=2", "Не принимает=5"}));
+    EXPECT_EQ(entries(form.valueList()), (QStringList{"Есть=" + n(coughYes), "Нет=" + n(coughNo)}));
+    EXPECT_FALSE(form.valueList()->isHidden());
+    EXPECT_TRUE(form.actionField()->isHidden());
+    pick(form.factList(), "Температура");
+    EXPECT_EQ(entries(form.relationList()),
+              (QStringList{"Равно=2", "Больше=1", "Меньше=4", "Больше или равно=3", "Меньше или равно=6", "Не равно=5"}));
+    EXPECT_TRUE(form.valueList()->isHidden());
+    EXPECT_FALSE(form.actionField()->isHidden());
+    EXPECT_FALSE(form.actionField()->functionButton()->isHidden());
+    EXPECT_EQ(form.relationList()->currentText(), "Равно");
+}
+
+TEST_F(RulesKb, ConditionEditorChangesAStoredCondition)
+{
+    ScriptedPrompts prompts;
+    const int r = rule(taskId, first, diagnosis, flu, 80);
+    const int m = meta(taskId, first, second);
+    const int numeric = condition(r, temperature, -1, 6, "37,5");
+    const int ofMeta = condition(-1, cough, coughYes, 2, {}, m);
+
+    // A numeric condition stored with code 6 opens with its relation and its action.
+    {
+        TfedCond form(nullptr, ctx, 1, r, numeric, false);
+        form.show();
+        EXPECT_EQ(form.windowTitle(), "Редактирование условия для правила " + n(r));
+        EXPECT_EQ(form.factList()->currentText(), "Температура");
+        EXPECT_EQ(form.relationList()->currentText(), "Меньше или равно");
+        EXPECT_EQ(form.actionField()->text(), "37,5");
+        pick(form.relationList(), "Больше");
+        form.actionField()->setText("38");
+        form.saveButton()->click();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(prompts.last(), "Изменено условие правила № " + n(r));
+        EXPECT_EQ(conditionRows("COND_ID=" + n(numeric)),
+                  QStringList{tsv(n(temperature), "-1", "F", n(r), "-1", "F", "1", "38")});
+    }
+    // A metarule's condition: the same message with the metarule's number.
+    {
+        TfedCond form(nullptr, ctx, 1, m, ofMeta, true);
+        form.show();
+        EXPECT_EQ(form.windowTitle(), "Редактирование условия для метаправила " + n(m));
+        EXPECT_EQ(form.valueList()->currentText(), "Есть");
+        pick(form.relationList(), "Не принимает");
+        form.saveButton()->click();
+        EXPECT_EQ(prompts.last(), "Изменено условие правила № " + n(m));
+        EXPECT_EQ(conditionRows("COND_ID=" + n(ofMeta)),
+                  QStringList{tsv(n(cough), n(coughYes), "F", "-1", n(m), "T", "5", "")});
+    }
+    // Another symbolic entity chosen while changing: no value is preselected, and saving
+    // says so instead of writing a condition without a value.
+    {
+        prompts.said.clear();
+        TfedCond form(nullptr, ctx, 1, m, ofMeta, true);
+        form.show();
+        pick(form.factList(), "Диагноз");
+        EXPECT_EQ(form.valueList()->currentIndex(), -1);
+        form.saveButton()->click();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(prompts.last().contains("Не выбрано значение сущности \"Диагноз\"")) << prompts.last().toStdString();
+        EXPECT_EQ(conditionRows("COND_ID=" + n(ofMeta)),
+                  QStringList{tsv(n(cough), n(coughYes), "F", "-1", n(m), "T", "5", "")});
+        pick(form.valueList(), "Простуда");
+        form.saveButton()->click();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(conditionRows("COND_ID=" + n(ofMeta)),
+                  QStringList{tsv(n(diagnosis), n(cold), "F", "-1", n(m), "T", "2", "")});
+    }
+}
+
+TEST_F(RulesKb, ConditionEditorRefusesWhatCannotBeWritten)
+{
+    const int r = rule(taskId, first, diagnosis, flu, 80);
+    struct Case {
+        const char *what;
+        std::function<void(TfedCond &)> play;
+        QString said;      // the start of the last message
+        bool saveEnabled;  // after playing
+    };
+    const Case cases[] = {
+        {"an entity of an unknown type", [](TfedCond &f) { pick(f.factList(), "Странная"); },
+         "У сущности \"Странная\" неизвестный тип данных \"X\"", false},
+        {"a symbolic entity without values",
+         [](TfedCond &f) {
+             pick(f.factList(), "Без значений");
+             f.saveButton()->click();
+         },
+         "У сущности \"Без значений\" нет допустимых значений", true},
+        {"an action the engine cannot read, corrected",
+         [](TfedCond &f) {
+             pick(f.factList(), "Температура");
+             f.actionField()->setText("[diag] + 1");
+             f.saveButton()->click();
+         },
+         "Машина вывода не сможет вычислить действие \"[diag] + 1\"", true},
+    };
+    for (const Case &c : cases) {
+        ScriptedPrompts prompts;  // the question is answered No: correct the action
+        TfedCond form(nullptr, ctx, 0, r, 0, false);
+        form.show();
+        c.play(form);
+        EXPECT_TRUE(prompts.last().startsWith(c.said)) << c.what << ": " << prompts.last().toStdString();
+        EXPECT_EQ(form.saveButton()->isEnabled(), c.saveEnabled) << c.what;
+        EXPECT_TRUE(form.isVisible()) << c.what;
+        EXPECT_TRUE(conditionRows("1=1").isEmpty()) << c.what;
+    }
+    // The action kept after "correct it", written when the user saves it anyway.
+    ScriptedPrompts prompts;
+    prompts.answers = {false, true};
+    TfedCond form(nullptr, ctx, 0, r, 0, false);
+    form.show();
+    pick(form.factList(), "Температура");
+    form.actionField()->setText("СЛОЖЕНИЕ(1; ");
+    form.saveButton()->click();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.actionField()->text(), "СЛОЖЕНИЕ(1; ");
+    EXPECT_TRUE(prompts.last().contains("позиция")) << prompts.last().toStdString();
+    form.saveButton()->click();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(conditionRows("1=1"),
+              QStringList{tsv(n(temperature), "-1", "F", n(r), "-1", "F", "2", "СЛОЖЕНИЕ(1; ")});
+
+    // A task without entities: said at once, nothing to save.
+    ScriptedPrompts none;
+    TfedCond empty(nullptr, {task(topic("Пусто"), "Пустая"), "Пустая"}, 0, r, 0, false);
+    empty.show();
+    EXPECT_EQ(none.last(), "В текущей задаче нет сущностей. Сначала введите сущности задачи.");
+    EXPECT_FALSE(empty.saveButton()->isEnabled());
+}
+
+// --- The conclusion editor ------------------------------------------------------------------
+
+TEST_F(RulesKb, NewRuleIsWrittenAndItsNumberSaid)
+{
+    ScriptedPrompts prompts;
+    // A rule of another task with a high number: the number said is the table's largest.
+    kb::execSql("INSERT INTO TRULE (RULE_ID, FACT_ID, VALUE_ID, TASK_ID, TRUST, SUBTASK_ID, RULE_SOURCE, ACTION) "
+                "VALUES (40, 1, -1, 999, 1, 1, '', '')");
+    TfedRule form(nullptr, ctx, 0, 0);
+    form.show();
+    EXPECT_EQ(form.windowTitle(), "Ввод утверждения нового правила");
+    EXPECT_EQ(form.numberBox()->text(), ".....");
+    EXPECT_EQ(form.trustBox()->displayText().trimmed(), "100");
+    EXPECT_EQ(entries(form.subtaskList()), (QStringList{"Анализы=" + n(second), "Первичный осмотр=" + n(first)}));
+    EXPECT_EQ(form.factList()->currentText(), "Без значений") << "the first entity, not a selected one";
+    EXPECT_TRUE(form.saveButton()->isEnabled()) << "a symbolic entity without values may be concluded";
+    pick(form.factList(), "Диагноз");
+    EXPECT_EQ(form.valueList()->currentText(), "Грипп");
+    pick(form.valueList(), "Простуда");
+    pick(form.subtaskList(), "Первичный осмотр");
+    form.trustBox()->setText("75");
+    form.sourceBox()->setText("Учебник");
+    form.saveButton()->click();
+    EXPECT_FALSE(form.isVisible());
+    const QString max = rows("SELECT MAX(RULE_ID) FROM TRULE").value(0);
+    EXPECT_EQ(prompts.texts(), QStringList{"Записано утверждение для нового правила под № " + max});
+    EXPECT_EQ(ruleRow(max.toInt()),
+              QStringList{tsv(n(diagnosis), n(cold), n(taskId), "75", n(first), "Учебник", "")});
+
+    // A numeric conclusion: its action, VALUE_ID -1.
+    TfedRule numeric(nullptr, ctx, 0, 0);
+    numeric.show();
+    pick(numeric.factList(), "Диагноз");
+    pick(numeric.factList(), "Температура");
+    EXPECT_TRUE(numeric.valueList()->isHidden());
+    EXPECT_FALSE(numeric.actionField()->isHidden());
+    numeric.actionField()->setText("[t] + 1");
+    numeric.saveButton()->click();
+    const QString last = rows("SELECT MAX(RULE_ID) FROM TRULE").value(0);
+    EXPECT_EQ(ruleRow(last.toInt()),
+              QStringList{tsv(n(temperature), "-1", n(taskId), "100", n(second), "", "[t] + 1")})
+        << "no value of the entity chosen before goes with a numeric conclusion";
+}
+
+TEST_F(RulesKb, CertaintyField)
+{
+    struct Case {
+        const char *typed;
+        QString said;   // on leaving the field
+        QString shown;  // the field afterwards
+        bool written;
+    };
+    const Case cases[] = {
+        {"101", "Достоверность не может быть больше 100", "100", true},
+        {"100", "", "100", true},
+        {"0", "", "0", true},
+        {"", "", "", false},
+    };
+    for (const Case &c : cases) {
+        ScriptedPrompts prompts;
+        kb::execSql("DELETE FROM TRULE");
+        TfedRule form(nullptr, ctx, 0, 0);
+        form.show();
+        pick(form.factList(), "Диагноз");
+        form.trustBox()->setText(c.typed);
+        focusInOut(form.trustBox());
+        EXPECT_EQ(prompts.last(), c.said) << c.typed;
+        EXPECT_EQ(form.trustBox()->displayText().trimmed(), c.shown) << c.typed;
+        prompts.said.clear();
+        form.saveButton()->click();
+        EXPECT_EQ(rows("SELECT TRUST FROM TRULE"), c.written ? QStringList{c.shown} : QStringList{}) << c.typed;
+        EXPECT_EQ(form.isVisible(), !c.written) << c.typed;
+        if (!c.written) {
+            EXPECT_EQ(prompts.texts(Kind::Error).size(), 1) << c.typed;
+            EXPECT_TRUE(prompts.last().contains("Коэффициент доверия (КД)")) << prompts.last().toStdString();
+        }
+    }
+}
+
+TEST_F(RulesKb, ChangingAConclusion)
+{
+    ScriptedPrompts prompts;
+    const int symbolic = rule(taskId, second, diagnosis, flu, 60);
+    kb::execSql("UPDATE TRULE SET RULE_SOURCE='Справочник' WHERE RULE_ID=" + n(symbolic));
+    const int numeric = rule(taskId, first, temperature, -1, 90, "38");
+    const int withoutValues = rule(taskId, first, empty, -1, 50);
+
+    // Saving without touching the source keeps it; the hidden action becomes one blank.
+    {
+        TfedRule form(nullptr, ctx, 1, symbolic);
+        form.show();
+        EXPECT_EQ(form.windowTitle(), "Редактирование утверждения");
+        EXPECT_EQ(form.numberBox()->text(), n(symbolic));
+        EXPECT_EQ(form.subtaskList()->currentText(), "Анализы");
+        EXPECT_EQ(form.factList()->currentText(), "Диагноз");
+        EXPECT_EQ(form.valueList()->currentText(), "Грипп");
+        EXPECT_EQ(form.trustBox()->displayText().trimmed(), "60");
+        EXPECT_EQ(form.sourceBox()->text(), "Справочник");
+        EXPECT_TRUE(form.saveButton()->isEnabled());
+        form.saveButton()->click();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(ruleRow(symbolic),
+                  QStringList{tsv(n(diagnosis), n(flu), n(taskId), "60", n(second), "Справочник", " ")});
+        EXPECT_TRUE(prompts.said.isEmpty()) << "no message after a change";
+    }
+    // A numeric rule shows its action and the "F" button.
+    {
+        TfedRule form(nullptr, ctx, 1, numeric);
+        form.show();
+        EXPECT_TRUE(form.valueList()->isHidden());
+        EXPECT_EQ(form.actionField()->text(), "38");
+        EXPECT_TRUE(form.saveButton()->isEnabled());
+    }
+    // A symbolic entity without values: closed to saving as opened; choosing such an entity
+    // opens it, and the rule is written with VALUE_ID -1.
+    {
+        TfedRule form(nullptr, ctx, 1, withoutValues);
+        form.show();
+        EXPECT_FALSE(form.saveButton()->isEnabled());
+        pick(form.factList(), "Без значений");
+        EXPECT_TRUE(form.saveButton()->isEnabled());
+        form.saveButton()->click();
+        EXPECT_EQ(rows("SELECT VALUE_ID FROM TRULE WHERE RULE_ID=" + n(withoutValues)), QStringList{"-1"});
+    }
+    // Another symbolic entity: no value is preselected and saving says so.
+    {
+        TfedRule form(nullptr, ctx, 1, symbolic);
+        form.show();
+        pick(form.factList(), "Кашель");
+        EXPECT_EQ(form.valueList()->currentIndex(), -1);
+        form.saveButton()->click();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(prompts.last().startsWith("Не выбрано значение сущности \"Кашель\"")) << prompts.last().toStdString();
+        EXPECT_EQ(rows("SELECT FACT_ID FROM TRULE WHERE RULE_ID=" + n(symbolic)), QStringList{n(diagnosis)});
+    }
+    // An entity of an unknown type is said and cannot be saved.
+    {
+        prompts.said.clear();
+        TfedRule form(nullptr, ctx, 1, symbolic);
+        form.show();
+        pick(form.factList(), "Странная");
+        EXPECT_FALSE(form.saveButton()->isEnabled());
+        EXPECT_TRUE(prompts.last().startsWith("У сущности \"Странная\" неизвестный тип данных")) << prompts.last().toStdString();
+    }
+}
+
+TEST_F(RulesKb, RuleEditorWithoutSubtasksOrEntities)
+{
+    struct Case {
+        const char *what;
+        bool withSubtask;
+        QString said;
+    };
+    const Case cases[] = {
+        {"no subtasks", false, "В текущей задаче нет подзадач, а правило принадлежит подзадаче. Сначала введите подзадачи задачи."},
+        {"no entities", true, "В текущей задаче нет сущностей. Сначала введите сущности задачи."},
+    };
+    for (const Case &c : cases) {
+        ScriptedPrompts prompts;
+        const int t = task(topic(QString("Тема ") + c.what), c.what);
+        if (c.withSubtask)
+            subtask(t, "Единственная", 1);
+        TfedRule form(nullptr, {t, c.what}, 0, 0);
+        form.show();
+        EXPECT_EQ(prompts.texts(), QStringList{c.said}) << c.what;
+        EXPECT_FALSE(form.saveButton()->isEnabled()) << c.what;
+    }
+}
+
+// --- The function master ----------------------------------------------------------------------
+
+TEST_F(RulesKb, FunctionMasterListsAndInserts)
+{
+    ScriptedPrompts prompts;
+    {
+        TfMasterFunc master;
+        master.show();
+        EXPECT_EQ(master.windowTitle(), "Мастер функций");
+        EXPECT_EQ(master.categoryList()->currentText(), "Математические");
+        auto names = [&] {
+            QStringList out;
+            for (int i = 0; i < master.functionList()->count(); ++i)
+                out << master.functionList()->item(i)->text();
+            return out;
+        };
+        const QStringList math{"ВЫЧИТАНИЕ", "ДЕЛЕНИЕ", "СЛОЖЕНИЕ", "УМНОЖЕНИЕ"};
+        EXPECT_EQ(names(), math);
+        for (const QString &name : math)
+            EXPECT_TRUE(engine::functionNames().contains(name)) << "the engine reads " << name.toStdString();
+        master.categoryList()->setCurrentIndex(0);
+        EXPECT_TRUE(names().isEmpty());
+        master.categoryList()->setCurrentIndex(1);
+        EXPECT_EQ(names(), math) << "refilled without duplicates";
+        master.functionList()->setCurrentRow(1);
+        EXPECT_TRUE(master.statusText()->text().startsWith("ДЕЛЕНИЕ(a; b)"));
+    }
+    // From the conclusion editor: "F", a double-click on ДЕЛЕНИЕ, the function at the cursor.
+    ui::ScriptedModal modal;
+    const int numeric = rule(taskId, first, temperature, -1, 90, "[t] * 2");
+    TfedRule form(nullptr, ctx, 1, numeric);
+    form.show();
+    QLineEdit *action = form.actionField()->edit();
+    action->setCursorPosition(4);  // after "[t] "
+    modal.drivers.push_back(onForm<TfMasterFunc>([](TfMasterFunc *m) {
+        QListWidget *list = m->functionList();
+        emit list->itemActivated(list->item(1));
+    }));
+    form.actionField()->functionButton()->click();
+    EXPECT_EQ(action->text(), "[t] ДЕЛЕНИЕ(; )* 2");
+    EXPECT_EQ(action->cursorPosition(), 12) << "inside the parentheses";
+    // Closed without a choice: the action stays as it was.
+    modal.drivers.push_back([](QDialog *d) { d->reject(); });
+    form.actionField()->functionButton()->click();
+    EXPECT_EQ(action->text(), "[t] ДЕЛЕНИЕ(; )* 2");
+    // The condition editor's "F" does the same.
+    TfedCond cond(nullptr, ctx, 0, numeric, 0, false);
+    cond.show();
+    pick(cond.factList(), "Температура");
+    modal.drivers.push_back(onForm<TfMasterFunc>([](TfMasterFunc *m) { m->choose(2); }));
+    cond.actionField()->functionButton()->click();
+    EXPECT_EQ(cond.actionField()->text(), "СЛОЖЕНИЕ(; )");
+    EXPECT_EQ(modal.opened, (QStringList{"Мастер функций", "Мастер функций", "Мастер функций"}));
+}
+
+// --- Deleting a rule --------------------------------------------------------------------------
+
+TEST_F(RulesKb, DeletingARuleTakesItsConditionsInOneTransaction)
+{
+    const int r = rule(taskId, first, diagnosis, flu, 80);
+    const int other = rule(taskId, first, diagnosis, cold, 70);
+    condition(r, cough, coughYes, 2);
+    condition(r, temperature, -1, 3, "38");
+    const int kept = condition(other, cough, coughNo, 2);
+    // A metarule condition that happens to carry the same number as META_ID stays.
+    const int ofMeta = condition(-1, cough, coughYes, 2, {}, r);
+
+    // When the rule cannot be deleted, its conditions stay as well.
+    kb::execSql("CREATE TRIGGER keep_rules BEFORE DELETE ON TRULE BEGIN SELECT RAISE(ABORT, 'запрещено'); END");
+    EXPECT_THROW(editors::DeleteRule(r), kb::DbError);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM TCONDITION WHERE RULE_ID=" + n(r)), QStringList{"2"});
+    kb::execSql("DROP TRIGGER keep_rules");
+
+    editors::DeleteRule(r);
+    EXPECT_TRUE(rows("SELECT RULE_ID FROM TRULE WHERE RULE_ID=" + n(r)).isEmpty());
+    EXPECT_EQ(rows("SELECT COND_ID FROM TCONDITION ORDER BY COND_ID"), (QStringList{n(kept), n(ofMeta)}));
+}
+
+TEST(RuleRecords, RelationTextAndConditionStatement)
+{
+    EXPECT_EQ(editors::relationText(0), "Не определено");
+    EXPECT_EQ(editors::relationText(6), "Меньше или равно");
+    EXPECT_EQ(editors::relationText(6.0), "Меньше или равно");
+    EXPECT_EQ(editors::relationText(7), "?");
+    EXPECT_EQ(editors::relationText(-1), "?");
+    EXPECT_EQ(editors::relationText(QVariant()), "?");
+    EXPECT_TRUE(editors::ruleConditionsSql(12).endsWith(" AND C.VALUE_ID=-1  ORDER BY F.FACT_NAME"));
+    EXPECT_TRUE(editors::ruleConditionsSql(12, "NOTEQUAL").endsWith(" ORDER BY NOTEQUAL"));
+    EXPECT_EQ(editors::ruleConditionsSql(12).count("C.RULE_ID=12 "), 2);
+}
