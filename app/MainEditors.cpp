@@ -5,6 +5,7 @@
 
 #include "editors/Fraction.h"
 #include "editors/Obj.h"
+#include "editors/Rules.h"
 #include "editors/Task.h"
 #include "editors/Topic.h"
 #include "editors/Value.h"
@@ -40,5 +41,11 @@ void TForm1::connectEditors()
         editors::ShowValues(this, current(), 0);
         Fact_Value();
         FreshGraph();
+    });
+    handle(Command::Rules, [this] {
+        // The list has rebuilt the network tables when anything changed (RulesChanged).
+        editors::ShowRuleList(this, state_);
+        FreshGraph();
+        Rule_Cond();
     });
 }

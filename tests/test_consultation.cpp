@@ -521,11 +521,11 @@ TEST_F(ConsultationKb, DialogueDisablesCommandsAndRestoresThemAsTheyWere)
 TEST_F(ConsultationKb, CommandsEnabledInEachSituation)
 {
     using C = app::Command;
-    const QList<C> usual = {C::Exit, C::Topics, C::Tasks, C::Subtasks, C::Facts, C::Values,
+    const QList<C> usual = {C::Exit, C::Topics, C::Tasks, C::Subtasks, C::Facts, C::Values, C::Rules,
                             C::Start, C::Results, C::Clean, C::ZoomIn, C::ZoomOut, C::Rotate,
                             C::About, C::Help};
     const QList<C> withoutEngine = {C::Exit, C::Topics, C::Tasks, C::Subtasks, C::Facts, C::Values,
-                                    C::Clean, C::ZoomIn, C::ZoomOut, C::Rotate, C::About, C::Help};
+                                    C::Rules, C::Clean, C::ZoomIn, C::ZoomOut, C::Rotate, C::About, C::Help};
     const QList<C> inDialogue = {C::Exit, C::Clean, C::ZoomIn, C::ZoomOut, C::Rotate, C::About, C::Help};
     struct Case {
         const char *situation;

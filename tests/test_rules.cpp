@@ -7,6 +7,12 @@
 #include "editors/ActionField.h"
 #include "editors/MasterFunc.h"
 #include "editors/RuleRecords.h"
+#include "editors/Rules.h"
+#include "editors/EdCondPop.h"
+#include "editors/RulePanels.h"
+#include "ui/DetailPane.h"
+#include "ui/RecordGrid.h"
+#include "ui/Workbench.h"
 #include "editors/edCond.h"
 #include "editors/edRule.h"
 #include "engine/Expression.h"
@@ -18,10 +24,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFocusEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QToolBar>
 #include <QToolButton>
 
 using namespace testing_kb;
@@ -556,4 +564,270 @@ TEST(RuleRecords, RelationTextAndConditionStatement)
     EXPECT_TRUE(editors::ruleConditionsSql(12).endsWith(" AND C.VALUE_ID=-1  ORDER BY F.FACT_NAME"));
     EXPECT_TRUE(editors::ruleConditionsSql(12, "NOTEQUAL").endsWith(" ORDER BY NOTEQUAL"));
     EXPECT_EQ(editors::ruleConditionsSql(12).count("C.RULE_ID=12 "), 2);
+}
+
+// --- The rule list ------------------------------------------------------------------------------
+
+namespace {
+
+QStringList gridRows(ui::RecordGrid *grid)
+{
+    QStringList out;
+    auto *m = grid->records();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < m->columnCount(); ++c)
+            cells << m->data(m->index(r, c), Qt::DisplayRole).toString();
+        out << cells.join('\t');
+    }
+    return out;
+}
+
+// The titles with their designed widths: a column is as wide as designed unless its title needs
+// more room in the font in use.
+QStringList titles(ui::RecordGrid *grid)
+{
+    QStringList out;
+    const QFontMetrics fm(grid->horizontalHeader()->font());
+    for (int c = 0; c < grid->records()->columnCount(); ++c) {
+        const QString title = grid->records()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int designed = grid->records()->columns()[c].width;
+        const int expected = std::max(designed, fm.horizontalAdvance(title) + 12);
+        out << title + "/" + (grid->columnWidth(c) == expected ? QString::number(designed) : QString::number(grid->columnWidth(c)));
+    }
+    return out;
+}
+
+}  // namespace
+
+class RuleList : public RulesKb {
+protected:
+    void SetUp() override
+    {
+        RulesKb::SetUp();
+        wb.taskId = taskId;
+        wb.taskName = "Ангина";
+        // Rule 1: flu when coughing and feverish (a symbolic and a numeric condition).
+        r1 = rule(taskId, first, diagnosis, flu, 80);
+        c1 = condition(r1, cough, coughYes, 2);
+        c2 = condition(r1, temperature, -1, 6, "37");
+        // Rule 2: a numeric conclusion without conditions.
+        r2 = rule(taskId, second, temperature, -1, 90, "[t] + 1");
+    }
+    std::unique_ptr<TfrmRules> openList()
+    {
+        auto form = std::make_unique<TfrmRules>(nullptr, wb);
+        form->show();
+        return form;
+    }
+    QStringList network()
+    {
+        return rows("SELECT NVER, OBJ_ID, RULE_ID FROM TVER WHERE TASK_ID=" + n(taskId) + " ORDER BY NVER") +
+               rows("SELECT VERFROM, VERTO FROM TREB WHERE TASK_ID=" + n(taskId) + " ORDER BY VERFROM, VERTO");
+    }
+    ui::Workbench wb;
+    int r1 = 0, c1 = 0, c2 = 0, r2 = 0;
+};
+
+TEST_F(RuleList, GridsAndTheRuleAsText)
+{
+    ScriptedPrompts prompts;
+    auto form = openList();
+    EXPECT_EQ(form->windowTitle(), "Правила");
+    EXPECT_EQ(titles(form->ruleGrid()),
+              (QStringList{"Правило/51", "КД/37", "Сущность/153", "Значение/400", "Подзадача/150"}));
+    EXPECT_EQ(titles(form->conditionGrid()).mid(0, 3), (QStringList{"Сущность/204", "Отношение/74", "Значение/400"}));
+    // The numeric conclusion is listed with its action as the value.
+    EXPECT_EQ(gridRows(form->ruleGrid()), (QStringList{tsv(n(r1), "80", "Диагноз", "Грипп", "Первичный осмотр"),
+                                                       tsv(n(r2), "90", "Температура", "[t] + 1", "Анализы")}));
+    // Both kinds of condition, by entity name; code 6 by its name.
+    EXPECT_EQ(gridRows(form->conditionGrid()), (QStringList{tsv("Кашель", "Равно", "Есть", "Кашель?"),
+                                                            tsv("Температура", "Меньше или равно", "37", "Температура?")}));
+    EXPECT_EQ(form->pane()->lines(),
+              (QStringList{"Правило № " + n(r1), "Подзадача : Первичный осмотр", "", "  \"Диагноз\"",
+                           "принимает значение:", "  \"Грипп\"", "КД = \"80\"", "", "если", "     \"Кашель\"",
+                           "     (Кашель?)", "     Равно", "     \"Есть\"", "и", "     \"Температура\"",
+                           "     (Температура?)", "     Меньше или равно", "     \"37\""}));
+    QList<bool> bold;
+    for (const kb::ReportLine &line : form->pane()->report().lines())
+        bold << line.bold;
+    EXPECT_EQ(bold.mid(0, 10), (QList<bool>{true, true, false, false, false, false, false, false, true, false}));
+    EXPECT_TRUE(bold[13]) << "\"и\" is bold";
+
+    // A rule without conditions: the text ends with "если".
+    form->ruleGrid()->next();
+    EXPECT_TRUE(form->conditionGrid()->isEmpty());
+    EXPECT_EQ(form->pane()->lines().mid(6), (QStringList{"КД = \"90\"", "", "если"}));
+
+    // A code outside the table shows "?" in the cell and in the text.
+    kb::execSql("UPDATE TCONDITION SET NOTEQUAL=9 WHERE COND_ID=" + n(c1));
+    form->ruleGrid()->first();
+    EXPECT_EQ(gridRows(form->conditionGrid()).value(0), tsv("Кашель", "?", "Есть", "Кашель?"));
+    EXPECT_EQ(form->pane()->lines().value(11), "     ?");
+}
+
+TEST_F(RuleList, CommandsShortcutsAndWhereTheyAre)
+{
+    ScriptedPrompts prompts;
+    auto form = openList();
+    struct Case {
+        QAction *action;
+        const char *text;
+        const char *key;
+        ui::RecordGrid *grid;
+    };
+    const Case cases[] = {
+        {form->addRuleAction(), "Добавить утверждение", "Ctrl+I", form->ruleGrid()},
+        {form->deleteRuleAction(), "Удалить утверждение", "Ctrl+D", form->ruleGrid()},
+        {form->changeRuleAction(), "Изменить утверждение", "Ctrl+U", form->ruleGrid()},
+        {form->addConditionAction(), "Добавить условие", "Ins", form->conditionGrid()},
+        {form->deleteConditionAction(), "Удалить условие", "Del", form->conditionGrid()},
+        {form->changeConditionAction(), "Изменить условие", "F4", form->conditionGrid()},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.action->text(), c.text);
+        EXPECT_EQ(c.action->shortcut(), QKeySequence(c.key)) << c.text;
+        EXPECT_TRUE(c.grid->actions().contains(c.action)) << c.text << " in its grid's popup";
+    }
+    // The upper tool bar has no hints, the lower one has them.
+    QStringList upper, lower;
+    for (QAction *a : form->rulePanel()->toolBar()->actions())
+        if (!a->isSeparator())
+            upper << a->toolTip();
+    for (QAction *a : form->conditionPanel()->toolBar()->actions())
+        if (!a->isSeparator())
+            lower << a->toolTip();
+    EXPECT_EQ(upper, QStringList(7, QString()));
+    EXPECT_EQ(lower, (QStringList{"Первая запись", "Предыдущая запись", "Следующая запись", "Последняя запись",
+                                  "Добавить запись", "Удалить запись", "Исправить запись"}));
+}
+
+TEST_F(RuleList, AddingChangingAndDeletingRules)
+{
+    ScriptedPrompts prompts;
+    ui::ScriptedModal modal;
+    auto form = openList();
+    // A new numeric rule lands on its row, the last.
+    modal.drivers.push_back(onForm<TfedRule>([](TfedRule *f) {
+        pick(f->factList(), "Температура");
+        f->actionField()->setText("36,6");
+        f->saveButton()->click();
+    }));
+    form->addRuleClick();
+    EXPECT_TRUE(wb.RulesChanged);
+    const QString added = rows("SELECT MAX(RULE_ID) FROM TRULE").value(0);
+    EXPECT_EQ(form->ruleGrid()->oid(), added.toInt());
+    EXPECT_EQ(form->pane()->lines().value(0), "Правило № " + added);
+
+    // Changing the first rule stays on it.
+    form->ruleGrid()->first();
+    modal.drivers.push_back(onForm<TfedRule>([](TfedRule *f) {
+        f->trustBox()->setText("55");
+        f->saveButton()->click();
+    }));
+    form->changeRuleClick();
+    EXPECT_EQ(form->ruleGrid()->oid(), r1);
+    EXPECT_EQ(form->ruleGrid()->text("OTRUST"), "55");
+
+    // Deleting asks first; No keeps the rule, Yes takes it with its conditions.
+    form->deleteRuleClick();
+    EXPECT_EQ(prompts.last(), "Вы уверены, что нужно удалить запись?");
+    EXPECT_EQ(form->ruleGrid()->rowCount(), 3);
+    prompts.answers = {true};
+    form->deleteRuleClick();
+    EXPECT_EQ(form->ruleGrid()->rowCount(), 2);
+    EXPECT_EQ(form->ruleGrid()->oid(), r2) << "the first rule becomes current";
+    EXPECT_TRUE(rows("SELECT COND_ID FROM TCONDITION WHERE RULE_ID=" + n(r1)).isEmpty());
+    EXPECT_EQ(modal.opened, (QStringList{"Ввод утверждения нового правила", "Редактирование утверждения"}));
+}
+
+TEST_F(RuleList, ConditionCommandsAndTheSortedLowerGrid)
+{
+    ScriptedPrompts prompts;
+    ui::ScriptedModal modal;
+    auto form = openList();
+    // Adding a condition: the same rule, its conditions again by name.
+    modal.drivers.push_back(onForm<TfedCond>([](TfedCond *f) {
+        EXPECT_EQ(f->windowTitle().left(32), "Ввод нового условия для правила ");
+        pick(f->factList(), "Диагноз");
+        f->saveButton()->click();
+    }));
+    form->addConditionClick();
+    EXPECT_TRUE(wb.RulesChanged);
+    EXPECT_EQ(form->ruleGrid()->oid(), r1);
+    EXPECT_EQ(form->conditionGrid()->rowCount(), 3);
+    EXPECT_EQ(form->conditionGrid()->text("FACT_NAME"), "Диагноз");
+
+    struct Case {
+        const char *title;
+        QStringList order;   // entity names in the grid
+        int deleteRow;       // the row deleted afterwards
+    };
+    const Case cases[] = {
+        {"Отношение", {"Кашель", "Диагноз", "Температура"}, 2},  // 2, 2, 6 (ties as the engine gives them)
+        {"Значение", {"Диагноз", "Кашель"}, 0},                  // "Грипп", "Есть"
+    };
+    for (const Case &c : cases) {
+        const int column = QStringList{"Сущность", "Отношение", "Значение", "Вопрос"}.indexOf(c.title);
+        form->sortConditions(column);
+        QStringList names;
+        for (const QString &row : gridRows(form->conditionGrid()))
+            names << row.section('\t', 0, 0);
+        if (QString(c.title) == "Отношение") {
+            EXPECT_EQ(names.size(), 3) << "both kinds of condition stay";
+            EXPECT_EQ(names.last(), "Температура");
+        } else {
+            EXPECT_EQ(names, c.order) << c.title;
+        }
+        EXPECT_EQ(form->conditionGrid()->records()->highlightedColumn(), column);
+        EXPECT_EQ(form->pane()->lines().count("и"), names.size() - 1) << "the text shows every condition";
+        // Delete the chosen row: exactly that condition goes, the order stays.
+        form->conditionGrid()->setCurrentRow(c.deleteRow);
+        const QString gone = form->conditionGrid()->text("COND_ID");
+        prompts.answers = {true};
+        form->deleteConditionClick();
+        EXPECT_TRUE(rows("SELECT COND_ID FROM TCONDITION WHERE COND_ID=" + gone).isEmpty()) << c.title;
+        EXPECT_EQ(form->conditionGrid()->rowCount(), names.size() - 1) << c.title;
+        EXPECT_EQ(form->conditionGrid()->records()->highlightedColumn(), column) << "the order lasts";
+    }
+    // Another rule restores the order by name and the plain titles.
+    form->ruleGrid()->next();
+    EXPECT_EQ(form->conditionGrid()->records()->highlightedColumn(), -1);
+
+    // Sorting the upper grid by entity.
+    form->sortRules(2);
+    EXPECT_TRUE(form->listSql().endsWith(" ORDER BY ONAME"));
+    EXPECT_EQ(form->ruleGrid()->text("ONAME"), "Диагноз");
+}
+
+TEST_F(RuleList, ClosingRebuildsTheNetworkOnlyAfterAChange)
+{
+    ScriptedPrompts prompts;
+    ui::ScriptedModal modal;
+    insert("INSERT INTO TVER (NVER, OBJ_ID, VERT, HOR, TASK_ID, RULE_ID, TERMIN, GOAL_ID) VALUES (99, 0, 1, 1, " +
+           n(taskId) + ", 0, 'F', 0)");
+    const QStringList stale = network();
+    {
+        auto form = openList();
+        form->okButton()->click();
+    }
+    EXPECT_EQ(network(), stale) << "nothing changed: the network rows stay";
+
+    {
+        auto form = openList();
+        form->addRuleClick();  // cancelled, but the list counts it as a change
+        form->reject();        // Esc
+    }
+    EXPECT_NE(network(), stale);
+    EXPECT_EQ(rows("SELECT OBJ_ID FROM TVER WHERE NVER=1 AND TASK_ID=" + n(taskId)), QStringList{n(diagnosis)});
+    EXPECT_TRUE(prompts.said.isEmpty());
+
+    // A task without a goal: said, and its network rows are left empty.
+    kb::execSql("UPDATE TFACT SET GOAL=0");
+    {
+        auto form = openList();
+        form->okButton()->click();
+    }
+    EXPECT_EQ(prompts.texts(), QStringList{"Не определена определяемая сущность"});
+    EXPECT_TRUE(network().isEmpty());
 }
