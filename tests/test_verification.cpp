@@ -20,6 +20,7 @@
 #include <QPrinterInfo>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <set>
@@ -543,21 +544,29 @@ TEST_F(Windows, ConsistencyAndConnectivityWindows)
 // A subtask whose rules test forty entities of four values each: more combinations than any
 // run could go through. The run shows its progress, and stopping it (with the button, or by
 // closing the window) ends the report with a line saying it was cut short.
-TEST_F(Windows, LongRunShowsProgressAndStops)
-{
-    const int goal = fact(t, "Итог", "И");
-    const int done = value(goal, "да");
-    rule(t, s2, goal, done, 50);  // covers everything: no lines, only counting
-    for (int k = 0; k < 40; ++k) {
-        const int f = fact(t, QString("Признак %1").arg(k), QString("П%1").arg(k));
-        int first = 0;
-        for (int v = 0; v < 4; ++v) {
-            const int id = value(f, QString("в%1").arg(v));
-            first = first ? first : id;
+class LongRun : public Windows {
+protected:
+    void SetUp() override
+    {
+        Windows::SetUp();
+        const int goal = fact(t, "Итог", "И");
+        const int done = value(goal, "да");
+        rule(t, s2, goal, done, 50);  // covers everything: a brief report only counts
+        for (int k = 0; k < 40; ++k) {
+            const int f = fact(t, QString("Признак %1").arg(k), QString("П%1").arg(k));
+            int first = 0;
+            for (int v = 0; v < 4; ++v) {
+                const int id = value(f, QString("в%1").arg(v));
+                first = first ? first : id;
+            }
+            const int r = rule(t, s2, goal, done, 50);
+            condition(r, f, first, 2);
         }
-        const int r = rule(t, s2, goal, done, 50);
-        condition(r, f, first, 2);
     }
+};
+
+TEST_F(LongRun, ShowsProgressAndStops)
+{
 
     for (const bool byClosing : {false, true}) {
         ui::ScriptedPrompts prompts;
@@ -603,6 +612,34 @@ TEST_F(Windows, LongRunShowsProgressAndStops)
         verification::ShowTestRule(nullptr, t);
         EXPECT_EQ(modal.opened.size(), 1);
     }
+}
+
+// Stopped while the pane was still taking a detailed report's lines: what the window shows
+// is the beginning of the whole report, then the line saying it was cut short.
+TEST_F(LongRun, StoppedReportIsTheBeginningOfTheWholeOne)
+{
+    ui::ScriptedPrompts prompts;
+    prompts.answers = {false};
+    ui::ScriptedModal modal;
+    QList<kb::ReportLine> shown;
+    modal.drivers.push_back(onForm<verification::TfTestRule>([&](verification::TfTestRule *f) {
+        f->setProgressDelay(0);
+        QTimer::singleShot(400, f->stopButton(), [f] { f->stopButton()->click(); });
+        f->FormShow();
+        shown = f->pane()->report().lines();
+        EXPECT_TRUE(f->outcome().cancelled);
+    }));
+    verification::ShowTestRule(nullptr, t);
+    ASSERT_GT(shown.size(), 30);
+    EXPECT_EQ(shown.last(), (kb::ReportLine{verification::kCutShort, false, false, 0}));
+    shown.removeLast();
+
+    QList<kb::ReportLine> whole;
+    verification::completenessTest(
+        t, false, [&](const kb::ReportLine &l) { whole.append(l); },
+        [&](const verification::Progress &) { return whole.size() < shown.size() + 10; });
+    ASSERT_GE(whole.size(), shown.size());
+    EXPECT_EQ(shown, whole.mid(0, shown.size()));
 }
 
 // ----------------------------------------------------------------------------------------

@@ -211,10 +211,12 @@ bool coverageCheck(Writer &w, bool brief, const QList<DeterminingObject> &object
         for (int k = 1; k < m; ++k)
             text += pieces[k][value[k]];
         w.line(text);
+        return 64 + text.size();
     };
 
-    constexpr qint64 kBudget = qint64(1) << 20;  // combinations between two calls of the pacer
-    constexpr qint64 kLineCost = 512;            // a line counts as this many combinations
+    // The pacer is called about every million combinations; a line written counts as many
+    // combinations as it has characters, and a few more.
+    constexpr qint64 kBudget = qint64(1) << 20;
     qint64 budget = kBudget;
     const int c0 = counts[0];
     const quint64 *s1 = &suffix[words];
@@ -224,10 +226,8 @@ bool coverageCheck(Writer &w, bool brief, const QList<DeterminingObject> &object
             bool covered = false;
             for (int i = 0; i < words && !covered; ++i)
                 covered = (a[i] & s1[i]) != 0;
-            if (!covered || !brief) {
-                writeCombination(covered, v0);
-                budget -= kLineCost;
-            }
+            if (!covered || !brief)
+                budget -= writeCombination(covered, v0);
         }
         outcome.combinations += quint64(c0);
         budget -= c0;

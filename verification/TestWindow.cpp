@@ -130,7 +130,9 @@ bool TestWindow::progressed(const Progress &p)
         stopButton_->show();
         stopButton_->setFocus();
     }
-    // The window is brought up to date a few times a second, not at every report.
+    // The lines go to the pane at every report, so that they never pile up; the rest of the
+    // window is brought up to date a few times a second.
+    flushLines();
     if (now - lastRefreshMs_ >= 100 || onProgressForTests) {
         lastRefreshMs_ = now;
         progress_->setValue(int(p.share() * 1000));
@@ -139,7 +141,6 @@ bool TestWindow::progressed(const Progress &p)
             progressText_->setText(QStringLiteral("Проверено комбинаций: ") + locale.toString(p.combinations));
         else if (kind_ == Kind::Consistency)
             progressText_->setText(QStringLiteral("Сравнено пар правил: ") + locale.toString(p.pairs));
-        flushLines();
         QApplication::processEvents();
         if (onProgressForTests)
             onProgressForTests(p);
@@ -149,10 +150,28 @@ bool TestWindow::progressed(const Progress &p)
 
 void TestWindow::flushLines()
 {
-    // A long report is shown as it grows; the lines made since the last refresh go in together.
-    const QList<kb::ReportLine> lines = std::exchange(pending_, {});
-    for (const kb::ReportLine &line : lines)
-        pane_->addLine(line);
+    // A long report is shown as it grows. Laying out long lines takes the pane a while, so
+    // the window keeps answering between slices of the lines; a stop drops the lines not yet
+    // shown (what is shown stays the beginning of the report) and ends it with kCutShort.
+    QElapsedTimer slice;
+    slice.start();
+    qsizetype shown = 0;
+    for (; shown < pending_.size() && !stopAsked_; ++shown) {
+        pane_->addLine(pending_[shown]);
+        if (slice.elapsed() >= 50) {
+            QApplication::processEvents();
+            slice.restart();
+        }
+    }
+    const bool dropped = shown < pending_.size();
+    pending_.clear();
+    if (dropped && !running_) {
+        // The test had ended; its last lines were not shown.
+        outcome_.cancelled = true;
+        const QList<kb::ReportLine> &lines = pane_->report().lines();
+        if (lines.isEmpty() || lines.last().text != kCutShort)
+            pane_->addLine(kb::ReportLine{kCutShort, false, false, 0});
+    }
 }
 
 void TestWindow::done(int result)
