@@ -1,6 +1,7 @@
 #include "verification/TestWindow.h"
 
 #include "ui/Guard.h"
+#include "ui/Print.h"
 #include "ui/Prompts.h"
 #include "ui/ReportPane.h"
 
@@ -8,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QPrinterInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -17,21 +17,6 @@
 #include <utility>
 
 namespace verification {
-
-void printReport(QWidget *parent, const ui::ReportPane *pane, const QString &documentTitle)
-{
-    if (!QPrinterInfo::defaultPrinter().isNull()) {
-        pane->printOnDefaultPrinter(documentTitle);
-        return;
-    }
-    const QString file = ui::Prompts::instance().saveFile(
-        parent, QStringLiteral("Принтер не установлен: сохранить отчёт в файл PDF"),
-        QStringLiteral("Документ PDF (*.pdf)"), QStringLiteral("pdf"));
-    if (file.isEmpty())
-        return;
-    if (!pane->printToPdf(file, documentTitle))
-        ui::Prompts::instance().error(parent, QStringLiteral("Не удалось записать файл %1").arg(file));
-}
 
 TestWindow::TestWindow(QWidget *parent, Kind kind, int taskId, const QString &printCaption)
     : QDialog(parent), taskId_(taskId), kind_(kind)
@@ -186,7 +171,7 @@ void TestWindow::done(int result)
 
 void TestWindow::BitBtnPrintClick()
 {
-    printReport(this, pane_, documentTitle(kind_));
+    ui::printReport(this, *pane_, documentTitle(kind_));
 }
 
 }  // namespace verification

@@ -22,10 +22,6 @@ class ReportPane;
 
 namespace verification {
 
-// Prints a test's pane under its document title: on the default printer where there is one,
-// otherwise into a PDF file the user names.
-void printReport(QWidget *parent, const ui::ReportPane *pane, const QString &documentTitle);
-
 class TestWindow : public QDialog {
     Q_OBJECT
 public:
