@@ -3,19 +3,24 @@
 #include "app/Info.h"
 #include "app/ListingPage.h"
 #include "app/Listings.h"
+#include "app/NetworkPopup.h"
 #include "app/Startup.h"
 #include "consultation/ConsultationPage.h"
 #include "consultation/UseDLL.h"
 #include "dbengine/Aliases.h"
 #include "dbengine/Session.h"
 #include "dbengine/Settings.h"
+#include "consultation/ShowObj.h"
+#include "consultation/ShowRule.h"
 #include "kb/Sql.h"
+#include "network/DataModule.h"
 #include "network/NetworkPage.h"
 #include "network/NetworkView.h"
 #include "ui/Guard.h"
 #include "ui/Modal.h"
 #include "ui/Prompts.h"
 #include "ui/ReportPane.h"
+#include "ui/WaitCursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -81,6 +86,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     connectCommands();
     connectConsultation();
     connectEditors();
+    connectNetwork();
     updateCommands();
     FormCreate();
 }
@@ -256,6 +262,35 @@ void TForm1::connectCommands()
                        [this] { factsPage_->print(printTitle()); });
     ui::connectGuarded(rulesPage_->printButton(), &QPushButton::clicked, this,
                        [this] { rulesPage_->print(printTitle()); });
+}
+
+void TForm1::connectNetwork()
+{
+    popup_ = new NetworkPopup(state_, this);
+    connect(networkPage_, &network::NetworkPage::vertexMenuRequested, this,
+            [this](const network::Hit &hit, const QPoint &globalPos) {
+                popup_->prepare(hit);
+                popup_->popup(globalPos);
+            });
+    connect(popup_, &NetworkPopup::changed, this, [this] { ui::guarded(this, [this] { rebuildNetwork(); }); });
+    // A double click on a vertex opens its view.
+    connect(networkPage_, &network::NetworkPage::vertexActivated, this, [this](const network::Hit &hit) {
+        ui::guarded(this, [&] {
+            if (hit.hitEntity())
+                consultation::ShowObj(this, hit.entity, state_.sitting);
+            else
+                consultation::ShowRule(this, hit.rule);
+        });
+    });
+}
+
+void TForm1::rebuildNetwork()
+{
+    if (state_.taskId != 0) {
+        ui::WaitCursor wait;
+        TDataModule1::instance().FreshGraph(state_.taskId);
+    }
+    GoalObj();
 }
 
 void TForm1::FormCreate()

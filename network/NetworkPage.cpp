@@ -1,5 +1,6 @@
 #include "network/NetworkPage.h"
 
+#include "consultation/Inspection.h"
 #include "kb/Sql.h"
 #include "network/DataModule.h"
 #include "network/NetworkView.h"
@@ -48,7 +49,22 @@ NetworkPage::NetworkPage(ui::Workbench &state, QWidget *parent) : QWidget(parent
     surface_->setViewSource([this] {
         return ViewState{state_.goal, state_.zoom, state_.vertical, state_.highlightedSubtask};
     });
-    connect(surface_, &NetworkSurface::menuRequested, this, &NetworkPage::vertexMenuRequested);
+    surface_->setToolTipSource([this](QPoint p) {
+        QString text;
+        ui::guarded(this, [&] { text = toolTipAt(p); });
+        return text;
+    });
+    connect(surface_, &NetworkSurface::pressed, this, [this](const QPoint &p) { press(p); });
+    connect(surface_, &NetworkSurface::doubleClicked, this, [this](const QPoint &p) {
+        const Hit hit = press(p);
+        if (!hit.empty())
+            emit vertexActivated(hit);
+    });
+    connect(surface_, &NetworkSurface::menuRequested, this,
+            [this](const QPoint &, const QPoint &globalPos, bool) {
+                // The right button's press has already hit; the menu key uses the last press.
+                emit vertexMenuRequested(lastHit_, globalPos);
+            });
     ui::connectGuarded(subtaskBox_, &QComboBox::activated, this, [this] {
         state_.highlightedSubtask = subtaskBox_->currentData().toInt();
         surface_->repaint();
@@ -69,6 +85,29 @@ void NetworkPage::GoalObj()
         TDataModule1::instance().BuildIfMissing(state_.taskId, state_.goal);
     }
     FreshGraph();
+}
+
+Hit NetworkPage::press(const QPoint &surfacePos)
+{
+    lastHit_ = hitTest(surface_->drawn(), surfacePos);
+    // Each kind keeps its selection until a press hits a vertex of that kind.
+    if (lastHit_.hitEntity())
+        state_.selectedFact = lastHit_.entity;
+    if (lastHit_.hitRule())
+        state_.selectedRule = lastHit_.rule;
+    surface_->setOutlined(lastHit_);
+    return lastHit_;
+}
+
+QString NetworkPage::toolTipAt(const QPoint &surfacePos) const
+{
+    const Hit hit = hitTest(surface_->drawn(), surfacePos);
+    QStringList parts;
+    if (hit.hitEntity())
+        parts << TDataModule1::instance().NameObj(hit.entity, true);
+    if (hit.hitRule())
+        parts << consultation::RText(hit.rule).texts().join(QLatin1Char(' ')).simplified();
+    return parts.join(QLatin1Char('\n'));
 }
 
 void NetworkPage::ShowGraph()

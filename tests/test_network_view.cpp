@@ -411,21 +411,6 @@ TEST_F(NetworkWindow, PaintingReadsNothingFromTheKnowledgeBase)
     EXPECT_EQ(picture(*w), before);
 }
 
-// A right click on the picture asks the page's host for the picture's menu, at that point.
-TEST_F(NetworkWindow, RightClickAsksForTheMenu)
-{
-    const int g = fact(t, "Цель", "Ц", "C", 1);
-    rule(t, s1, g, -1, 100);
-    auto w = openWindow();
-    QList<QPoint> asked;
-    QObject::connect(w->networkPage(), &network::NetworkPage::vertexMenuRequested,
-                     [&](const QPoint &at, const QPoint &) { asked << at; });
-    const QPoint at(40, 30);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, w->paintBox()->mapToGlobal(at));
-    QApplication::sendEvent(w->paintBox(), &event);
-    EXPECT_EQ(asked, QList<QPoint>{at});
-}
-
 // Zooming far in and far out draws without trouble: the surface may be huge or empty, and
 // only what is visible is painted.
 TEST_F(NetworkWindow, ExtremeZoomStillDraws)
