@@ -34,6 +34,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -1211,4 +1212,37 @@ TEST_F(Editors, TaskOwnedEditorsNeedACurrentTask)
     EXPECT_TRUE(modal.opened.isEmpty());
     w.action("actTopics")->trigger();
     EXPECT_EQ(modal.opened, QStringList{"Темы"});
+}
+
+// --- How the lists look ---------------------------------------------------------------------
+
+// The values form and the entity list as the user sees them, saved as pictures into the
+// directory named by ZELMORA_SHOTS (to compare two builds by eye); without it only grabbed.
+TEST_F(Values, FormsAsTheUserSeesThem)
+{
+    ScriptedPrompts prompts;
+    value(colour, "синий");
+    kb::execSql("UPDATE TVALUE SET VALUE_TEXT='тёмный' WHERE VALUE_MEAN='синий'");
+    value(colour, "красный");
+    value(size, "большой");
+    kb::execSql("UPDATE TFACT SET GOAL=1, MULTY=1, FACT_NAME='Цвет предмета, какой его видит наблюдатель при свете дня' "
+                "WHERE FACT_ID=" + QString::number(colour));
+    const QString dir = qEnvironmentVariable("ZELMORA_SHOTS");
+    auto shoot = [&](QWidget *w, const QString &name) {
+        const QPixmap shot = w->grab();
+        EXPECT_FALSE(shot.isNull()) << name.toStdString();
+        if (!dir.isEmpty())
+            EXPECT_TRUE(shot.save(dir + "/" + name + ".png")) << name.toStdString();
+    };
+    {
+        auto form = openList(0);
+        form->entityGrid()->locate("OID", colour);
+        shoot(form.get(), "values");
+    }
+    {
+        TfObj form(nullptr, ctx);
+        form.show();
+        form.sortBy(0);
+        shoot(&form, "entities");
+    }
 }
