@@ -44,7 +44,8 @@ using ui::ScriptedPrompts;
 
 namespace {
 
-// The grid's rows as the user reads them: the displayed text of every column, tab-separated.
+// The grid's rows as the user reads them: the displayed text of every column (as its
+// delegate writes it), tab-separated.
 QStringList gridRows(ui::RecordGrid *grid)
 {
     QStringList out;
@@ -52,7 +53,7 @@ QStringList gridRows(ui::RecordGrid *grid)
     for (int r = 0; r < m->rowCount(); ++r) {
         QStringList cells;
         for (int c = 0; c < m->columnCount(); ++c)
-            cells << m->data(m->index(r, c), Qt::DisplayRole).toString();
+            cells << grid->cellText(r, c);
         out << cells.join('\t');
     }
     return out;
@@ -736,10 +737,11 @@ TEST_F(Entities, GridCellsAndPane)
     auto form = openList();
     EXPECT_EQ(gridRows(form->grid()), (QStringList{"Возраст\tage\tОчень малая (0)\tНет\tНет\tНет",
                                                    "Диагноз\tdiag\tБольшая (3)\tДа\tДа\tДа"}));
-    auto *m = form->grid()->records();
+    auto *m = form->grid()->model();  // as the grid shows the records
     EXPECT_FALSE(m->data(m->index(0, 0), Qt::FontRole).value<QFont>().bold());
     EXPECT_TRUE(m->data(m->index(1, 3), Qt::FontRole).value<QFont>().bold()) << "the goal's row is bold";
-    EXPECT_EQ(m->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Кратое имя"));
+    EXPECT_EQ(form->grid()->records()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QString("Кратое имя"));
 
     form->sortBy(5);  // "Ответ детерминирован"
     EXPECT_TRUE(form->listSql().endsWith(" ORDER BY NON_DET"));
@@ -1231,8 +1233,9 @@ TEST_F(Values, FormsAsTheUserSeesThem)
     auto shoot = [&](QWidget *w, const QString &name) {
         const QPixmap shot = w->grab();
         EXPECT_FALSE(shot.isNull()) << name.toStdString();
-        if (!dir.isEmpty())
+        if (!dir.isEmpty()) {
             EXPECT_TRUE(shot.save(dir + "/" + name + ".png")) << name.toStdString();
+        }
     };
     {
         auto form = openList(0);
