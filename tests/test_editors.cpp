@@ -25,6 +25,7 @@
 #include "ui/Prompts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,6 +33,8 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QImageReader>
+#include <QKeyEvent>
+#include <QTextCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -1214,6 +1217,122 @@ TEST_F(Editors, TaskOwnedEditorsNeedACurrentTask)
     EXPECT_TRUE(modal.opened.isEmpty());
     w.action("actTopics")->trigger();
     EXPECT_EQ(modal.opened, QStringList{"Темы"});
+}
+
+// --- Typing in the edit forms ---------------------------------------------------------------
+
+namespace {
+void press(QWidget *w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = {})
+{
+    QKeyEvent down(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(w, &up);
+}
+}  // namespace
+
+// Every edit form, new and changed, opens with the focus in its first field, and its name
+// field stops at the column's length.
+TEST_F(Subtasks, EditFormsOpenInTheirFirstFieldAndStopAtTheColumnsLength)
+{
+    ScriptedPrompts prompts;
+    const int topicId = topic("Тема");
+    const int s = subtask(taskId, "Подзадача", 1);
+    const int f = fact(taskId, "Цвет", "c");
+    const int v = value(f, "красный");
+    struct Case {
+        const char *form;
+        std::function<ui::EditForm *(int mode)> make;
+        std::function<QLineEdit *(ui::EditForm *)> first;
+        int length;
+    };
+    const Case cases[] = {
+        {"topic", [&](int mode) { return new TfEdTopic(nullptr, mode, topicId); },
+         [](ui::EditForm *e) { return static_cast<TfEdTopic *>(e)->nameBox(); }, 255},
+        {"task", [&](int mode) { return new TfEdTask(nullptr, mode, taskId); },
+         [](ui::EditForm *e) { return static_cast<TfEdTask *>(e)->nameBox(); }, 255},
+        {"subtask", [&](int mode) { return new TfEdSubtask(nullptr, ctx, mode, s); },
+         [](ui::EditForm *e) { return static_cast<TfEdSubtask *>(e)->nameBox(); }, 255},
+        {"entity", [&](int mode) { return new TfEdFact(nullptr, ctx, mode, f); },
+         [](ui::EditForm *e) { return static_cast<TfEdFact *>(e)->nameBox(); }, 100},
+        {"value", [&](int mode) { return new TfedValue(nullptr, mode, v, f, "Цвет"); },
+         [](ui::EditForm *e) { return static_cast<TfedValue *>(e)->valueBox(); }, 255},
+    };
+    for (const Case &c : cases)
+        for (int mode : {0, 1}) {
+            std::unique_ptr<ui::EditForm> form(c.make(mode));
+            form->show();
+            QApplication::processEvents();
+            QLineEdit *first = c.first(form.get());
+            EXPECT_EQ(form->focusWidget(), first) << c.form << " mode " << mode;
+            EXPECT_EQ(first->maxLength(), c.length) << c.form;
+            first->setText(QString(c.length + 20, QChar(u'я')));
+            EXPECT_EQ(first->text().size(), c.length) << c.form;
+        }
+}
+
+TEST_F(Subtasks, TabLeavesAMemoCtrlTabTypesATab)
+{
+    ScriptedPrompts prompts;
+    TfEdTopic topicForm(nullptr, 0, 0);
+    TfEdSubtask subtaskForm(nullptr, ctx, 0, 0);
+    TfEdFact factForm(nullptr, ctx, 0, 0);
+    const struct {
+        ui::EditForm *form;
+        QPlainTextEdit *memo;
+    } cases[] = {
+        {&topicForm, topicForm.memo()},
+        {&subtaskForm, subtaskForm.memo()},
+        {&factForm, factForm.questionMemo()},
+        {&factForm, factForm.textMemo()},
+    };
+    for (const auto &c : cases) {
+        c.form->show();
+        c.memo->setFocus();
+        press(c.memo, Qt::Key_A, Qt::NoModifier, "a");
+        press(c.memo, Qt::Key_Tab, Qt::ControlModifier, "\t");
+        press(c.memo, Qt::Key_B, Qt::NoModifier, "b");
+        EXPECT_EQ(c.memo->toPlainText(), QString("a\tb")) << c.memo->objectName().toStdString();
+        press(c.memo, Qt::Key_Tab, Qt::NoModifier, "\t");
+        EXPECT_NE(c.form->focusWidget(), c.memo) << "Tab moved on";
+        EXPECT_EQ(c.memo->toPlainText(), QString("a\tb"));
+    }
+}
+
+// The question is stopped at its column's 100 characters while typing or pasting; one that
+// another tool stored longer is shown and saved whole, never cut unseen.
+TEST_F(Subtasks, TheQuestionStopsAtItsLength)
+{
+    ScriptedPrompts prompts;
+    TfEdFact form(nullptr, ctx, 0, 0);
+    form.show();
+    QPlainTextEdit *q = form.questionMemo();
+    q->setFocus();
+    q->insertPlainText(QString(98, QChar(u'в')));
+    press(q, Qt::Key_A, Qt::NoModifier, "a");
+    press(q, Qt::Key_B, Qt::NoModifier, "b");
+    press(q, Qt::Key_C, Qt::NoModifier, "c");
+    EXPECT_EQ(q->toPlainText(), QString(98, QChar(u'в')) + "ab");
+    q->moveCursor(QTextCursor::Start);
+    q->insertPlainText("вставка");
+    EXPECT_EQ(q->toPlainText(), QString(98, QChar(u'в')) + "ab") << "nothing of the paste fits";
+    q->setPlainText("Какой?");
+    q->moveCursor(QTextCursor::Start);
+    q->insertPlainText(QString(200, QChar(u'ж')));
+    EXPECT_EQ(q->toPlainText(), QString(94, QChar(u'ж')) + "Какой?") << "the paste is cut, the text kept";
+
+    const int f = fact(taskId, "Старый", "o");
+    const QString long150 = QString(150, QChar(u'ю'));
+    kb::Query u("UPDATE TFACT SET FACT_QUESTION=:P0 WHERE FACT_ID=:P1");
+    u.setString("P0", long150);
+    u.setInteger("P1", f);
+    u.exec();
+    TfEdFact change(nullptr, ctx, 1, f);
+    change.show();
+    EXPECT_EQ(change.questionMemo()->toPlainText(), long150);
+    change.saveButton()->click();
+    EXPECT_FALSE(change.isVisible());
+    EXPECT_EQ(rows("SELECT length(FACT_QUESTION) FROM TFACT WHERE FACT_ID=" + QString::number(f)), QStringList{"150"});
 }
 
 // --- How the lists look ---------------------------------------------------------------------
