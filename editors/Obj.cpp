@@ -4,12 +4,12 @@
 #include "kb/Codes.h"
 #include "kb/Sql.h"
 #include "network/DataModule.h"
+#include "ui/Delegates.h"
 #include "ui/DetailPane.h"
 #include "ui/Modal.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
-#include <QFont>
 
 namespace {
 
@@ -56,29 +56,17 @@ TfObj::TfObj(QWidget *parent, const editors::TaskContext &task)
     setDeleteStatement(kDeleteFact);
     // The grid is reached with the mouse and the shortcuts; Tab goes past it.
     grid()->setFocusPolicy(Qt::ClickFocus);
-    grid()->records()->setCellHook([this](int row, const QString &alias, int role) {
-        return cell(row, alias, role);
-    });
+    // The grid keeps the stored codes; the eye reads names, "Да" and "Нет", the goal in bold.
+    ui::RecordGrid *g = grid();
+    g->setColumnDelegate(QStringLiteral("ICOMPLEX"), new ui::ComplexityDelegate(g));
+    const auto set = [](qint64 v) { return v != 0; };
+    g->setColumnDelegate(QStringLiteral("IMULTY"), new ui::YesNoDelegate(set, g));
+    g->setColumnDelegate(QStringLiteral("INORMAL"), new ui::YesNoDelegate(set, g));
+    // The column tells whether the answer is deterministic.
+    g->setColumnDelegate(QStringLiteral("NON_DET"), new ui::YesNoDelegate([](qint64 v) { return v != 1; }, g));
+    g->setPresentation(new ui::BoldRowsProxy(
+        QStringLiteral("IGOAL"), [](const QVariant &goal) { return kb::wholeNumber(goal) >= 1; }, g));
     pane()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-}
-
-QVariant TfObj::cell(int row, const QString &alias, int role) const
-{
-    const ui::RecordModel *m = grid()->records();
-    if (role == Qt::FontRole) {
-        // The goal entity's row reads in bold.
-        QFont f = grid()->font();
-        f.setBold(m->field(row, QStringLiteral("IGOAL")).toLongLong() >= 1);
-        return f;
-    }
-    const qint64 v = m->field(row, alias).toLongLong();
-    if (alias == QLatin1String("ICOMPLEX"))
-        return kb::complexityName(int(v));
-    if (alias == QLatin1String("IMULTY") || alias == QLatin1String("INORMAL"))
-        return yesNo(v != 0);
-    if (alias == QLatin1String("NON_DET"))
-        return yesNo(v != 1);  // the column tells whether the answer is deterministic
-    return {};
 }
 
 QString TfObj::deleteQuestion() const

@@ -47,6 +47,7 @@ void Query::setSql(const QString &sql)
     close();
     sql_ = sql;
     params_.clear();
+    columns_.clear();
     prepared_ = false;
 }
 
@@ -92,6 +93,9 @@ void Query::prepareAndBind()
 void Query::open()
 {
     close();
+    // The same text may be run again with other parameters; its columns stay, but a driver
+    // may name them afresh, so they are looked up again.
+    columns_.clear();
     prepareAndBind();
     if (!query_.exec())
         throw DbError(errorText(query_.lastError()));
@@ -127,10 +131,14 @@ void Query::next()
 
 int Query::indexOf(const QString &field) const
 {
+    const auto known = columns_.constFind(field);
+    if (known != columns_.cend())
+        return *known;
     // QSqlRecord::indexOf already ignores letter case.
     const int i = query_.record().indexOf(field);
     if (i < 0)
         throw DbError(QStringLiteral("Поле '%1' не найдено").arg(field));
+    columns_.insert(field, i);
     return i;
 }
 

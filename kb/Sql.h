@@ -4,6 +4,7 @@
 // and database errors turned into an exception that carries the database engine's own text.
 
 #include <QByteArray>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -82,6 +83,9 @@ private:
     QSqlDatabase db_;
     QString sql_;
     QSqlQuery query_;
+    // Column numbers of the names asked for, as spelled, resolved once per statement: the
+    // row's record is copied for a name only the first time it is asked.
+    mutable QHash<QString, int> columns_;
     QList<QPair<QString, QVariant>> params_;
     bool prepared_ = false;
     bool open_ = false;

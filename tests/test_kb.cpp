@@ -106,6 +106,51 @@ TEST_F(Tables, QueryBindsByNameInAnyOrderWithTypes)
     EXPECT_TRUE(r.eof());
 }
 
+// A name is resolved to its column once per statement: another statement of the same query
+// object, with its columns in another order, must not read through the old positions.
+TEST_F(Tables, NamedReadsFollowTheStatementsColumns)
+{
+    kb::Query q("SELECT 1 AS A, 2 AS B");
+    q.open();
+    EXPECT_EQ(q.asInteger("a"), 1);
+    EXPECT_EQ(q.asInteger("B"), 2);
+    EXPECT_EQ(q.asInteger("A"), 1) << "another spelling of the same name";
+    q.setSql("SELECT 3 AS B, 4 AS A, 5 AS C");
+    q.open();
+    EXPECT_EQ(q.asInteger("a"), 4);
+    EXPECT_EQ(q.asInteger("B"), 3);
+    EXPECT_EQ(q.asInteger("c"), 5);
+    q.setSql("SELECT 6 AS B");
+    q.open();
+    EXPECT_THROW(q.value("A"), kb::DbError) << "a name the new statement lacks";
+    EXPECT_EQ(q.asInteger("b"), 6);
+}
+
+// The sized text columns have the lengths the edit forms stop typing at.
+TEST_F(Tables, SizedColumnsHaveTheLengthsTheFormsUse)
+{
+    const struct {
+        const char *table, *column;
+        int length;
+    } cases[] = {
+        {"TTopic", "TOPIC_NAME", kb::columnLength::TopicName},
+        {"TTask", "TASK_NAME", kb::columnLength::TaskName},
+        {"TSubtask", "SUBTASK_NAME", kb::columnLength::SubtaskName},
+        {"TFact", "FACT_NAME", kb::columnLength::FactName},
+        {"TFact", "FACT_SHORT", kb::columnLength::FactShort},
+        {"TFact", "FACT_QUESTION", kb::columnLength::FactQuestion},
+        {"TFact", "ALIAS", kb::columnLength::FactAlias},
+        {"TValue", "VALUE_MEAN", kb::columnLength::ValueMean},
+        {"TRule", "ACTION", kb::columnLength::Action},
+        {"TCondition", "ACTION", kb::columnLength::Action},
+    };
+    for (const auto &c : cases) {
+        const QStringList declared =
+            rows(QString("SELECT type FROM pragma_table_info('%1') WHERE name='%2'").arg(c.table, c.column));
+        EXPECT_EQ(declared, QStringList{QString("VARCHAR(%1)").arg(c.length)}) << c.table << "." << c.column;
+    }
+}
+
 TEST_F(Tables, ErrorsCarryTheEngineText)
 {
     try {
