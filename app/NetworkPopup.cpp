@@ -3,9 +3,11 @@
 #include "consultation/ShowObj.h"
 #include "consultation/ShowRule.h"
 #include "editors/EdFact.h"
+#include "editors/Obj.h"
 #include "editors/Value.h"
 #include "network/RuleByObj.h"
 #include "ui/Guard.h"
+#include "ui/Prompts.h"
 #include "ui/Workbench.h"
 
 #include <QAction>
@@ -100,4 +102,10 @@ void NetworkPopup::run(Item which)
 
 void NetworkPopup::deleteFact()
 {
+    if (!ui::Prompts::instance().ask(parentWidget(), QStringLiteral("Вы уверены, что нужно удалить объект ?")))
+        return;
+    // The entity list's own checks: its values, and the rules, conditions and metarules that
+    // still name it, refuse the deletion.
+    if (editors::DeleteFact(parentWidget(), state_.selectedFact))
+        emit changed();
 }

@@ -26,6 +26,18 @@ const QString kDeleteFailed = QStringLiteral("Удаление не прошло
 
 QString yesNo(bool yes) { return yes ? QStringLiteral("Да") : QStringLiteral("Нет"); }
 
+// What deleting an entity checks and runs, the same from the list and from the network.
+ui::Deletion factDeletion()
+{
+    ui::Deletion d;
+    d.checks = {{kValuesCheck, kValuesLeft, ui::ListFormat::Commas},
+                {kRulesCheck, kDeleteFailed, ui::ListFormat::Commas, false},
+                {kConditionsCheck, kDeleteFailed, ui::ListFormat::Commas, false}};
+    d.statements = {kDeleteFact};
+    d.failedMessage = [] { return kDeleteFailed; };
+    return d;
+}
+
 }  // namespace
 
 TfObj::TfObj(QWidget *parent, const editors::TaskContext &task)
@@ -50,10 +62,10 @@ TfObj::TfObj(QWidget *parent, const editors::TaskContext &task)
     setMenuCaptions(QStringLiteral("Добавить сущность"), QStringLiteral("Убрать сущность"),
                     QStringLiteral("Изменить сущность"));
     setRepositioning(ui::Reposition::First, ui::Reposition::SameOid, ui::Reposition::First);
-    addDependencyCheck({kValuesCheck, kValuesLeft, ui::ListFormat::Commas});
-    addDependencyCheck({kRulesCheck, kDeleteFailed, ui::ListFormat::Commas, false});
-    addDependencyCheck({kConditionsCheck, kDeleteFailed, ui::ListFormat::Commas, false});
-    setDeleteStatement(kDeleteFact);
+    const ui::Deletion deletion = factDeletion();
+    for (const ui::DependencyCheck &check : deletion.checks)
+        addDependencyCheck(check);
+    setDeleteStatement(deletion.statements.first());
     // The grid is reached with the mouse and the shortcuts; Tab goes past it.
     grid()->setFocusPolicy(Qt::ClickFocus);
     // The grid keeps the stored codes; the eye reads names, "Да" and "Нет", the goal in bold.
@@ -117,32 +129,7 @@ void ShowFacts(QWidget *parent, const TaskContext &task)
 
 bool DeleteFact(QWidget *parent, qint64 factId)
 {
-    const QString id = QString::number(factId);
-    kb::Query work(kValuesCheck + id);
-    work.open();
-    if (!work.eof()) {
-        QStringList values;
-        for (; !work.eof(); work.next())
-            values << work.value(0).toString();
-        ui::Prompts::instance().warning(parent, ui::listMessage(kValuesLeft, values, ui::ListFormat::Commas));
-        return false;
-    }
-    for (const QString &check : {kRulesCheck, kConditionsCheck}) {
-        work.setSql(check + id);
-        work.open();
-        if (!work.eof()) {
-            ui::Prompts::instance().warning(parent, kDeleteFailed);
-            return false;
-        }
-    }
-    work.close();
-    try {
-        kb::execSql(kDeleteFact + id);
-    } catch (const kb::DbError &) {
-        ui::Prompts::instance().error(parent, kDeleteFailed);
-        return false;
-    }
-    return true;
+    return ui::runDeletion(parent, factDeletion(), factId);
 }
 
 }  // namespace editors

@@ -250,23 +250,13 @@ void RecordPanel::changeRecord()
     emit commandRan(Command::Change);
 }
 
-void RecordPanel::deleteRecord()
+bool runDeletion(QWidget *parent, const Deletion &deletion, qint64 id)
 {
-    if (grid_->isEmpty())
-        return;
     Prompts &prompts = Prompts::instance();
-    const QString question =
-        deletion_.question ? deletion_.question() : QStringLiteral("Вы уверены, что нужно удалить запись?");
-    if (!prompts.ask(window(), question))
-        return;
-    const qint64 masterOid = master_ ? master_->oid() : 0;
-    const qint64 id = grid_->oid();
-    const int row = grid_->currentRow();
     const QString oid = QString::number(id);
     {
-        // The work query: the list keeps its current record while the checks run.
         kb::Query work;
-        for (const DependencyCheck &check : std::as_const(deletion_.checks)) {
+        for (const DependencyCheck &check : deletion.checks) {
             QString refusal;
             if (check.custom) {
                 refusal = check.custom(oid);
@@ -281,23 +271,41 @@ void RecordPanel::deleteRecord()
                                               : check.messagePrefix;
             }
             if (!refusal.isEmpty()) {
-                prompts.warning(window(), refusal);
-                return;
+                prompts.warning(parent, refusal);
+                return false;
             }
         }
     }
     try {
         kb::Transaction transaction;
-        for (const QString &statement : std::as_const(deletion_.statements))
+        for (const QString &statement : deletion.statements)
             kb::execSql(statement + oid);
         transaction.commit();
     } catch (const kb::DbError &) {
-        const QString failed = deletion_.failedMessage ? deletion_.failedMessage() : QString();
+        const QString failed = deletion.failedMessage ? deletion.failedMessage() : QString();
         if (failed.isEmpty())
             throw;
-        prompts.error(window(), failed);
-        return;
+        prompts.error(parent, failed);
+        return false;
     }
+    return true;
+}
+
+void RecordPanel::deleteRecord()
+{
+    if (grid_->isEmpty())
+        return;
+    Prompts &prompts = Prompts::instance();
+    const QString question =
+        deletion_.question ? deletion_.question() : QStringLiteral("Вы уверены, что нужно удалить запись?");
+    if (!prompts.ask(window(), question))
+        return;
+    const qint64 masterOid = master_ ? master_->oid() : 0;
+    const qint64 id = grid_->oid();
+    const int row = grid_->currentRow();
+    // The work queries of the checks leave the list on its current record.
+    if (!runDeletion(window(), deletion_, id))
+        return;
     refresh(afterDelete_, masterAfterDelete_, masterOid, id, row);
     emit commandRan(Command::Delete);
 }

@@ -83,6 +83,12 @@ struct Deletion {
     std::function<QString()> failedMessage;
 };
 
+// Deletes one record as a deletion describes it, without asking: the checks first (the first
+// refusal is said and nothing is deleted), then the statements in one transaction. True when
+// the record was deleted. A panel's delete command and the record operations that other
+// windows share (the network's menu) go through it alike.
+bool runDeletion(QWidget *parent, const Deletion &deletion, qint64 id);
+
 class RecordPanel : public QWidget {
     Q_OBJECT
 public:
