@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class QComboBox;
+class QImage;
 class QPushButton;
 class QScrollArea;
 
@@ -44,6 +45,15 @@ public:
     void zoomIn();
     void zoomOut();
     void rotate();
+
+    // The whole picture as the surface shows it now (drawn from the loaded network).
+    QImage picture() const;
+    // "Печать сети вывода": the picture in landscape, scaled from the screen's resolution to
+    // the printer's; or kept as a BMP or PNG file where the user prints to a file.
+    void printPicture();
+    // Saves the picture: PNG for a name ending in ".png", otherwise BMP (".bmp" is added when
+    // the name does not end in it). False when the file could not be written.
+    bool savePicture(const QString &file) const;
 
     // What a press at a point of the surface hits; the selection of the workbench follows
     // the hit vertices of each kind, the outline shows them until the next press.
