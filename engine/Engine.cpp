@@ -438,9 +438,12 @@ QString Engine::explainStep(const Replay &r, int step)
             break;
         }
         case Event::ChainTooLong:
-            lines << QStringLiteral("Цепочка правил длиннее %1 сущностей: %2 здесь не выводится.")
-                         .arg(kMaxChain)
-                         .arg(factName(e.factId));
+            lines << (e.number == 0 ? QStringLiteral("Цепочка правил длиннее %1 сущностей: %2 здесь не выводится.")
+                                          .arg(kMaxChain)
+                                          .arg(factName(e.factId))
+                                    : QStringLiteral("Цепочка правил слишком длинна для стека машины вывода: %1 "
+                                                     "здесь не выводится.")
+                                          .arg(factName(e.factId)));
             break;
         case Event::Pending:
             lines << QStringLiteral("Следующий вопрос: о сущности %1.").arg(factName(e.factId));
