@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QMap>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <functional>
 
@@ -1322,9 +1323,37 @@ TEST_F(EngineTest, DeepChainsOfNumericReferencesEndInAFaultTextNeverACrash)
             EXPECT_FALSE(explained.contains("Цепочка правил длиннее"));
         } else {
             EXPECT_TRUE(goal.isEmpty());
-            EXPECT_TRUE(explained.contains(QString("Цепочка правил длиннее %1 сущностей").arg(engine::kMaxChain)));
+            // Cut at the limit, or earlier where the build's frames are large (a sanitizer's).
+            EXPECT_TRUE(explained.contains(QString("Цепочка правил длиннее %1 сущностей").arg(engine::kMaxChain)) ||
+                        explained.contains("Цепочка правил слишком длинна для стека"));
         }
     }
+
+    // A thread with a small stack: the chain is cut when the stack runs low, before the limit.
+    const int task = rows("SELECT MAX(TASK_ID) FROM TTASK")[0].toInt();
+    const int goal = rows("SELECT FACT_ID FROM TFACT WHERE GOAL=1")[0].toInt();
+    QString smallStack;
+    QThread *thread = QThread::create([&] {
+        {
+            QSqlDatabase db = dbengine::openAlias(dbengine::kAliasName, "small stack");
+            engine::Engine eng(db);
+            const int sitting = eng.initBase(task, goal);
+            const int leaf = eng.dial(sitting).nextFact;
+            kb::Query q("INSERT INTO questions (SITTING_ID, FACT_ID, value_ans, TRUST, nnum) VALUES (:P0, :P1, -1, 100, 1)",
+                        db);
+            q.setFloat("P0", sitting);
+            q.setFloat("P1", leaf);
+            q.exec();
+            eng.dial(sitting);
+            smallStack = eng.explain(engine::Engine::stepName(sitting, 0)) + eng.explain(engine::Engine::stepName(sitting, 1));
+        }
+        QSqlDatabase::removeDatabase("small stack");
+    });
+    thread->setStackSize(512 * 1024);
+    thread->start();
+    thread->wait();
+    delete thread;
+    EXPECT_TRUE(smallStack.contains("Цепочка правил слишком длинна для стека машины вывода")) << smallStack.left(300).toStdString();
 
     // zelmora-cli consult, which the deepest of these used to kill, ends normally.
     const QString answers = dir_.path() + "/chain.answers";
