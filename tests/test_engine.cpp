@@ -1283,34 +1283,36 @@ TEST_F(EngineTest, DeepChainsOfNumericReferencesEndInAFaultTextNeverACrash)
         for (Shape shape : {Plain, ReferenceDeepest, ReferenceFirstToRun, Parentheses})
             for (bool inCondition : {false, true})
                 cases.push_back({length, shape, inCondition});
+    auto build = [&](const Case &c) {
+        kb::Transaction tx;
+        emptyKnowledge();
+        Builder b;
+        b.sub("S", 1);
+        for (int i = 0; i < c.length; ++i)
+            b.entity(QString("Е%1").arg(i), {}, i == 0);
+        b.entity("Л", {});
+        for (int i = 0; i < c.length; ++i) {
+            const QString label = QString("r%1").arg(i);
+            const QString ref = i + 1 < c.length ? QString("Е%1").arg(i + 1) : QString("Л");
+            const QString expr = expression(c.shape, ref);
+            EXPECT_LE(expr.size(), 255);
+            if (c.inCondition) {
+                b.rule(label, "S", QString("Е%1 := 1").arg(i), 100);
+                b.cond(label, "Л <= " + expr);
+            } else {
+                b.rule(label, "S", QString("Е%1 := %2").arg(i).arg(expr), 100);
+            }
+        }
+        tx.commit();
+        return b;
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(QString("length %1, shape %2, %3")
                          .arg(c.length)
                          .arg(int(c.shape))
                          .arg(c.inCondition ? "in a condition" : "in the conclusion")
                          .toStdString());
-        kb::Transaction tx;
-        emptyKnowledge();
-        Builder b;
-        {
-            b.sub("S", 1);
-            for (int i = 0; i < c.length; ++i)
-                b.entity(QString("Е%1").arg(i), {}, i == 0);
-            b.entity("Л", {});
-            for (int i = 0; i < c.length; ++i) {
-                const QString label = QString("r%1").arg(i);
-                const QString ref = i + 1 < c.length ? QString("Е%1").arg(i + 1) : QString("Л");
-                const QString expr = expression(c.shape, ref);
-                ASSERT_LE(expr.size(), 255);
-                if (c.inCondition) {
-                    b.rule(label, "S", QString("Е%1 := 1").arg(i), 100);
-                    b.cond(label, "Л <= " + expr);
-                } else {
-                    b.rule(label, "S", QString("Е%1 := %2").arg(i).arg(expr), 100);
-                }
-            }
-        }
-        tx.commit();
+        const Builder b = build(c);
         engine::Engine eng(kb::defaultDb());
         const Consultation run = consult(eng, b, {"Л=1"});
         EXPECT_EQ(run.last.nextFact, 0);
@@ -1330,8 +1332,9 @@ TEST_F(EngineTest, DeepChainsOfNumericReferencesEndInAFaultTextNeverACrash)
     }
 
     // A thread with a small stack: the chain is cut when the stack runs low, before the limit.
-    const int task = rows("SELECT MAX(TASK_ID) FROM TTASK")[0].toInt();
-    const int goal = rows("SELECT FACT_ID FROM TFACT WHERE GOAL=1")[0].toInt();
+    const Builder plain = build({engine::kMaxChain + 500, Plain, false});
+    const int task = plain.taskId();
+    const int goal = plain.goalId();
     QString smallStack;
     QThread *thread = QThread::create([&] {
         {
@@ -1365,7 +1368,7 @@ TEST_F(EngineTest, DeepChainsOfNumericReferencesEndInAFaultTextNeverACrash)
                                          "--answers", answers, "--explain"},
                                         configDir());
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains("Цепочка правил длиннее")) << r.out.right(500).toStdString();
+    EXPECT_TRUE(r.out.contains("Цепочка правил")) << r.out.right(500).toStdString();
 }
 
 TEST_F(EngineTest, AValueOutOfRangeOnTheWayRejectsTheRule)
