@@ -20,7 +20,8 @@
 //
 // Step texts look like "Сеанс 12, шаг 3": the account from the third answer of sitting 12 up
 // to the next question. Dial returns an empty step text when the consultation is over and
-// the goal has no value; Explain("") explains the start of the latest sitting.
+// the goal has no value. "Сеанс 12, шаг 0" is the start of sitting 12; Explain("") explains
+// the start of the latest sitting of any program, so a caller asks for its own by name.
 
 #ifdef __cplusplus
 extern "C" {

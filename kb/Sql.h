@@ -12,6 +12,8 @@
 
 #include <stdexcept>
 
+class QSqlError;
+
 namespace kb {
 
 // A failed statement or connection. what() is the database engine's own text (UTF-8).
@@ -23,6 +25,15 @@ public:
 private:
     QString text_;
 };
+
+// The one way a database error becomes the text the user reads, in the program and in the
+// engine library alike: the database's own message, or the driver's where the database has
+// none (SQLite says "not an error" when the driver refused a text of two statements); a
+// write refused because the knowledge base is open for reading only is said in Russian.
+QString errorText(const QSqlError &error);
+
+// The message for a change refused because the knowledge base is open for reading only.
+QString readOnlyMessage();
 
 // The program's own connection to the knowledge base (the default connection).
 QSqlDatabase defaultDb();
@@ -116,7 +127,8 @@ private:
 QString numberText(const QVariant &value);
 
 // A whole-number column, also when it was stored as a floating-point number holding a whole
-// value (numbers, flags and keys are written that way).
+// value (numbers, flags and keys are written that way). A number beyond the 64-bit range
+// gives the nearest end of it, never a wrapped value; a value that is no number gives 0.
 qint64 wholeNumber(const QVariant &value);
 
 // A long-text value as one string, ending at its first zero byte, if any.
