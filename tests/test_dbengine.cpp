@@ -2,12 +2,12 @@
 
 #include "TestKb.h"
 
-#include "app/Settings.h"
 #include "app/Startup.h"
 #include "dbengine/Aliases.h"
 #include "dbengine/IniFile.h"
 #include "dbengine/Paths.h"
 #include "dbengine/Session.h"
+#include "dbengine/Settings.h"
 #include "kb/Sql.h"
 
 #include <QDir>
@@ -282,9 +282,9 @@ TEST(IniFile, AFileThatCannotBeReadIsNeverWrittenOver)
     }
     // The program's settings, through the one function every form uses.
     dbengine::setProgramDir(dir.path());
-    writeAll(app::settingsFile(), big);
-    EXPECT_FALSE(app::WriteFormSize("Topic", 640, 480));
-    EXPECT_EQ(QFileInfo(app::settingsFile()).size(), big.size());
+    writeAll(dbengine::settingsFile(), big);
+    EXPECT_FALSE(dbengine::WriteFormSize("Topic", 640, 480));
+    EXPECT_EQ(QFileInfo(dbengine::settingsFile()).size(), big.size());
     dbengine::setProgramDir({});
     // A missing file is no unreadable file: it is written.
     IniFile fresh(dir.filePath("new.ini"));
