@@ -8,6 +8,7 @@
 #include "consultation/ConsultationPage.h"
 #include "consultation/UseDLL.h"
 #include "dbengine/Aliases.h"
+#include "dbengine/IniFile.h"
 #include "dbengine/Session.h"
 #include "dbengine/Settings.h"
 #include "consultation/ShowObj.h"
@@ -330,6 +331,11 @@ void TForm1::FormShow()
     ui::guarded(this, [&] {
         if (!dbengine::Session::instance().isOpen())
             dbengine::Session::instance().openAlias(dbengine::kAliasName);
+        // A knowledge base that cannot be written is shown all the same; the user is told
+        // once, and every edit is then refused with the same clear message.
+        const QString readOnly = dbengine::Session::instance().takeReadOnlyNotice();
+        if (!readOnly.isEmpty())
+            ui::Prompts::instance().info(this, readOnly);
         const app::CurrentTask task = app::chooseCurrentTask(settings.task);
         state_.taskId = task.id;
         state_.taskName = task.name;
@@ -359,9 +365,13 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 void TForm1::FormClose()
 {
-    if (!dbengine::writeSetting(QStringLiteral("Main"), QStringLiteral("Task"), QString::number(state_.taskId)))
+    if (!dbengine::writeSetting(QStringLiteral("Main"), QStringLiteral("Task"), QString::number(state_.taskId))) {
+        // A settings file that could not be read is never written over; its own warning says so.
+        const QString refused = dbengine::IniFile::takeWarning();
         ui::Prompts::instance().warning(
-            this, QStringLiteral("Не удалось сохранить настройки в файле %1").arg(dbengine::settingsFile()));
+            this, refused.isEmpty() ? QStringLiteral("Не удалось сохранить настройки в файле %1").arg(dbengine::settingsFile())
+                                    : refused);
+    }
 }
 
 void TForm1::SelectTask()
