@@ -129,6 +129,7 @@ private:
     void connectCommands();
     void connectConsultation();  // MainConsultation.cpp
     void connectEditors();       // MainEditors.cpp
+    void connectMaintenance();   // MainMaintenance.cpp
     void loadEngine();
     void showAbout();
     void openHelp();
