@@ -24,41 +24,45 @@ public:
         // Opening a file that is not there would create an empty one.
         if (!QFileInfo(file).isFile())
             throw kb::DbError(QStringLiteral("В каталоге «%1» нет базы знаний").arg(directory));
-        db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
-        db_.setDatabaseName(file);
-        if (!db_.open())
-            throw kb::DbError(db_.lastError().text());
-        kb::execSql(db_, QStringLiteral("PRAGMA busy_timeout=") + QString::number(busyTimeoutMs));
-        kb::execSql(db_, QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
-        kb::execSql(db_, QStringLiteral("BEGIN EXCLUSIVE"));
-        inTransaction_ = true;
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
+        db.setDatabaseName(file);
+        connection_.db = db;
+        if (!db.open())
+            throw kb::DbError(db.lastError().text());
+        kb::execSql(db, QStringLiteral("PRAGMA busy_timeout=") + QString::number(busyTimeoutMs));
+        kb::execSql(db, QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+        kb::execSql(db, QStringLiteral("BEGIN EXCLUSIVE"));
+        connection_.inTransaction = true;
     }
 
-    ~ExclusiveDatabase()
-    {
-        if (db_.isValid()) {
-            if (inTransaction_)
-                QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
-            db_.close();
-        }
-        db_ = QSqlDatabase();
-        QSqlDatabase::removeDatabase(kConnection);
-    }
-
-    ExclusiveDatabase(const ExclusiveDatabase &) = delete;
-    ExclusiveDatabase &operator=(const ExclusiveDatabase &) = delete;
-
-    QSqlDatabase db() const { return db_; }
+    QSqlDatabase db() const { return connection_.db; }
 
     void commit()
     {
-        kb::execSql(db_, QStringLiteral("COMMIT"));
-        inTransaction_ = false;
+        kb::execSql(connection_.db, QStringLiteral("COMMIT"));
+        connection_.inTransaction = false;
     }
 
 private:
-    QSqlDatabase db_;
-    bool inTransaction_ = false;
+    // Released however the step ends, a failed opening included.
+    struct Connection {
+        QSqlDatabase db;
+        bool inTransaction = false;
+        Connection() = default;
+        Connection(const Connection &) = delete;
+        Connection &operator=(const Connection &) = delete;
+        ~Connection()
+        {
+            if (db.isValid()) {
+                if (inTransaction)
+                    QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+                db.close();
+            }
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(kConnection);
+        }
+    };
+    Connection connection_;
 };
 
 // A quick check of a table and its indexes; the database's own findings when it is not
