@@ -874,3 +874,32 @@ TEST_F(MaintenanceCommands, PackingFromTheWindowWithTheEngineLoaded)
     w.SelectTask();
     EXPECT_EQ(w.tree()->topLevelItemCount(), 1);
 }
+
+// --- zelmora-cli pack -----------------------------------------------------------------------
+
+TEST_F(Packing, CommandLinePrintsEachTableAsItIsPacked)
+{
+    fillEveryTable();
+    const QStringList before = everyRow();
+    dbengine::Session::instance().close();
+    const QString work = "TDialog\nTNextver\nTReb\nTRFact\nTSitting\nTVer\n";
+    const QString knowledge = "TCondition\nTFact\nTMeta\nTRule\nTSubtask\nTTask\nTTopic\nTValue\n";
+    const struct {
+        QStringList args;
+        int code;
+        QString out;
+    } cases[] = {
+        {{"pack"}, 0, work + "Упаковка завершена\n"},
+        {{"--db", kbDir(), "pack", "--all"}, 0, knowledge + work + "Упаковка завершена\n"},
+        {{"pack", "--everything"}, 2, ""},
+        {{"--db", dir_.path() + "/nowhere", "pack"}, 1, ""},
+    };
+    for (const auto &c : cases) {
+        const CliRun run = runCli(c.args, configDir());
+        EXPECT_EQ(run.code, c.code) << c.args.join(' ').toStdString() << run.err.toStdString();
+        EXPECT_EQ(run.out, c.out) << c.args.join(' ').toStdString();
+        EXPECT_EQ(run.err.isEmpty(), c.code == 0) << run.err.toStdString();
+    }
+    dbengine::Session::instance().openAlias(dbengine::kAliasName);
+    EXPECT_EQ(everyRow(), before);
+}
