@@ -88,6 +88,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     connectConsultation();
     connectEditors();
     connectNetwork();
+    connectMaintenance();
     updateCommands();
     FormCreate();
 }

@@ -134,6 +134,7 @@ private:
     void connectNetwork();       // the picture's menu and double click
     // After a change of the knowledge base: the network tables are rebuilt and drawn anew.
     void rebuildNetwork();
+    void connectMaintenance();   // MainMaintenance.cpp
     void loadEngine();
     void showAbout();
     void openHelp();

@@ -52,6 +52,9 @@ QUORB_API void Explain(char **text, const char *stepText);
 // The words of a relation code for the rules listing ("принимает", ...; "?" when unknown).
 QUORB_API void Relations(char **text, int code, int mode);
 QUORB_API void Free_text(char *text);
+// Lets go of the knowledge base: the library closes its connection, so that work that needs
+// the database to itself (packing) can have it; the next call opens it again.
+QUORB_API void Close_base(void);
 
 #ifdef __cplusplus
 }

@@ -519,13 +519,16 @@ TEST_F(ConsultationKb, DialogueDisablesCommandsAndRestoresThemAsTheyWere)
 TEST_F(ConsultationKb, CommandsEnabledInEachSituation)
 {
     using C = app::Command;
-    const QList<C> usual = {C::Exit, C::Topics, C::Tasks, C::Subtasks, C::Facts, C::Values,
-                            C::Start, C::Results, C::Clean, C::TestFull, C::TestConf, C::TestLink,
-                            C::ZoomIn, C::ZoomOut, C::Rotate, C::About, C::Help};
-    const QList<C> withoutEngine = {C::Exit, C::Topics, C::Tasks, C::Subtasks, C::Facts, C::Values,
-                                    C::Clean, C::TestFull, C::TestConf, C::TestLink, C::ZoomIn,
+    const QList<C> usual = {C::DbPath, C::OrmixPath, C::IntPath, C::Pack, C::Exit, C::Topics, C::Tasks,
+                            C::Subtasks, C::Facts, C::Values, C::Start, C::Results, C::Clean, C::Ormix,
+                            C::Internet, C::TestFull, C::TestConf, C::TestLink, C::ZoomIn, C::ZoomOut,
+                            C::Rotate, C::About, C::Help};
+    const QList<C> withoutEngine = {C::DbPath, C::OrmixPath, C::IntPath, C::Pack, C::Exit, C::Topics,
+                                    C::Tasks, C::Subtasks, C::Facts, C::Values, C::Clean, C::Ormix,
+                                    C::Internet, C::TestFull, C::TestConf, C::TestLink, C::ZoomIn,
                                     C::ZoomOut, C::Rotate, C::About, C::Help};
-    const QList<C> inDialogue = {C::Exit, C::Clean, C::ZoomIn, C::ZoomOut, C::Rotate, C::About, C::Help};
+    const QList<C> inDialogue = {C::OrmixPath, C::IntPath, C::Pack, C::Exit, C::Clean, C::Ormix, C::Internet,
+                                 C::ZoomIn, C::ZoomOut, C::Rotate, C::About, C::Help};
     struct Case {
         const char *situation;
         bool engine;
