@@ -17,6 +17,7 @@
 #include "network/DataModule.h"
 #include "network/NetworkPage.h"
 #include "network/NetworkView.h"
+#include "ui/CutOffToolTips.h"
 #include "ui/Guard.h"
 #include "ui/Modal.h"
 #include "ui/Prompts.h"
@@ -197,6 +198,8 @@ void TForm1::buildPages()
     treeView1_->setObjectName(QStringLiteral("TreeView1"));
     treeView1_->setHeaderHidden(true);
     treeView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A long topic or task name cut off by the page tells itself whole.
+    ui::showCutOffToolTips(treeView1_);
     treeLayout->addWidget(treeView1_);
     leftPages_->addTab(treePage_, QStringLiteral("Темы, задачи"));
     consultationPage_ = new consultation::ConsultationPage(state_);
