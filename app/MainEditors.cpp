@@ -1,5 +1,6 @@
-// The main window's editor commands: each opens its list form for the current task and,
-// when the form returns, refreshes what the form may have changed.
+// The main window's editor and test commands: each editor opens its list form for the current
+// task and, when the form returns, refreshes what the form may have changed; the tests only
+// read the knowledge base.
 
 #include "app/MainMenu.h"
 
@@ -9,6 +10,9 @@
 #include "editors/Task.h"
 #include "editors/Topic.h"
 #include "editors/Value.h"
+#include "verification/TestConf.h"
+#include "verification/TestLink.h"
+#include "verification/TestRule.h"
 
 using app::Command;
 
@@ -48,4 +52,7 @@ void TForm1::connectEditors()
         FreshGraph();
         Rule_Cond();
     });
+    handle(Command::TestFull, [this] { verification::ShowTestRule(this, state_.taskId); });
+    handle(Command::TestConf, [this] { verification::ShowTestConf(this, state_.taskId); });
+    handle(Command::TestLink, [this] { verification::ShowTestLink(this, state_.taskId); });
 }

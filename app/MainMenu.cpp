@@ -3,19 +3,26 @@
 #include "app/Info.h"
 #include "app/ListingPage.h"
 #include "app/Listings.h"
+#include "app/NetworkPopup.h"
 #include "app/Startup.h"
 #include "consultation/ConsultationPage.h"
 #include "consultation/UseDLL.h"
 #include "dbengine/Aliases.h"
+#include "dbengine/IniFile.h"
 #include "dbengine/Session.h"
 #include "dbengine/Settings.h"
+#include "consultation/ShowObj.h"
+#include "consultation/ShowRule.h"
 #include "kb/Sql.h"
+#include "network/DataModule.h"
 #include "network/NetworkPage.h"
 #include "network/NetworkView.h"
+#include "ui/CutOffToolTips.h"
 #include "ui/Guard.h"
 #include "ui/Modal.h"
 #include "ui/Prompts.h"
 #include "ui/ReportPane.h"
+#include "ui/WaitCursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -81,6 +88,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     connectCommands();
     connectConsultation();
     connectEditors();
+    connectNetwork();
+    connectMaintenance();
     updateCommands();
     FormCreate();
 }
@@ -189,6 +198,8 @@ void TForm1::buildPages()
     treeView1_->setObjectName(QStringLiteral("TreeView1"));
     treeView1_->setHeaderHidden(true);
     treeView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A long topic or task name cut off by the page tells itself whole.
+    ui::showCutOffToolTips(treeView1_);
     treeLayout->addWidget(treeView1_);
     leftPages_->addTab(treePage_, QStringLiteral("Темы, задачи"));
     consultationPage_ = new consultation::ConsultationPage(state_);
@@ -258,6 +269,35 @@ void TForm1::connectCommands()
                        [this] { rulesPage_->print(printTitle()); });
 }
 
+void TForm1::connectNetwork()
+{
+    popup_ = new NetworkPopup(state_, this);
+    connect(networkPage_, &network::NetworkPage::vertexMenuRequested, this,
+            [this](const network::Hit &hit, const QPoint &globalPos) {
+                popup_->prepare(hit);
+                popup_->popup(globalPos);
+            });
+    connect(popup_, &NetworkPopup::changed, this, [this] { ui::guarded(this, [this] { rebuildNetwork(); }); });
+    // A double click on a vertex opens its view.
+    connect(networkPage_, &network::NetworkPage::vertexActivated, this, [this](const network::Hit &hit) {
+        ui::guarded(this, [&] {
+            if (hit.hitEntity())
+                consultation::ShowObj(this, hit.entity, state_.sitting);
+            else
+                consultation::ShowRule(this, hit.rule);
+        });
+    });
+}
+
+void TForm1::rebuildNetwork()
+{
+    if (state_.taskId != 0) {
+        ui::WaitCursor wait;
+        TDataModule1::instance().FreshGraph(state_.taskId);
+    }
+    GoalObj();
+}
+
 void TForm1::FormCreate()
 {
     // The alias check and the session password; the window still opens when they fail, and
@@ -295,6 +335,11 @@ void TForm1::FormShow()
     ui::guarded(this, [&] {
         if (!dbengine::Session::instance().isOpen())
             dbengine::Session::instance().openAlias(dbengine::kAliasName);
+        // A knowledge base that cannot be written is shown all the same; the user is told
+        // once, and every edit is then refused with the same clear message.
+        const QString readOnly = dbengine::Session::instance().takeReadOnlyNotice();
+        if (!readOnly.isEmpty())
+            ui::Prompts::instance().info(this, readOnly);
         const app::CurrentTask task = app::chooseCurrentTask(settings.task);
         state_.taskId = task.id;
         state_.taskName = task.name;
@@ -324,9 +369,13 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 void TForm1::FormClose()
 {
-    if (!dbengine::writeSetting(QStringLiteral("Main"), QStringLiteral("Task"), QString::number(state_.taskId)))
+    if (!dbengine::writeSetting(QStringLiteral("Main"), QStringLiteral("Task"), QString::number(state_.taskId))) {
+        // A settings file that could not be read is never written over; its own warning says so.
+        const QString refused = dbengine::IniFile::takeWarning();
         ui::Prompts::instance().warning(
-            this, QStringLiteral("Не удалось сохранить настройки в файле %1").arg(dbengine::settingsFile()));
+            this, refused.isEmpty() ? QStringLiteral("Не удалось сохранить настройки в файле %1").arg(dbengine::settingsFile())
+                                    : refused);
+    }
 }
 
 void TForm1::SelectTask()

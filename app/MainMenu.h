@@ -39,6 +39,7 @@ class ConsultationPage;
 namespace app {
 class ListingPage;
 }
+class NetworkPopup;
 
 // Tree node data: the task number (0 for a topic node) and the task name (empty for a topic).
 struct TNRec {
@@ -100,6 +101,7 @@ public:
     QWidget *dialogPage() const;
     TDialogPanel *dialogPanel() const;
     network::NetworkPage *networkPage() const { return networkPage_; }
+    NetworkPopup *networkPopup() const { return popup_; }
     QComboBox *subtaskBox() const;
     QScrollArea *networkArea() const;
     network::NetworkSurface *paintBox() const;
@@ -129,6 +131,10 @@ private:
     void connectCommands();
     void connectConsultation();  // MainConsultation.cpp
     void connectEditors();       // MainEditors.cpp
+    void connectNetwork();       // the picture's menu and double click
+    // After a change of the knowledge base: the network tables are rebuilt and drawn anew.
+    void rebuildNetwork();
+    void connectMaintenance();   // MainMaintenance.cpp
     void loadEngine();
     void showAbout();
     void openHelp();
@@ -153,6 +159,7 @@ private:
     QTreeWidget *treeView1_ = nullptr;
     consultation::ConsultationPage *consultationPage_ = nullptr;
     network::NetworkPage *networkPage_ = nullptr;
+    NetworkPopup *popup_ = nullptr;
     app::ListingPage *factsPage_ = nullptr;
     app::ListingPage *rulesPage_ = nullptr;
     QList<QLabel *> statusPanels_;

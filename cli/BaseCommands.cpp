@@ -48,18 +48,120 @@ QByteArray pictureBytes(const QString &file)
     return bytes;
 }
 
-// Runs a script of SQL statements, each ending with ';' at the end of a line. Lines starting
-// with "--" are comments. A line "@picture TABLE COLUMN KEYCOLUMN ID FILE" stores the
-// picture FILE (relative to the script) into COLUMN of the row of TABLE whose KEYCOLUMN is
-// ID. Everything runs in one transaction: a failing statement leaves the base as it was.
+// How a piece of SQL text divides into statements: split at each ';' outside quotes,
+// comments and the body of a CREATE TRIGGER (which ends at "; END;"), the way the
+// database itself reads it.
+struct SqlShape {
+    QStringList firstWords;  // the first word of each statement, in upper case
+    bool complete = true;    // the text ends where a statement ends
+};
+
+SqlShape shapeOf(const QString &sql)
+{
+    SqlShape shape;
+    QStringList tokens;  // of the statement being read
+    auto isTrigger = [&] {
+        return tokens.size() >= 3 && tokens[0] == QLatin1String("CREATE") &&
+               (tokens[1] == QLatin1String("TRIGGER") ||
+                ((tokens[1] == QLatin1String("TEMP") || tokens[1] == QLatin1String("TEMPORARY")) &&
+                 tokens[2] == QLatin1String("TRIGGER")));
+    };
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            while (i < n && sql[i] != u'\n')
+                ++i;
+        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            const qsizetype close = sql.indexOf(QLatin1String("*/"), i + 2);
+            if (close < 0) {
+                shape.complete = false;
+                return shape;
+            }
+            i = close + 2;
+        } else if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
+            const QChar closing = c == u'[' ? QChar(u']') : c;
+            const qsizetype close = sql.indexOf(closing, i + 1);
+            if (close < 0) {
+                shape.complete = false;
+                return shape;
+            }
+            tokens << QStringLiteral("?");  // a literal or a quoted name
+            i = close + 1;
+        } else if (c == u';') {
+            ++i;
+            const bool endsTrigger = tokens.size() >= 2 && tokens.last() == QLatin1String("END") &&
+                                     tokens[tokens.size() - 2] == QLatin1String(";");
+            if (isTrigger() && !endsTrigger) {
+                tokens << QStringLiteral(";");
+                continue;
+            }
+            if (!tokens.isEmpty())
+                shape.firstWords << tokens.first();
+            tokens.clear();
+        } else if (c.isLetterOrNumber() || c == u'_' || c == u'$') {
+            const qsizetype start = i;
+            while (i < n && (sql[i].isLetterOrNumber() || sql[i] == u'_' || sql[i] == u'$'))
+                ++i;
+            tokens << sql.mid(start, i - start).toUpper();
+        } else {
+            tokens << QString(c);
+            ++i;
+        }
+    }
+    if (!tokens.isEmpty()) {
+        shape.firstWords << tokens.first();
+        shape.complete = false;
+    }
+    return shape;
+}
+
+// The statements that would end or split the one transaction an import runs in.
+bool isTransactionControl(const QString &firstWord)
+{
+    static const QStringList words{"BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE"};
+    return words.contains(firstWord);
+}
+
+// The picture columns a script may fill, each with its table's key.
+struct PictureColumn {
+    const char *table, *column, *key;
+};
+const PictureColumn kPictureColumns[] = {
+    {"TTOPIC", "TOPIC_PICTURE", "TOPIC_ID"},
+    {"TTASK", "TASK_PICTURE", "TASK_ID"},
+    {"TFACT", "FACT_PICTURE", "FACT_ID"},
+    {"TVALUE", "VALUE_PICTURE", "VALUE_ID"},
+};
+
+// One step of a script: a statement, or a picture to store.
+struct ScriptStep {
+    int line = 0;
+    QString statement;
+    const PictureColumn *picture = nullptr;
+    qint64 id = 0;
+    QString file;
+};
+
+// Runs a script of SQL statements; a statement ends with ';' at the end of a line (a ';'
+// inside a literal or a trigger body does not end it). Lines starting with "--" are
+// comments. A line "@picture TABLE COLUMN KEYCOLUMN ID FILE" stores the picture FILE
+// (relative to the script) into COLUMN of the row of TABLE whose KEYCOLUMN is ID; only the
+// picture columns of TTOPIC, TTASK, TFACT and TVALUE with their keys are accepted.
+// Everything runs in one transaction: a failing statement leaves the base as it was. So the
+// whole script is read and checked first, and a script of its own BEGIN, COMMIT, END,
+// ROLLBACK, SAVEPOINT or RELEASE is refused before anything runs.
 void runScript(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw cli::UsageError(QStringLiteral("cannot read %1").arg(path), 1);
     const QDir base = QFileInfo(path).absoluteDir();
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-    kb::Transaction tx;
+    QString text = QString::fromUtf8(cli::readInputFile(path, QStringLiteral("the script")));
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    const QStringList lines = text.split(u'\n');
+
+    QList<ScriptStep> steps;
     QString statement;
     int lineNo = 0;
     int startLine = 0;
@@ -72,26 +174,71 @@ void runScript(const QString &path)
             const QStringList f = line.split(u' ', Qt::SkipEmptyParts);
             if (f.size() != 6 || f[0] != QStringLiteral("@picture"))
                 throw cli::UsageError(QStringLiteral("%1:%2: bad directive").arg(path).arg(lineNo), 1);
-            kb::Query q(QStringLiteral("UPDATE %1 SET %2=:P0 WHERE %3=:P1").arg(f[1], f[2], f[3]));
-            q.setBlob(QStringLiteral("P0"), pictureBytes(base.filePath(f[5])));
-            q.setInteger(QStringLiteral("P1"), f[4].toLongLong());
-            q.exec();
+            ScriptStep step;
+            step.line = lineNo;
+            for (const PictureColumn &p : kPictureColumns)
+                if (f[1].compare(QLatin1String(p.table), Qt::CaseInsensitive) == 0 &&
+                    f[2].compare(QLatin1String(p.column), Qt::CaseInsensitive) == 0 &&
+                    f[3].compare(QLatin1String(p.key), Qt::CaseInsensitive) == 0)
+                    step.picture = &p;
+            if (!step.picture)
+                throw cli::UsageError(QStringLiteral("%1:%2: @picture fills only TTOPIC TOPIC_PICTURE TOPIC_ID, "
+                                                     "TTASK TASK_PICTURE TASK_ID, TFACT FACT_PICTURE FACT_ID "
+                                                     "or TVALUE VALUE_PICTURE VALUE_ID")
+                                          .arg(path)
+                                          .arg(lineNo),
+                                      1);
+            bool ok = false;
+            step.id = f[4].toLongLong(&ok);
+            if (!ok)
+                throw cli::UsageError(QStringLiteral("%1:%2: @picture needs a whole number as the row's key, not '%3'")
+                                          .arg(path)
+                                          .arg(lineNo)
+                                          .arg(f[4]),
+                                      1);
+            step.file = base.filePath(f[5]);
+            steps << step;
             continue;
         }
         if (statement.isEmpty())
             startLine = lineNo;
         statement += raw + u'\n';
-        if (line.endsWith(u';')) {
-            try {
-                kb::execSql(statement);
-            } catch (const kb::DbError &e) {
-                throw kb::DbError(QStringLiteral("%1:%2: %3").arg(path).arg(startLine).arg(e.text()));
-            }
-            statement.clear();
-        }
+        if (!line.endsWith(u';'))
+            continue;
+        const SqlShape shape = shapeOf(statement);
+        if (!shape.complete)
+            continue;
+        for (const QString &word : shape.firstWords)
+            if (isTransactionControl(word))
+                throw cli::UsageError(QStringLiteral("%1:%2: %3 is refused: import runs the whole script in one "
+                                                     "transaction of its own; nothing was run")
+                                          .arg(path)
+                                          .arg(startLine)
+                                          .arg(word),
+                                      1);
+        steps.append({startLine, statement, nullptr, 0, QString()});
+        statement.clear();
     }
     if (!statement.trimmed().isEmpty())
         throw cli::UsageError(QStringLiteral("%1: the last statement has no ';'").arg(path), 1);
+
+    kb::Transaction tx;
+    for (const ScriptStep &step : steps) {
+        try {
+            if (step.picture) {
+                kb::Query q(QStringLiteral("UPDATE %1 SET %2=:P0 WHERE %3=:P1")
+                                .arg(QLatin1String(step.picture->table), QLatin1String(step.picture->column),
+                                     QLatin1String(step.picture->key)));
+                q.setBlob(QStringLiteral("P0"), pictureBytes(step.file));
+                q.setInteger(QStringLiteral("P1"), step.id);
+                q.exec();
+            } else {
+                kb::execSql(step.statement);
+            }
+        } catch (const kb::DbError &e) {
+            throw kb::DbError(QStringLiteral("%1:%2: %3").arg(path).arg(step.line).arg(e.text()));
+        }
+    }
     tx.commit();
 }
 

@@ -43,6 +43,14 @@ struct Context {
     QStringList positional(const QStringList &optionsWithValues) const;
 };
 
+// Input files (answers, scripts) larger than this are refused unread: a real one is a few
+// hundred kilobytes, and anything far larger, or without end, would only exhaust memory.
+inline constexpr qint64 kMaxInputFileSize = 16 * 1024 * 1024;
+
+// Reads a whole input file of at most kMaxInputFileSize bytes. Throws UsageError (code 1)
+// when it cannot be read or is larger; `what` names it in the message ("the answers file").
+QByteArray readInputFile(const QString &path, const QString &what);
+
 using Command = std::function<int(Context &)>;
 
 // Named commands with their usage lines: the commands of zelmora-cli, and the kinds of

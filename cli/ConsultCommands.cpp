@@ -2,7 +2,8 @@
 // engine as the dialogue, and the timing of one engine step late in a consultation.
 //
 // The answers file has one line per entity: "short name = answer" or
-// "short name = answer ; certainty". The answer is the text of one of the entity's values,
+// "short name = answer ; certainty" (a ';' not followed by a whole number belongs to the
+// answer). The answer is the text of one of the entity's values,
 // or a number (decimal point or comma) for a numeric entity. Blank lines and lines starting
 // with '#' are skipped. The certainty (0 to 100) counts only for an entity whose answer is
 // not deterministic, as in the dialogue; others are answered with 100.
@@ -99,11 +100,9 @@ struct Reply {
 // task and give one of its values (or a number).
 QHash<QString, Reply> readAnswers(const QString &path, const TaskInfo &task)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw cli::UsageError(QStringLiteral("cannot read the answers file %1").arg(path));
     QHash<QString, Reply> replies;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    const QStringList lines =
+        QString::fromUtf8(cli::readInputFile(path, QStringLiteral("the answers file"))).split(u'\n');
     for (int i = 0; i < lines.size(); ++i) {
         const QString line = lines[i].trimmed();
         const QString where = QStringLiteral("%1:%2: ").arg(path).arg(i + 1);
@@ -116,14 +115,16 @@ QHash<QString, Reply> readAnswers(const QString &path, const TaskInfo &task)
         QString answer = line.mid(eq + 1).trimmed();
         Reply reply;
         reply.line = i + 1;
+        // "; certainty" ends the line only when a whole number follows the last ';';
+        // otherwise the ';' is a part of the answer ("a;b" is a value of its own).
         const qsizetype semi = answer.lastIndexOf(u';');
-        if (semi >= 0) {
-            bool ok = false;
-            const int trust = answer.mid(semi + 1).trimmed().toInt(&ok);
+        bool certaintyGiven = false;
+        const qint64 trust = semi >= 0 ? answer.mid(semi + 1).trimmed().toLongLong(&certaintyGiven) : 0;
+        if (certaintyGiven) {
             // The dialogue offers these three; the file offers what the dialogue does.
-            if (!ok || (trust != 100 && trust != 75 && trust != 50))
+            if (trust != 100 && trust != 75 && trust != 50)
                 throw cli::UsageError(where + QStringLiteral("the certainty after ';' must be 100, 75 or 50"));
-            reply.trust = trust;
+            reply.trust = int(trust);
             reply.trustGiven = true;
             answer = answer.left(semi).trimmed();
         }

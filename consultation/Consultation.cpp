@@ -11,16 +11,37 @@ namespace consultation {
 
 namespace {
 
+// The dialogue keeps its opening step as an empty text, which the engine explains as the
+// start of the latest sitting in the tables: with another workbench or zelmora-cli starting a
+// consultation meanwhile, that is someone else's. So the start of the sitting this program
+// works on is asked for by a step text that names it.
+QString ownStep(const QString &stepText, int sitting)
+{
+    return stepText.trimmed().isEmpty() && sitting > 0 ? engine::Engine::stepName(sitting, 0) : stepText;
+}
+
 class LibraryEngine : public Engine {
 public:
     void cleanTable() override { UseDLL::instance().Clean_table(); }
-    int initBase(int task, int goal) override { return UseDLL::instance().Init_base(task, goal); }
+    int initBase(int task, int goal) override { return sitting_ = UseDLL::instance().Init_base(task, goal); }
     UseDLL::DialResult dial(int sitting, int valueId, int trust, double number) override
     {
+        sitting_ = sitting;
         return UseDLL::instance().Dial(sitting, valueId, trust, number);
     }
-    UseDLL::BackResult backStep(int sitting) override { return UseDLL::instance().BackStep(sitting); }
-    QString explain(const QString &stepText) override { return UseDLL::instance().Explain(stepText); }
+    UseDLL::BackResult backStep(int sitting) override
+    {
+        const UseDLL::BackResult r = UseDLL::instance().BackStep(sitting);
+        sitting_ = r.sitting;
+        return r;
+    }
+    QString explain(const QString &stepText) override
+    {
+        return UseDLL::instance().Explain(ownStep(stepText, sitting_));
+    }
+
+private:
+    int sitting_ = 0;  // the sitting last started or continued
 };
 
 // The certainties the user can choose; anything else counts as full certainty.
@@ -31,10 +52,11 @@ int admissibleTrust(int trust) { return trust == 75 || trust == 50 ? trust : 100
 CoreEngine::CoreEngine() : engine_(std::make_unique<engine::Engine>(kb::defaultDb())) {}
 CoreEngine::~CoreEngine() = default;
 void CoreEngine::cleanTable() { engine_->cleanTable(); }
-int CoreEngine::initBase(int task, int goal) { return engine_->initBase(task, goal); }
+int CoreEngine::initBase(int task, int goal) { return sitting_ = engine_->initBase(task, goal); }
 
 UseDLL::DialResult CoreEngine::dial(int sitting, int, int, double)
 {
+    sitting_ = sitting;
     // The engine reads the answer from `questions`, where the consultation put it.
     const engine::Engine::Step step = engine_->dial(sitting);
     return {step.stepText, step.nextFact, step.secondText};
@@ -42,11 +64,12 @@ UseDLL::DialResult CoreEngine::dial(int sitting, int, int, double)
 
 UseDLL::BackResult CoreEngine::backStep(int sitting)
 {
+    sitting_ = sitting;
     const engine::Engine::Step step = engine_->backStep(sitting);
     return {sitting, step.nextFact, step.stepText};
 }
 
-QString CoreEngine::explain(const QString &stepText) { return engine_->explain(stepText); }
+QString CoreEngine::explain(const QString &stepText) { return engine_->explain(ownStep(stepText, sitting_)); }
 
 Engine &libraryEngine()
 {

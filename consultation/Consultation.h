@@ -45,10 +45,13 @@ public:
     int initBase(int task, int goal) override;
     UseDLL::DialResult dial(int sitting, int valueId, int trust, double number) override;
     UseDLL::BackResult backStep(int sitting) override;
+    // An empty step text explains the start of the sitting this engine last started or
+    // continued (not the latest sitting of any program).
     QString explain(const QString &stepText) override;
 
 private:
     std::unique_ptr<engine::Engine> engine_;
+    int sitting_ = 0;
 };
 
 // One admissible value of a symbolic entity, as the answer list shows it.

@@ -19,6 +19,7 @@ struct Api {
     decltype(&::Explain) explain = nullptr;
     decltype(&::Relations) relations = nullptr;
     decltype(&::Free_text) freeText = nullptr;
+    decltype(&::Close_base) closeBase = nullptr;
 };
 
 }  // namespace
@@ -75,6 +76,7 @@ bool UseDLL::loadFrom(const QString &file)
     resolve(s.api.explain, "Explain");
     resolve(s.api.relations, "Relations");
     resolve(s.api.freeText, "Free_text");
+    resolve(s.api.closeBase, "Close_base");
     s.loaded = s.error.isEmpty();
     if (!s.loaded) {
         s.api = {};
@@ -172,6 +174,12 @@ QString UseDLL::Relations(int code)
     char *text = nullptr;
     d_->api.relations(&text, code, 0);
     return take(text);
+}
+
+void UseDLL::closeBase()
+{
+    if (d_->loaded)
+        d_->api.closeBase();
 }
 
 }  // namespace consultation

@@ -53,6 +53,10 @@ public:
     // The words of a relation code for the rules listing ("?" for an unknown code, and when
     // the library is not loaded).
     QString Relations(int code);
+    // Asks the library to close its connection to the knowledge base, for work that needs
+    // the database to itself; its next call opens it again. Nothing to do when the library
+    // is not loaded (it then holds no connection).
+    void closeBase();
 
 private:
     struct State;

@@ -75,10 +75,15 @@ QString AliasConfig::directory(const QString &name)
     return readConfig().readString(name, QStringLiteral("PATH"));
 }
 
+bool sameAliasName(const QString &a, const QString &b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
 bool AliasExists(const QString &name)
 {
     for (const QString &alias : AliasConfig::names())
-        if (alias.trimmed() == name)
+        if (sameAliasName(alias, name))
             return true;
     return false;
 }

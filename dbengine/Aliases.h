@@ -46,7 +46,11 @@ private:
     QList<Pending> pending_;
 };
 
-// True when an alias of exactly this name (letter case counts; blanks trimmed) exists.
+// Alias names are compared one way everywhere, as the configuration file compares its
+// section names: blanks trimmed, letter case ignored ("kolbex" is the alias Kolbex).
+bool sameAliasName(const QString &a, const QString &b);
+
+// True when an alias of this name (in the sense of sameAliasName) exists.
 bool AliasExists(const QString &name);
 // Adds a standard alias and saves the configuration, so that it outlives the program.
 void RegisterAlias(const QString &name, const QString &directory, const QString &driver);

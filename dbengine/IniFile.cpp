@@ -1,22 +1,62 @@
 #include "dbengine/IniFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
+#include <QtGlobal>
 
 namespace dbengine {
 
 namespace {
 // A settings file is a few kilobytes; anything far larger is not ours and is not read.
 constexpr qint64 kMaxSize = 4 * 1024 * 1024;
+
+struct Warnings {
+    QSet<QString> given;  // files whose refused write has been warned about
+    QString pending;      // the warning not yet taken
+};
+Warnings &warnings()
+{
+    static Warnings w;
+    return w;
+}
+
+void warnRefused(const QString &path)
+{
+    Warnings &w = warnings();
+    const QString key = QFileInfo(path).absoluteFilePath();
+    if (w.given.contains(key))
+        return;
+    w.given.insert(key);
+    w.pending = QStringLiteral("Файл настроек «%1» не удалось прочитать, поэтому настройки в него не "
+                               "записываются: иначе всё, что он хранит, было бы потеряно.")
+                    .arg(path);
+    qWarning("%s", qUtf8Printable(w.pending));
+}
+}  // namespace
+
+QString IniFile::takeWarning()
+{
+    QString text;
+    text.swap(warnings().pending);
+    return text;
 }
 
 bool IniFile::load(const QString &path)
 {
     path_ = path;
     sections_.clear();
+    readFailed_ = false;
+    unreadablePath_.clear();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxSize)
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxSize) {
+        if (QFileInfo::exists(path)) {
+            readFailed_ = true;
+            unreadablePath_ = path;
+        }
         return false;
+    }
     const QString text = QString::fromUtf8(file.readAll());
     Section *current = nullptr;
     for (QString line : text.split(u'\n')) {
@@ -52,6 +92,10 @@ bool IniFile::load(const QString &path)
 
 bool IniFile::save() const
 {
+    if (readFailed_ && path_ == unreadablePath_) {
+        warnRefused(path_);
+        return false;
+    }
     QString text;
     for (const Section &s : sections_) {
         if (!text.isEmpty())
@@ -76,7 +120,7 @@ bool IniFile::saveAs(const QString &path)
 const IniFile::Section *IniFile::find(const QString &section) const
 {
     for (const Section &s : sections_)
-        if (s.name.compare(section, Qt::CaseInsensitive) == 0)
+        if (s.name.compare(section.trimmed(), Qt::CaseInsensitive) == 0)
             return &s;
     return nullptr;
 }
@@ -84,9 +128,9 @@ const IniFile::Section *IniFile::find(const QString &section) const
 IniFile::Section &IniFile::obtain(const QString &section)
 {
     for (Section &s : sections_)
-        if (s.name.compare(section, Qt::CaseInsensitive) == 0)
+        if (s.name.compare(section.trimmed(), Qt::CaseInsensitive) == 0)
             return s;
-    sections_.append({section, {}});
+    sections_.append({section.trimmed(), {}});
     return sections_.last();
 }
 

@@ -3,7 +3,9 @@
 // compared without regard to case; the letter case first written is kept in the file.
 // Every save writes the whole file to a temporary file and renames it over the old one, so a
 // crash or a full disk never leaves a half-written file. A missing, unreadable or damaged
-// file reads as empty (every key takes its default); reading never throws.
+// file reads as empty (every key takes its default); reading never throws. A file that
+// exists but could not be read is never written over: what it holds would be lost for the
+// one key written.
 
 #include <QList>
 #include <QString>
@@ -18,9 +20,18 @@ public:
 
     // Reads the whole file; returns false when it could not be read (the content is then empty).
     bool load(const QString &path);
-    // Writes the whole file at once; returns false when it could not be written.
+    // Writes the whole file at once; returns false when it could not be written, and when
+    // the file exists but could not be read by load(): that write is refused (the first
+    // refusal for a file in a run gives one warning, see takeWarning()).
     bool save() const;
     bool saveAs(const QString &path);
+
+    // True when the file exists but could not be read (no permission, not a file, too large).
+    bool readFailed() const { return readFailed_; }
+
+    // The warning about a refused write not yet shown to the user, once per file and run;
+    // empty when there is none. Taking it clears it.
+    static QString takeWarning();
 
     QString path() const { return path_; }
 
@@ -52,6 +63,8 @@ private:
     Section &obtain(const QString &section);
 
     QString path_;
+    QString unreadablePath_;  // the file load() found but could not read
+    bool readFailed_ = false;
     QList<Section> sections_;
 };
 

@@ -7,22 +7,31 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QUrl>
 
 namespace dbengine {
 
 namespace {
 
+// Settings of a knowledge base the program may write to. Each is a write (switching to the
+// write-ahead log changes the file's header), so they come only after the file is known to
+// be a knowledge base.
 void tune(QSqlDatabase &db)
 {
     // The engine library writes through a connection of its own while the program may still
     // be reading: in write-ahead-log mode readers never block that writer (nor it them).
     kb::execSql(db, QStringLiteral("PRAGMA journal_mode=WAL"));
-    // Another connection may still hold the file for a moment.
-    kb::execSql(db, QStringLiteral("PRAGMA busy_timeout=10000"));
     kb::execSql(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
 }
 
-QSqlDatabase connect(const QString &file, const QString &connectionName)
+// Another connection may hold the file for a moment: every statement, the first included,
+// waits up to 10 seconds for it.
+constexpr int kBusyTimeoutMs = 10000;
+
+// Opens the file; runs no statement. A read-only connection to a base whose write-ahead log
+// files are not both there (they cannot be made in a read-only directory) reads the file as
+// it lies, which nobody can change there either.
+QSqlDatabase connect(const QString &file, const QString &connectionName, bool readOnly)
 {
     if (QSqlDatabase::contains(connectionName)) {
         {
@@ -32,11 +41,28 @@ QSqlDatabase connect(const QString &file, const QString &connectionName)
         QSqlDatabase::removeDatabase(connectionName);
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-    db.setDatabaseName(file);
+    QStringList options{QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs)};
+    QString name = file;
+    if (readOnly) {
+        options << QStringLiteral("QSQLITE_OPEN_READONLY");
+        if (!QFileInfo::exists(file + QStringLiteral("-wal")) || !QFileInfo::exists(file + QStringLiteral("-shm"))) {
+            options << QStringLiteral("QSQLITE_OPEN_URI");
+            name = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                   QStringLiteral("?immutable=1");
+        }
+    }
+    db.setConnectOptions(options.join(u';'));
+    db.setDatabaseName(name);
     if (!db.open())
-        throw kb::DbError(db.lastError().text());
-    tune(db);
+        throw kb::DbError(QStringLiteral("Не удалось открыть базу знаний %1: %2").arg(file, kb::errorText(db.lastError())));
     return db;
+}
+
+// A knowledge base is opened for reading only where it cannot be written: its directory
+// (where SQLite keeps its journal) or the file itself is not writable.
+bool writable(const QString &directory, const QString &file)
+{
+    return QFileInfo(directory).isWritable() && QFileInfo(file).isWritable();
 }
 
 }  // namespace
@@ -46,6 +72,18 @@ QString databaseFile(const QString &directory)
     return QDir(directory).filePath(QStringLiteral("kolbex.db"));
 }
 
+bool isReadOnly(const QSqlDatabase &db)
+{
+    return db.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY"));
+}
+
+QString readOnlyNotice(const QString &directory)
+{
+    return QStringLiteral("Каталог базы знаний «%1» недоступен для записи: база знаний открыта только "
+                          "для чтения, изменения в ней невозможны.")
+        .arg(QDir::toNativeSeparators(directory));
+}
+
 QSqlDatabase openKnowledgeBase(const QString &directory, const QString &connectionName)
 {
     const QString file = databaseFile(directory);
@@ -53,13 +91,18 @@ QSqlDatabase openKnowledgeBase(const QString &directory, const QString &connecti
         throw kb::DbError(QStringLiteral("Каталог базы знаний «%1» не найден").arg(directory));
     if (!QFileInfo::exists(file))
         throw kb::DbError(QStringLiteral("В каталоге «%1» нет базы знаний").arg(directory));
-    QSqlDatabase db = connect(file, connectionName);
+    const bool readOnly = !writable(directory, file);
+    QSqlDatabase db = connect(file, connectionName, readOnly);
+    // First make sure it is a knowledge base, by reading alone: a file that is not one is
+    // left exactly as it was.
     if (!kb::hasSchema(db)) {
         db.close();
         throw kb::DbError(QStringLiteral("В каталоге «%1» нет базы знаний: файл %2 не содержит "
                                          "таблиц базы знаний")
                               .arg(directory, QFileInfo(file).fileName()));
     }
+    if (!readOnly)
+        tune(db);
     return db;
 }
 
@@ -69,7 +112,8 @@ void createKnowledgeBase(const QString &directory)
         throw kb::DbError(QStringLiteral("Не удалось создать каталог «%1»").arg(directory));
     const QString name = QStringLiteral("zelmora-create");
     {
-        QSqlDatabase db = connect(databaseFile(directory), name);
+        QSqlDatabase db = connect(databaseFile(directory), name, false);
+        tune(db);
         kb::createSchema(db);
         db.close();
     }
@@ -110,7 +154,7 @@ void Session::openAlias(const QString &alias)
     checkPassword();
     alias_ = alias;
     directory_ = AliasConfig::directory(alias);
-    dbengine::openAlias(alias, QLatin1String(QSqlDatabase::defaultConnection));
+    opened(dbengine::openAlias(alias, QLatin1String(QSqlDatabase::defaultConnection)));
 }
 
 void Session::openDirectory(const QString &directory)
@@ -118,11 +162,32 @@ void Session::openDirectory(const QString &directory)
     checkPassword();
     alias_.clear();
     directory_ = directory;
-    openKnowledgeBase(directory, QLatin1String(QSqlDatabase::defaultConnection));
+    opened(openKnowledgeBase(directory, QLatin1String(QSqlDatabase::defaultConnection)));
+}
+
+void Session::opened(const QSqlDatabase &db)
+{
+    readOnly_ = dbengine::isReadOnly(db);
+    const QString key = QDir::cleanPath(QFileInfo(directory_).absoluteFilePath());
+    if (!readOnly_) {
+        noticeGiven_.remove(key);
+        notice_.clear();
+    } else if (!noticeGiven_.contains(key)) {
+        noticeGiven_.insert(key);
+        notice_ = readOnlyNotice(directory_);
+    }
+}
+
+QString Session::takeReadOnlyNotice()
+{
+    QString text;
+    text.swap(notice_);
+    return text;
 }
 
 void Session::close()
 {
+    readOnly_ = false;
     const QString name = QLatin1String(QSqlDatabase::defaultConnection);
     if (QSqlDatabase::contains(name)) {
         {

@@ -3,6 +3,7 @@
 // program's connection, after the table password has been handed to it. The driver
 // "PARADOX" maps to one SQLite database file inside the alias directory.
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -16,8 +17,18 @@ QString databaseFile(const QString &directory);
 
 // Opens the knowledge base of a directory under the given connection name. Throws
 // kb::DbError with a message naming the directory when there is no knowledge base there;
-// nothing is created.
+// nothing is created, and nothing is written to a file before it is known to be a knowledge
+// base. Where the directory or the file cannot be written, the base is opened for reading
+// only: it can be listed and consulted about nothing that writes, and every change is
+// refused with kb::readOnlyMessage().
 QSqlDatabase openKnowledgeBase(const QString &directory, const QString &connectionName);
+
+// True when the connection was opened for reading only.
+bool isReadOnly(const QSqlDatabase &db);
+
+// What the user is told once when the knowledge base of a directory is opened for reading
+// only.
+QString readOnlyNotice(const QString &directory);
 
 // Creates an empty knowledge base (every table, no rows) in a directory, making the
 // directory when needed. An existing knowledge base there is left as it is.
@@ -45,11 +56,23 @@ public:
     QString directory() const { return directory_; }
     QString alias() const { return alias_; }
 
+    // True when the program's connection is open for reading only (its directory or file
+    // cannot be written).
+    bool isReadOnly() const { return readOnly_; }
+    // The notice that the knowledge base is open for reading only, given once per directory
+    // and run: the first call after such an opening returns it, every later one an empty
+    // text (until the directory has been opened for writing again).
+    QString takeReadOnlyNotice();
+
 private:
     void checkPassword() const;
+    void opened(const QSqlDatabase &db);
     QString password_;
     QString alias_;
     QString directory_;
+    bool readOnly_ = false;
+    QString notice_;
+    QSet<QString> noticeGiven_;
 };
 
 }  // namespace dbengine

@@ -1,6 +1,7 @@
 #include "editors/EdFact.h"
 
 #include "kb/Codes.h"
+#include "kb/Schema.h"
 #include "kb/Sql.h"
 #include "ui/Modal.h"
 #include "ui/PictureBox.h"
@@ -13,10 +14,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
-
-namespace {
-constexpr int kQuestionLength = 100;
-}
 
 TfEdFact::TfEdFact(QWidget *parent, const editors::TaskContext &task, int mode, qint64 factId)
     : ui::EditForm(parent, QStringLiteral("EdObject"), mode, factId, QStringLiteral("Записать")),
@@ -33,7 +30,7 @@ TfEdFact::TfEdFact(QWidget *parent, const editors::TaskContext &task, int mode, 
 
     name_ = new QLineEdit(this);
     name_->setObjectName(QStringLiteral("Edit1"));
-    name_->setMaxLength(100);
+    ui::limitLength(name_, kb::columnLength::FactName);
     ui::makeBold(name_);
     g->addWidget(label(QStringLiteral("Название сущности"), name_), 0, 0, 1, 2);
     g->addWidget(name_, 1, 0, 1, 2);
@@ -53,7 +50,7 @@ TfEdFact::TfEdFact(QWidget *parent, const editors::TaskContext &task, int mode, 
     complex_ = new QComboBox(this);
     ui::makeBold(complex_);
     short_ = new QLineEdit(this);
-    short_->setMaxLength(25);
+    ui::limitLength(short_, kb::columnLength::FactShort);
     ui::makeBold(short_);
     g->addWidget(label(QStringLiteral("Тип данных"), type_), 4, 0);
     g->addWidget(type_, 5, 0);
@@ -67,17 +64,16 @@ TfEdFact::TfEdFact(QWidget *parent, const editors::TaskContext &task, int mode, 
     g->addWidget(picture_, 0, 2, 9, 1, Qt::AlignTop);
 
     question_ = new QPlainTextEdit(this);
-    question_->setTabChangesFocus(true);
+    ui::limitLength(question_, kb::columnLength::FactQuestion);
     question_->setFixedHeight(question_->fontMetrics().lineSpacing() * 3 + 10);
     g->addWidget(label(QStringLiteral("Вопрос"), question_), 9, 0, 1, 3);
     g->addWidget(question_, 10, 0, 1, 3);
     alias_ = new QLineEdit(this);
-    alias_->setMaxLength(30);
+    ui::limitLength(alias_, kb::columnLength::FactAlias);
     ui::makeBold(alias_);
     g->addWidget(label(QStringLiteral("Алиас"), alias_), 11, 0);
     g->addWidget(alias_, 12, 0);
     text_ = new QPlainTextEdit(this);
-    text_->setTabChangesFocus(true);
     text_->setMinimumHeight(text_->fontMetrics().lineSpacing() * 3 + 10);
     g->addWidget(label(QStringLiteral("Описание сущности"), text_), 13, 0, 1, 3);
     g->addWidget(text_, 14, 0, 1, 3);
@@ -119,10 +115,10 @@ void TfEdFact::FormShow()
             index = complex_->count() - 1;
         }
         complex_->setCurrentIndex(index);
-        short_->setText(load.asString(QStringLiteral("ISHORT")));
-        alias_->setText(load.asString(QStringLiteral("IALIAS")));
-        name_->setText(load.asString(QStringLiteral("INAME")));
-        question_->setPlainText(load.asString(QStringLiteral("IQUESTION")));
+        ui::setFieldText(short_, load.asString(QStringLiteral("ISHORT")));
+        ui::setFieldText(alias_, load.asString(QStringLiteral("IALIAS")));
+        ui::setFieldText(name_, load.asString(QStringLiteral("INAME")));
+        ui::setFieldText(question_, load.asString(QStringLiteral("IQUESTION")));
         text_->setPlainText(kb::StreamToText(load, QStringLiteral("ITEXT")));
         goal_->setChecked(load.asInteger(QStringLiteral("IGOAL")) != 0);
         nonDet_->setChecked(load.asInteger(QStringLiteral("NON_DET")) != 0);
@@ -191,7 +187,7 @@ bool TfEdFact::save()
         q.setString(QStringLiteral("P7"), alias_->text());
         q.setFloat(QStringLiteral("P8"), multy_->isChecked() ? 1 : 0);
     }
-    q.setString(QStringLiteral("P3"), question_->toPlainText().left(kQuestionLength));
+    q.setString(QStringLiteral("P3"), question_->toPlainText());
     q.setFloat(QStringLiteral("P4"), task_.taskId);
     q.setFloat(QStringLiteral("P5"), goal_->isChecked() ? 1 : 0);
     q.setMemo(mode() == 0 ? QStringLiteral("P8") : QStringLiteral("P9"), text_->toPlainText());

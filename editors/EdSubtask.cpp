@@ -1,5 +1,6 @@
 #include "editors/EdSubtask.h"
 
+#include "kb/Schema.h"
 #include "kb/Sql.h"
 #include "ui/Modal.h"
 #include "ui/Prompts.h"
@@ -33,6 +34,7 @@ TfEdSubtask::TfEdSubtask(QWidget *parent, const editors::TaskContext &task, int 
     name_ = new QLineEdit(this);
     name_->setObjectName(QStringLiteral("Edit1"));
     ui::makeBold(name_);
+    ui::limitLength(name_, kb::columnLength::SubtaskName);
     labelled(QStringLiteral("Подзадача"), name_);
     turn_ = ui::numberBox(3, this);
     turn_->setObjectName(QStringLiteral("MaskEdit1"));
@@ -58,7 +60,7 @@ void TfEdSubtask::FormShow()
         kb::Query load(QStringLiteral(" SELECT SUBTASK_ID OID, SUBTASK_NAME INAME,  COMMENTS ICOMMENTS, TASK_ID ITID, TURN ITURN  FROM TSUBTASK  WHERE SUBTASK_ID=") +
                        QString::number(recordId()));
         load.open();
-        name_->setText(load.asString(QStringLiteral("INAME")));
+        ui::setFieldText(name_, load.asString(QStringLiteral("INAME")));
         memo_->setPlainText(kb::StreamToText(load, QStringLiteral("ICOMMENTS")));
         turn_->setText(load.asString(QStringLiteral("ITURN")));
     } else {

@@ -1,5 +1,6 @@
 #include "editors/EdTopic.h"
 
+#include "kb/Schema.h"
 #include "kb/Sql.h"
 #include "ui/Modal.h"
 #include "ui/PictureBox.h"
@@ -20,6 +21,7 @@ TfEdTopic::TfEdTopic(QWidget *parent, int mode, qint64 topicId)
     name_ = new QLineEdit(this);
     name_->setObjectName(QStringLiteral("Edit1"));
     ui::makeBold(name_);
+    ui::limitLength(name_, kb::columnLength::TopicName);
     label->setBuddy(name_);
     v->addWidget(label);
     v->addWidget(name_);
@@ -52,7 +54,7 @@ void TfEdTopic::FormShow()
     kb::Query load(QStringLiteral("SELECT TOPIC_NAME ONAME, TOPIC_TEXT OTEXT,  TOPIC_KEY OKEY, TOPIC_PICTURE OPICTURE  FROM TTOPIC WHERE TOPIC_ID=") +
                    QString::number(recordId()));
     load.open();
-    name_->setText(load.asString(QStringLiteral("ONAME")).trimmed());
+    ui::setFieldText(name_, load.asString(QStringLiteral("ONAME")).trimmed());
     memo_->setPlainText(kb::StreamToText(load, QStringLiteral("OTEXT")));
     picture_->showStored(load.asBlob(QStringLiteral("OPICTURE")));
 }

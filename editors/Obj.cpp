@@ -4,12 +4,12 @@
 #include "kb/Codes.h"
 #include "kb/Sql.h"
 #include "network/DataModule.h"
+#include "ui/Delegates.h"
 #include "ui/DetailPane.h"
 #include "ui/Modal.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
-#include <QFont>
 
 namespace {
 
@@ -25,6 +25,18 @@ const QString kDeleteFailed = QStringLiteral("Удаление не прошло
                               QStringLiteral(" используется в заключениях или условиях правил или метаправил.");
 
 QString yesNo(bool yes) { return yes ? QStringLiteral("Да") : QStringLiteral("Нет"); }
+
+// What deleting an entity checks and runs, the same from the list and from the network.
+ui::Deletion factDeletion()
+{
+    ui::Deletion d;
+    d.checks = {{kValuesCheck, kValuesLeft, ui::ListFormat::Commas},
+                {kRulesCheck, kDeleteFailed, ui::ListFormat::Commas, false},
+                {kConditionsCheck, kDeleteFailed, ui::ListFormat::Commas, false}};
+    d.statements = {kDeleteFact};
+    d.failedMessage = [] { return kDeleteFailed; };
+    return d;
+}
 
 }  // namespace
 
@@ -50,35 +62,23 @@ TfObj::TfObj(QWidget *parent, const editors::TaskContext &task)
     setMenuCaptions(QStringLiteral("Добавить сущность"), QStringLiteral("Убрать сущность"),
                     QStringLiteral("Изменить сущность"));
     setRepositioning(ui::Reposition::First, ui::Reposition::SameOid, ui::Reposition::First);
-    addDependencyCheck({kValuesCheck, kValuesLeft, ui::ListFormat::Commas});
-    addDependencyCheck({kRulesCheck, kDeleteFailed, ui::ListFormat::Commas, false});
-    addDependencyCheck({kConditionsCheck, kDeleteFailed, ui::ListFormat::Commas, false});
-    setDeleteStatement(kDeleteFact);
+    const ui::Deletion deletion = factDeletion();
+    for (const ui::DependencyCheck &check : deletion.checks)
+        addDependencyCheck(check);
+    setDeleteStatement(deletion.statements.first());
     // The grid is reached with the mouse and the shortcuts; Tab goes past it.
     grid()->setFocusPolicy(Qt::ClickFocus);
-    grid()->records()->setCellHook([this](int row, const QString &alias, int role) {
-        return cell(row, alias, role);
-    });
+    // The grid keeps the stored codes; the eye reads names, "Да" and "Нет", the goal in bold.
+    ui::RecordGrid *g = grid();
+    g->setColumnDelegate(QStringLiteral("ICOMPLEX"), new ui::ComplexityDelegate(g));
+    const auto set = [](qint64 v) { return v != 0; };
+    g->setColumnDelegate(QStringLiteral("IMULTY"), new ui::YesNoDelegate(set, g));
+    g->setColumnDelegate(QStringLiteral("INORMAL"), new ui::YesNoDelegate(set, g));
+    // The column tells whether the answer is deterministic.
+    g->setColumnDelegate(QStringLiteral("NON_DET"), new ui::YesNoDelegate([](qint64 v) { return v != 1; }, g));
+    g->setPresentation(new ui::BoldRowsProxy(
+        QStringLiteral("IGOAL"), [](const QVariant &goal) { return kb::wholeNumber(goal) >= 1; }, g));
     pane()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-}
-
-QVariant TfObj::cell(int row, const QString &alias, int role) const
-{
-    const ui::RecordModel *m = grid()->records();
-    if (role == Qt::FontRole) {
-        // The goal entity's row reads in bold.
-        QFont f = grid()->font();
-        f.setBold(m->field(row, QStringLiteral("IGOAL")).toLongLong() >= 1);
-        return f;
-    }
-    const qint64 v = m->field(row, alias).toLongLong();
-    if (alias == QLatin1String("ICOMPLEX"))
-        return kb::complexityName(int(v));
-    if (alias == QLatin1String("IMULTY") || alias == QLatin1String("INORMAL"))
-        return yesNo(v != 0);
-    if (alias == QLatin1String("NON_DET"))
-        return yesNo(v != 1);  // the column tells whether the answer is deterministic
-    return {};
 }
 
 QString TfObj::deleteQuestion() const
@@ -129,32 +129,7 @@ void ShowFacts(QWidget *parent, const TaskContext &task)
 
 bool DeleteFact(QWidget *parent, qint64 factId)
 {
-    const QString id = QString::number(factId);
-    kb::Query work(kValuesCheck + id);
-    work.open();
-    if (!work.eof()) {
-        QStringList values;
-        for (; !work.eof(); work.next())
-            values << work.value(0).toString();
-        ui::Prompts::instance().warning(parent, ui::listMessage(kValuesLeft, values, ui::ListFormat::Commas));
-        return false;
-    }
-    for (const QString &check : {kRulesCheck, kConditionsCheck}) {
-        work.setSql(check + id);
-        work.open();
-        if (!work.eof()) {
-            ui::Prompts::instance().warning(parent, kDeleteFailed);
-            return false;
-        }
-    }
-    work.close();
-    try {
-        kb::execSql(kDeleteFact + id);
-    } catch (const kb::DbError &) {
-        ui::Prompts::instance().error(parent, kDeleteFailed);
-        return false;
-    }
-    return true;
+    return ui::runDeletion(parent, factDeletion(), factId);
 }
 
 }  // namespace editors

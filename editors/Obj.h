@@ -17,8 +17,6 @@ protected:
     void FormClose() override;
 
 private:
-    QVariant cell(int row, const QString &alias, int role) const;
-
     editors::TaskContext task_;
 };
 

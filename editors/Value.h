@@ -1,62 +1,51 @@
 #pragma once
 // The admissible values: the entities of the current task above, the values of the chosen
-// entity below, the detail pane on the right.
+// entity below, the detail pane on the right. Two record panels: every move in the entities
+// re-reads the values.
 
 #include "editors/TaskContext.h"
-
-#include <QDialog>
+#include "ui/RecordForm.h"
 
 class QAction;
-class QPushButton;
-class QSplitter;
 namespace ui {
 class DetailPane;
 class RecordGrid;
+class RecordPanel;
 }
 
-class TfrValue : public QDialog {
+class TfrValue : public ui::RecordForm {
     Q_OBJECT
 public:
     // factId 0: every entity of the task; otherwise that entity only.
     TfrValue(QWidget *parent, const editors::TaskContext &task, qint64 factId);
 
-    ui::RecordGrid *entityGrid() const { return entities_; }
-    ui::RecordGrid *valueGrid() const { return values_; }
+    ui::RecordPanel *entityPanel() const { return entities_; }
+    ui::RecordPanel *valuePanel() const { return values_; }
+    ui::RecordGrid *entityGrid() const;
+    ui::RecordGrid *valueGrid() const;
     ui::DetailPane *pane() const { return pane_; }
-    QPushButton *okButton() const { return ok_; }
-    QAction *addAction() const { return menuAdd_; }
-    QAction *deleteAction() const { return menuDelete_; }
-    QAction *changeAction() const { return menuChange_; }
+    QAction *addAction() const;
+    QAction *deleteAction() const;
+    QAction *changeAction() const;
 
     void addRecord();
     void changeRecord();
     void deleteRecord();
 
-    void setVisible(bool visible) override;
-
 protected:
-    void showEvent(QShowEvent *event) override;
-    void done(int result) override;
+    void FormShow() override;
+    void FormClose() override;
 
 private:
-    void FormShow();
-    // Loads the values of the current entity and rebuilds the pane.
-    void ValueSQL();
     void RText();
-    // Reopens the entity list on the entity with the OID (its values reload).
-    void reopenOn(qint64 factOid);
+    // Refuses the deletion of a value that conditions of rules or metarules use.
+    static QString usedInConditions(const QString &oid);
 
     editors::TaskContext task_;
     qint64 factId_;
-    ui::RecordGrid *entities_;
-    ui::RecordGrid *values_;
+    ui::RecordPanel *entities_;
+    ui::RecordPanel *values_;
     ui::DetailPane *pane_;
-    QPushButton *ok_;
-    QAction *menuAdd_;
-    QAction *menuDelete_;
-    QAction *menuChange_;
-    bool sizeApplied_ = false;
-    bool shown_ = false;
 };
 
 namespace editors {

@@ -1,5 +1,6 @@
 #include "editors/edTask.h"
 
+#include "kb/Schema.h"
 #include "kb/Sql.h"
 #include "ui/Modal.h"
 #include "ui/PictureBox.h"
@@ -26,6 +27,7 @@ TfEdTask::TfEdTask(QWidget *parent, int mode, qint64 taskId)
     name_ = new QLineEdit(this);
     name_->setObjectName(QStringLiteral("Edit1"));
     ui::makeBold(name_);
+    ui::limitLength(name_, kb::columnLength::TaskName);
     labelled(QStringLiteral("Задача"), name_);
     topic_ = new QComboBox(this);
     topic_->setObjectName(QStringLiteral("ComboBox1"));
@@ -80,7 +82,7 @@ void TfEdTask::FormShow()
                 break;
             }
         topic_->setCurrentIndex(index);
-        name_->setText(load.asString(QStringLiteral("INAME")));
+        ui::setFieldText(name_, load.asString(QStringLiteral("INAME")));
         memo_->setPlainText(kb::StreamToText(load, QStringLiteral("IDESC")));
         picture_->showStored(load.asBlob(QStringLiteral("IPICTURE")));
         threshold_->setText(load.asString(QStringLiteral("ITRUST")));

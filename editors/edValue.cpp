@@ -1,5 +1,6 @@
 #include "editors/edValue.h"
 
+#include "kb/Schema.h"
 #include "kb/Sql.h"
 #include "ui/Modal.h"
 #include "ui/PictureBox.h"
@@ -27,6 +28,7 @@ TfedValue::TfedValue(QWidget *parent, int mode, qint64 valueId, qint64 factId, c
     value_ = new QLineEdit(this);
     value_->setObjectName(QStringLiteral("Edit1"));
     ui::makeBold(value_);
+    ui::limitLength(value_, kb::columnLength::ValueMean);
     valueLabel->setBuddy(value_);
     v->addWidget(valueLabel);
     v->addWidget(value_);
@@ -58,7 +60,7 @@ void TfedValue::FormShow()
         kb::Query load(QStringLiteral("SELECT VALUE_MEAN OMEAN,  VALUE_TEXT OTEXT, VALUE_PICTURE OPICTURE  FROM  TVALUE  WHERE VALUE_ID=") +
                        QString::number(recordId()));
         load.open();
-        value_->setText(load.asString(QStringLiteral("OMEAN")));
+        ui::setFieldText(value_, load.asString(QStringLiteral("OMEAN")));
         memo_->setPlainText(kb::StreamToText(load, QStringLiteral("OTEXT")));
         picture_->showStored(load.asBlob(QStringLiteral("OPICTURE")));
     } else {

@@ -20,14 +20,33 @@ QSqlQuery prepared(QSqlDatabase db, const QString &sql)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw kb::DbError(q.lastError().text());
+        throw kb::DbError(kb::errorText(q.lastError()));
     return q;
 }
 
 void run(QSqlQuery &q)
 {
     if (!q.exec())
-        throw kb::DbError(q.lastError().text());
+        throw kb::DbError(kb::errorText(q.lastError()));
+}
+
+// The knowledge tables: what a task's knowledge is read from.
+const char *const kKnowledgeTables[] = {"TTask", "TSubtask", "TFact", "TValue", "TRule", "TCondition", "TMeta"};
+
+// Makes the change stamp of the knowledge tables: one row whose number every insert, update
+// and delete of a knowledge table advances, whichever connection or program makes it. Made
+// once per knowledge base, by the first engine that works on it.
+void createStamp(QSqlDatabase db)
+{
+    kb::Transaction tx(db);
+    kb::execSql(db, QStringLiteral("CREATE TABLE IF NOT EXISTS TKnowledgeStamp (ID INTEGER PRIMARY KEY, STAMP INTEGER NOT NULL)"));
+    kb::execSql(db, QStringLiteral("INSERT OR IGNORE INTO TKnowledgeStamp (ID, STAMP) VALUES (1, 0)"));
+    for (const char *table : kKnowledgeTables)
+        for (const char *event : {"INSERT", "UPDATE", "DELETE"})
+            kb::execSql(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_%2_Stamp AFTER %2 ON %1 "
+                                           "BEGIN UPDATE TKnowledgeStamp SET STAMP=STAMP+1 WHERE ID=1; END")
+                                .arg(QLatin1String(table), QLatin1String(event)));
+    tx.commit();
 }
 
 QString numberText(double v) { return QString::number(v, 'g', 12); }
@@ -47,7 +66,7 @@ QString cfText(double cf)
 struct Engine::Cache {
     QString database;
     int task = 0;
-    QString stamp;
+    qint64 stamp = 0;
     std::shared_ptr<const Knowledge> knowledge;
 };
 
@@ -115,38 +134,35 @@ std::vector<Answer> Engine::readAnswers(int sitting)
         Answer a;
         a.factId = intOf(q.value(0));
         a.valueId = intOf(q.value(1));
-        a.trust = q.value(2).isNull() ? 100 : intOf(q.value(2));
+        a.trust = q.value(2).isNull() ? 100 : certaintyOf(q.value(2));
         a.number = q.value(3).toDouble();
         answers.push_back(a);
     }
     return answers;
 }
 
-// A cheap mark of the knowledge tables: it changes whenever a row is added to or removed
-// from one of them.
-QString Engine::knowledgeStamp()
+// The mark of the knowledge tables: it changes with every change of any of them (a rule's
+// certainty edited by the workbench as much as a record added), and costs one row to read.
+qint64 Engine::knowledgeStamp()
 {
-    QSqlQuery q = prepared(db_, QStringLiteral(
-        "SELECT (SELECT COUNT(*) FROM TRULE), (SELECT MAX(RULE_ID) FROM TRULE), "
-        "(SELECT COUNT(*) FROM TCONDITION), (SELECT MAX(COND_ID) FROM TCONDITION), "
-        "(SELECT COUNT(*) FROM TFACT), (SELECT MAX(FACT_ID) FROM TFACT), "
-        "(SELECT COUNT(*) FROM TVALUE), (SELECT MAX(VALUE_ID) FROM TVALUE), "
-        "(SELECT COUNT(*) FROM TMETA), (SELECT MAX(META_ID) FROM TMETA), "
-        "(SELECT COUNT(*) FROM TSUBTASK), (SELECT MAX(SUBTASK_ID) FROM TSUBTASK)"));
-    run(q);
-    QString stamp;
-    if (q.next())
-        for (int i = 0; i < 12; ++i)
-            stamp += q.value(i).toString() + u':';
-    return stamp;
+    const QString sql = QStringLiteral("SELECT STAMP FROM TKnowledgeStamp WHERE ID=1");
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (!q.exec(sql)) {
+        // A knowledge base no engine has worked on yet.
+        q.finish();
+        createStamp(db_);
+        if (!q.exec(sql))
+            throw kb::DbError(kb::errorText(q.lastError()));
+    }
+    return q.next() ? kb::wholeNumber(q.value(0)) : 0;
 }
 
 std::shared_ptr<const Knowledge> Engine::knowledgeFor(int task)
 {
-    // The knowledge of the task is read once per consultation: the dialogue keeps the editors
-    // closed while it runs, and a new consultation (initBase) always reads it afresh. The
-    // stamp catches records added or removed meanwhile by another program.
-    const QString stamp = knowledgeStamp();
+    // The knowledge of the task is read again whenever the knowledge tables have changed
+    // since, by this connection or any other, and for every new consultation (initBase).
+    const qint64 stamp = knowledgeStamp();
     if (!cache_->knowledge || cache_->task != task || cache_->database != db_.databaseName() ||
         cache_->stamp != stamp) {
         cache_->knowledge = std::make_shared<const Knowledge>(Knowledge::load(db_, task));
@@ -422,9 +438,12 @@ QString Engine::explainStep(const Replay &r, int step)
             break;
         }
         case Event::ChainTooLong:
-            lines << QStringLiteral("Цепочка правил длиннее %1 сущностей: %2 здесь не выводится.")
-                         .arg(kMaxChain)
-                         .arg(factName(e.factId));
+            lines << (e.number == 0 ? QStringLiteral("Цепочка правил длиннее %1 сущностей: %2 здесь не выводится.")
+                                          .arg(kMaxChain)
+                                          .arg(factName(e.factId))
+                                    : QStringLiteral("Цепочка правил слишком длинна для стека машины вывода: %1 "
+                                                     "здесь не выводится.")
+                                          .arg(factName(e.factId)));
             break;
         case Event::Pending:
             lines << QStringLiteral("Следующий вопрос: о сущности %1.").arg(factName(e.factId));

@@ -50,9 +50,11 @@ public:
     Step dial(int sitting);
     // Removes the sitting's last answer and goes back to its question (nextFact).
     Step backStep(int sitting);
-    // A readable Russian account of one step (a text that dial() returned). The empty text
-    // explains the start of the latest sitting. A text that names no step is returned as it
-    // stands, so an error text passed along by the program stays readable.
+    // A readable Russian account of one step (a text that dial() returned). "Сеанс N, шаг 0"
+    // explains the start of sitting N; the empty text explains the start of the latest sitting
+    // in the tables, whoever started it, so a caller that knows its sitting names it. A text
+    // that names no step is returned as it stands, so an error text passed along by the
+    // program stays readable.
     QString explain(const QString &stepText);
 
     // The words of a relation code for the rules listing.
@@ -77,7 +79,7 @@ private:
 
     Sitting readSitting(int sitting);
     std::vector<Answer> readAnswers(int sitting);
-    QString knowledgeStamp();
+    qint64 knowledgeStamp();
     std::shared_ptr<const Knowledge> knowledgeFor(int task);
     Replay replay(int sitting);
     void writeRows(const Replay &r);

@@ -264,33 +264,78 @@ private:
     int depth_ = 0;
 };
 
-double eval(const Expression::Node &n, const Expression::Resolver &resolve)
+QString rangeMessage() { return QStringLiteral("результат вне допустимого диапазона чисел"); }
+
+// A number that is not finite is no number: every step of the computation is checked, not
+// only its end, or "x / ∞" would quietly give 0.
+double finite(double v)
+{
+    if (!std::isfinite(v))
+        throw EvalError(rangeMessage());
+    return v;
+}
+
+// Evaluates without recursion: a reference may make the engine determine another entity,
+// whose expression is evaluated in turn, so the machine stack is kept for that chain alone.
+// Operands are evaluated left to right, so references are resolved (and questions asked)
+// in the order they are written.
+double eval(const Expression::Node &root, const Expression::Resolver &resolve)
 {
     using K = Expression::Node;
-    switch (n.kind) {
-    case K::Number:
-        return n.number;
-    case K::Reference:
-        if (!resolve)
-            throw EvalError(QStringLiteral("ссылка [%1] не может быть вычислена").arg(n.name));
-        return resolve(n.name);
-    case K::Negate:
-        return -eval(*n.left, resolve);
-    case K::Add:
-        return eval(*n.left, resolve) + eval(*n.right, resolve);
-    case K::Subtract:
-        return eval(*n.left, resolve) - eval(*n.right, resolve);
-    case K::Multiply:
-        return eval(*n.left, resolve) * eval(*n.right, resolve);
-    case K::Divide: {
-        const double a = eval(*n.left, resolve);
-        const double b = eval(*n.right, resolve);
-        if (b == 0)
-            throw EvalError(QStringLiteral("деление на ноль"));
-        return a / b;
+    struct Work {
+        const K *node;
+        bool operandsDone;
+    };
+    std::vector<Work> work{{&root, false}};
+    std::vector<double> values;
+    while (!work.empty()) {
+        const Work w = work.back();
+        work.pop_back();
+        const K &n = *w.node;
+        if (!w.operandsDone) {
+            switch (n.kind) {
+            case K::Number:
+                values.push_back(finite(n.number));
+                break;
+            case K::Reference:
+                if (!resolve)
+                    throw EvalError(QStringLiteral("ссылка [%1] не может быть вычислена").arg(n.name));
+                values.push_back(finite(resolve(n.name)));
+                break;
+            case K::Negate:
+                work.push_back({&n, true});
+                work.push_back({n.left.get(), false});
+                break;
+            default:
+                work.push_back({&n, true});
+                work.push_back({n.right.get(), false});
+                work.push_back({n.left.get(), false});
+                break;
+            }
+            continue;
+        }
+        if (n.kind == K::Negate) {
+            values.back() = -values.back();
+            continue;
+        }
+        const double b = values.back();
+        values.pop_back();
+        const double a = values.back();
+        double r = 0;
+        switch (n.kind) {
+        case K::Add: r = a + b; break;
+        case K::Subtract: r = a - b; break;
+        case K::Multiply: r = a * b; break;
+        case K::Divide:
+            if (b == 0)
+                throw EvalError(QStringLiteral("деление на ноль"));
+            r = a / b;
+            break;
+        default: break;
+        }
+        values.back() = finite(r);
     }
-    }
-    return 0;
+    return values.empty() ? 0 : values.back();
 }
 
 }  // namespace
@@ -324,10 +369,7 @@ double Expression::evaluate(const Resolver &resolve) const
         throw EvalError(errorText());
     if (!root_)
         throw EvalError(QStringLiteral("выражение пусто"));
-    const double v = eval(*root_, resolve);
-    if (!std::isfinite(v))
-        throw EvalError(QStringLiteral("результат вне допустимого диапазона чисел"));
-    return v;
+    return eval(*root_, resolve);
 }
 
 QStringList functionNames()

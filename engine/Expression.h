@@ -50,7 +50,8 @@ public:
     using Resolver = std::function<double(const QString &shortName)>;
 
     // Computes the value. Throws EvalError for a faulty text, a failed reference, a division
-    // by zero or a result that is not a finite number.
+    // by zero or any step of the computation (a number, a reference, an operation) whose
+    // result is not a finite number.
     double evaluate(const Resolver &resolve) const;
 
     struct Node;

@@ -3,9 +3,47 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__linux__)
+#include <pthread.h>
+#endif
+
 namespace engine {
 
 namespace {
+
+// The address below which the calling thread's stack is kept free: a quarter of the stack,
+// and at least 64 KiB, is left for what runs after a chain has been cut (nullptr when the
+// platform does not tell). Stacks grow downwards on every platform the program runs on.
+const char *stackLimit()
+{
+#if defined(__linux__) && defined(__GNUC__)
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0)
+        return nullptr;
+    void *low = nullptr;
+    size_t size = 0;
+    const bool known = pthread_attr_getstack(&attr, &low, &size) == 0 && low && size > 0;
+    pthread_attr_destroy(&attr);
+    if (!known)
+        return nullptr;
+    const size_t reserve = std::max<size_t>(size / 4, 64 * 1024);
+    if (reserve >= size)
+        return nullptr;
+    return static_cast<const char *>(low) + reserve;
+#else
+    return nullptr;
+#endif
+}
+
+bool stackRunsLow(const char *limit)
+{
+#if defined(__GNUC__)
+    return limit && static_cast<const char *>(__builtin_frame_address(0)) < limit;
+#else
+    (void)limit;
+    return false;
+#endif
+}
 
 // Two numbers are the same value when they differ only by rounding of the arithmetic.
 bool sameNumber(double a, double b)
@@ -80,6 +118,7 @@ void Inference::log(Event e)
 RunResult Inference::run()
 {
     result_ = RunResult{};
+    stackLimit_ = stackLimit();
     if (!k_.subtasks.empty())
         result_.firstSubtask = k_.subtasks.front().id;
     try {
@@ -220,10 +259,12 @@ void Inference::determine(int factId)
 {
     if (determined_.contains(factId) || inProgress_.contains(factId))
         return;
-    if (depth_ >= kMaxChain) {
+    const bool tooLong = depth_ >= kMaxChain;
+    if (tooLong || stackRunsLow(stackLimit_)) {
         Event e;
         e.kind = Event::ChainTooLong;
         e.factId = factId;
+        e.number = tooLong ? 0 : 1;
         log(e);
         return;
     }

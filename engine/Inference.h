@@ -15,7 +15,11 @@ namespace engine {
 // The firing threshold: a premise or condition below it counts as false.
 inline constexpr double kThreshold = 20.0;
 // How many entities may wait on one another while one is being determined; deeper chains
-// are cut so that no knowledge base exhausts the stack.
+// are cut so that no knowledge base exhausts the stack. Each link of a chain costs a fixed
+// number of calls (an expression is evaluated without recursion), about 1.5 KiB of stack in
+// an optimised build, so 1000 links stay well within the usual 8 MiB. As a second bound, a
+// chain is also cut when the thread's stack runs low, whatever the frames cost in the build
+// at hand (a sanitizer's build, a thread with a small stack).
 inline constexpr int kMaxChain = 1000;
 
 // One answer of the sitting (a row of questions).
@@ -54,6 +58,7 @@ struct Event {
         Finished,       // the consultation is over
         Pending,        // factId to be asked next
         ChainTooLong,   // factId: not determined, the chain of rules above it is too long
+                        // (number 0: longer than kMaxChain, 1: the stack ran low)
     };
     Kind kind = Finished;
     int step = 0;  // the answer after which it happened (0 before the first answer)
@@ -121,6 +126,7 @@ private:
     int currentSubtask_ = 0;
     QHash<int, bool> determined_, inProgress_;
     int depth_ = 0;
+    const char *stackLimit_ = nullptr;  // below this address the stack is kept free (nullptr: not known)
     RunResult result_;
 };
 

@@ -20,10 +20,10 @@ QSqlQuery select(QSqlDatabase db, const QString &sql, int taskId)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw kb::DbError(q.lastError().text());
+        throw kb::DbError(kb::errorText(q.lastError()));
     q.bindValue(QStringLiteral(":P0"), taskId);
     if (!q.exec())
-        throw kb::DbError(q.lastError().text());
+        throw kb::DbError(kb::errorText(q.lastError()));
     return q;
 }
 
@@ -40,6 +40,12 @@ Condition readCondition(const QSqlQuery &q)
 }
 
 }  // namespace
+
+int certaintyOf(const QVariant &v)
+{
+    // The whole value is clamped, not a 32-bit cut of it: 10^12 is 100, never 0.
+    return int(std::clamp<qint64>(kb::wholeNumber(v), 0, 100));
+}
 
 Knowledge Knowledge::load(QSqlDatabase db, int taskId)
 {
@@ -96,7 +102,7 @@ Knowledge Knowledge::load(QSqlDatabase db, int taskId)
             r.id = intOf(q.value(0));
             r.factId = intOf(q.value(1));
             r.valueId = intOf(q.value(2));
-            r.trust = std::clamp(intOf(q.value(3)), 0, 100);
+            r.trust = certaintyOf(q.value(3));
             r.subtaskId = intOf(q.value(4));
             if (r.valueId == -1)
                 r.expression = Expression::parse(q.value(5).toString());

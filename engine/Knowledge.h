@@ -63,6 +63,9 @@ struct Metarule {
     std::vector<Condition> conditions;
 };
 
+// A certainty column (TRULE.TRUST, questions.TRUST) as the engine uses it: clamped to 0..100.
+int certaintyOf(const QVariant &value);
+
 class Knowledge {
 public:
     // Reads the knowledge of a task. Throws kb::DbError on a database error.

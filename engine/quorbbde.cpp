@@ -171,4 +171,18 @@ QUORB_API void Free_text(char *text)
     std::free(text);
 }
 
+QUORB_API void Close_base(void)
+{
+    guarded([] {
+        Host &h = host();
+        h.engine.reset();
+        h.directory.clear();
+        const QString name = connectionName();
+        if (QSqlDatabase::contains(name)) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+    });
+}
+
 }  // extern "C"

@@ -20,7 +20,8 @@
 //
 // Step texts look like "Сеанс 12, шаг 3": the account from the third answer of sitting 12 up
 // to the next question. Dial returns an empty step text when the consultation is over and
-// the goal has no value; Explain("") explains the start of the latest sitting.
+// the goal has no value. "Сеанс 12, шаг 0" is the start of sitting 12; Explain("") explains
+// the start of the latest sitting of any program, so a caller asks for its own by name.
 
 #ifdef __cplusplus
 extern "C" {
@@ -51,6 +52,9 @@ QUORB_API void Explain(char **text, const char *stepText);
 // The words of a relation code for the rules listing ("принимает", ...; "?" when unknown).
 QUORB_API void Relations(char **text, int code, int mode);
 QUORB_API void Free_text(char *text);
+// Lets go of the knowledge base: the library closes its connection, so that work that needs
+// the database to itself (packing) can have it; the next call opens it again.
+QUORB_API void Close_base(void);
 
 #ifdef __cplusplus
 }

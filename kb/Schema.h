@@ -6,6 +6,20 @@
 
 namespace kb {
 
+// Lengths of the sized text columns, as the tables declare them; the edit forms stop typing
+// there.
+namespace columnLength {
+constexpr int TopicName = 255;
+constexpr int TaskName = 255;
+constexpr int SubtaskName = 255;
+constexpr int FactName = 100;
+constexpr int FactShort = 25;
+constexpr int FactQuestion = 100;
+constexpr int FactAlias = 30;
+constexpr int ValueMean = 255;
+constexpr int Action = 255;  // of rules and conditions
+}  // namespace columnLength
+
 // The fifteen table names, as the table files are named.
 QStringList tableNames();
 

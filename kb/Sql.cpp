@@ -4,19 +4,12 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <cmath>
+#include <limits>
+
 namespace kb {
 
 namespace {
-
-QString errorText(const QSqlError &error)
-{
-    QString text = error.databaseText();
-    if (text.isEmpty())
-        text = error.driverText();
-    if (text.isEmpty())
-        text = error.text();
-    return text;
-}
 
 // Connections that have an open transaction started by a Transaction object.
 QHash<QString, int> &openTransactions()
@@ -26,6 +19,27 @@ QHash<QString, int> &openTransactions()
 }
 
 }  // namespace
+
+QString readOnlyMessage()
+{
+    return QStringLiteral("База знаний открыта только для чтения: изменения невозможны");
+}
+
+QString errorText(const QSqlError &error)
+{
+    // SQLITE_READONLY and its extended codes (the low byte is 8): the file, its directory or
+    // the connection admits no writing.
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric);
+    if (numeric && (code & 0xff) == 8 && error.databaseText().contains(QLatin1String("readonly")))
+        return readOnlyMessage();
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty() || text == QLatin1String("not an error"))
+        text = error.driverText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    return text;
+}
 
 DbError::DbError(const QString &text) : std::runtime_error(text.toStdString()), text_(text) {}
 
@@ -47,6 +61,7 @@ void Query::setSql(const QString &sql)
     close();
     sql_ = sql;
     params_.clear();
+    columns_.clear();
     prepared_ = false;
 }
 
@@ -92,6 +107,9 @@ void Query::prepareAndBind()
 void Query::open()
 {
     close();
+    // The same text may be run again with other parameters; its columns stay, but a driver
+    // may name them afresh, so they are looked up again.
+    columns_.clear();
     prepareAndBind();
     if (!query_.exec())
         throw DbError(errorText(query_.lastError()));
@@ -127,10 +145,14 @@ void Query::next()
 
 int Query::indexOf(const QString &field) const
 {
+    const auto known = columns_.constFind(field);
+    if (known != columns_.cend())
+        return *known;
     // QSqlRecord::indexOf already ignores letter case.
     const int i = query_.record().indexOf(field);
     if (i < 0)
         throw DbError(QStringLiteral("Поле '%1' не найдено").arg(field));
+    columns_.insert(field, i);
     return i;
 }
 
@@ -146,8 +168,18 @@ QVariant Query::value(int index) const { return (!open_ || eof_) ? QVariant() : 
 
 qint64 wholeNumber(const QVariant &v)
 {
-    if (v.typeId() == QMetaType::Double)
-        return qRound64(v.toDouble());
+    if (v.typeId() == QMetaType::Double) {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            return 0;
+        // 2^63 is exactly representable; everything from there on is out of range.
+        constexpr double kLimit = 9223372036854775808.0;
+        if (d >= kLimit)
+            return std::numeric_limits<qint64>::max();
+        if (d <= -kLimit)
+            return std::numeric_limits<qint64>::min();
+        return qRound64(d);
+    }
     return v.toLongLong();
 }
 

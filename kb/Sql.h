@@ -4,12 +4,15 @@
 // and database errors turned into an exception that carries the database engine's own text.
 
 #include <QByteArray>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 
 #include <stdexcept>
+
+class QSqlError;
 
 namespace kb {
 
@@ -22,6 +25,15 @@ public:
 private:
     QString text_;
 };
+
+// The one way a database error becomes the text the user reads, in the program and in the
+// engine library alike: the database's own message, or the driver's where the database has
+// none (SQLite says "not an error" when the driver refused a text of two statements); a
+// write refused because the knowledge base is open for reading only is said in Russian.
+QString errorText(const QSqlError &error);
+
+// The message for a change refused because the knowledge base is open for reading only.
+QString readOnlyMessage();
 
 // The program's own connection to the knowledge base (the default connection).
 QSqlDatabase defaultDb();
@@ -82,6 +94,9 @@ private:
     QSqlDatabase db_;
     QString sql_;
     QSqlQuery query_;
+    // Column numbers of the names asked for, as spelled, resolved once per statement: the
+    // row's record is copied for a name only the first time it is asked.
+    mutable QHash<QString, int> columns_;
     QList<QPair<QString, QVariant>> params_;
     bool prepared_ = false;
     bool open_ = false;
@@ -112,7 +127,8 @@ private:
 QString numberText(const QVariant &value);
 
 // A whole-number column, also when it was stored as a floating-point number holding a whole
-// value (numbers, flags and keys are written that way).
+// value (numbers, flags and keys are written that way). A number beyond the 64-bit range
+// gives the nearest end of it, never a wrapped value; a value that is no number gives 0.
 qint64 wholeNumber(const QVariant &value);
 
 // A long-text value as one string, ending at its first zero byte, if any.

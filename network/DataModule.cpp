@@ -21,8 +21,7 @@ void forEachRow(QSqlDatabase db, const QString &sql, RowFn rowFn)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(sql))
-        throw kb::DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text()
-                                                                 : q.lastError().databaseText());
+        throw kb::DbError(kb::errorText(q.lastError()));
     while (q.next())
         rowFn(q);
     q.finish();

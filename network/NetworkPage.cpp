@@ -1,19 +1,26 @@
 #include "network/NetworkPage.h"
 
+#include "consultation/Inspection.h"
 #include "kb/Sql.h"
 #include "network/DataModule.h"
 #include "network/NetworkView.h"
+#include "network/NetworkPaint.h"
 #include "ui/Guard.h"
+#include "ui/Print.h"
 #include "ui/WaitCursor.h"
 #include "ui/Workbench.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace network {
@@ -34,7 +41,7 @@ NetworkPage::NetworkPage(ui::Workbench &state, QWidget *parent) : QWidget(parent
     header->addStretch(1);
     print_ = new QPushButton(QStringLiteral("Печать сети вывода"), this);
     print_->setObjectName(QStringLiteral("PrintNetwork"));
-    print_->setEnabled(false);
+    print_->setToolTip(QStringLiteral("Печать сети вывода"));
     header->addWidget(print_);
     layout->addLayout(header);
     area_ = new QScrollArea(this);
@@ -48,7 +55,23 @@ NetworkPage::NetworkPage(ui::Workbench &state, QWidget *parent) : QWidget(parent
     surface_->setViewSource([this] {
         return ViewState{state_.goal, state_.zoom, state_.vertical, state_.highlightedSubtask};
     });
-    connect(surface_, &NetworkSurface::menuRequested, this, &NetworkPage::vertexMenuRequested);
+    surface_->setToolTipSource([this](QPoint p) {
+        QString text;
+        ui::guarded(this, [&] { text = toolTipAt(p); });
+        return text;
+    });
+    connect(surface_, &NetworkSurface::pressed, this, [this](const QPoint &p) { press(p); });
+    connect(surface_, &NetworkSurface::doubleClicked, this, [this](const QPoint &p) {
+        const Hit hit = press(p);
+        if (!hit.empty())
+            emit vertexActivated(hit);
+    });
+    connect(surface_, &NetworkSurface::menuRequested, this,
+            [this](const QPoint &, const QPoint &globalPos, bool) {
+                // The right button's press has already hit; the menu key uses the last press.
+                emit vertexMenuRequested(lastHit_, globalPos);
+            });
+    ui::connectGuarded(print_, &QPushButton::clicked, this, [this] { printPicture(); });
     ui::connectGuarded(subtaskBox_, &QComboBox::activated, this, [this] {
         state_.highlightedSubtask = subtaskBox_->currentData().toInt();
         surface_->repaint();
@@ -69,6 +92,76 @@ void NetworkPage::GoalObj()
         TDataModule1::instance().BuildIfMissing(state_.taskId, state_.goal);
     }
     FreshGraph();
+}
+
+QImage NetworkPage::picture() const
+{
+    // A picture zoomed far in may be larger than any image: it is kept within 16384 pixels a
+    // side, drawn at that size as the surface would be.
+    constexpr int kLimit = 16384;
+    QSize size = surface_->size();
+    if (size.width() > kLimit || size.height() > kLimit)
+        size.scale(kLimit, kLimit, Qt::KeepAspectRatio);
+    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    QPainter painter(&image);
+    paintNetwork(painter, image.size(), surface_->network(), surface_->view(), surface_->font());
+    return image;
+}
+
+bool NetworkPage::savePicture(const QString &file) const
+{
+    const bool png = file.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive);
+    QString name = file;
+    if (!png && !name.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive))
+        name += QStringLiteral(".bmp");
+    return picture().save(name, png ? "PNG" : "BMP");
+}
+
+void NetworkPage::printPicture()
+{
+    const QImage image = picture();
+    const int screenX = std::max(1, surface_->logicalDpiX()), screenY = std::max(1, surface_->logicalDpiY());
+    ui::PrintRequest request;
+    request.documentTitle = QStringLiteral("Сеть вывода");
+    request.landscape = true;
+    request.fileFilters = QStringLiteral("Bitmaps (*.bmp);;PNG (*.png)");
+    request.saveFile = [this](const QString &file) { return savePicture(file); };
+    request.job = [&](QPrinter &printer) {
+        // Each screen pixel becomes a whole number of printer dots, as many as the two
+        // resolutions allow; a picture that would then run off the page is fitted to it.
+        const int sx = std::max(1, printer.logicalDpiX() / screenX);
+        const int sy = std::max(1, printer.logicalDpiY() / screenY);
+        QSize target(image.width() * sx, image.height() * sy);
+        const QSize page = printer.pageLayout().paintRectPixels(printer.resolution()).size();
+        if (target.width() > page.width() || target.height() > page.height())
+            target.scale(page, Qt::KeepAspectRatio);
+        QPainter painter(&printer);
+        painter.drawImage(QRect(QPoint(0, 0), target), image);
+    };
+    ui::printPages(window(), request);
+}
+
+Hit NetworkPage::press(const QPoint &surfacePos)
+{
+    lastHit_ = hitTest(surface_->drawn(), surfacePos);
+    // Each kind keeps its selection until a press hits a vertex of that kind.
+    if (lastHit_.hitEntity())
+        state_.selectedFact = lastHit_.entity;
+    if (lastHit_.hitRule())
+        state_.selectedRule = lastHit_.rule;
+    surface_->setOutlined(lastHit_);
+    return lastHit_;
+}
+
+QString NetworkPage::toolTipAt(const QPoint &surfacePos) const
+{
+    const Hit hit = hitTest(surface_->drawn(), surfacePos);
+    QStringList parts;
+    if (hit.hitEntity())
+        parts << TDataModule1::instance().NameObj(hit.entity, true);
+    if (hit.hitRule())
+        parts << consultation::RText(hit.rule).texts().join(QLatin1Char(' ')).simplified();
+    return parts.join(QLatin1Char('\n'));
 }
 
 void NetworkPage::ShowGraph()

@@ -5,9 +5,12 @@
 // highlighted subtask in the workbench state. A request for the picture's menu is passed on as
 // a signal; the page knows nothing of the windows that menu opens.
 
+#include "network/HitTest.h"
+
 #include <QWidget>
 
 class QComboBox;
+class QImage;
 class QPushButton;
 class QScrollArea;
 
@@ -43,14 +46,31 @@ public:
     void zoomOut();
     void rotate();
 
+    // The whole picture as the surface shows it now (drawn from the loaded network).
+    QImage picture() const;
+    // "Печать сети вывода": the picture in landscape, scaled from the screen's resolution to
+    // the printer's; or kept as a BMP or PNG file where the user prints to a file.
+    void printPicture();
+    // Saves the picture: PNG for a name ending in ".png", otherwise BMP (".bmp" is added when
+    // the name does not end in it). False when the file could not be written.
+    bool savePicture(const QString &file) const;
+
+    // What a press at a point of the surface hits; the selection of the workbench follows
+    // the hit vertices of each kind, the outline shows them until the next press.
+    Hit press(const QPoint &surfacePos);
+    // The tool tip of a vertex: an entity's full name, a rule's text in one line.
+    QString toolTipAt(const QPoint &surfacePos) const;
+
     QComboBox *subtaskBox() const { return subtaskBox_; }
     QScrollArea *area() const { return area_; }
     NetworkSurface *surface() const { return surface_; }
     QPushButton *printButton() const { return print_; }
 
 signals:
-    // The user asked for the picture's menu at a point of the surface.
-    void vertexMenuRequested(const QPoint &surfacePos, const QPoint &globalPos);
+    // The user asked for the picture's menu; hit is what the last press hit.
+    void vertexMenuRequested(const network::Hit &hit, const QPoint &globalPos);
+    // A double click on a vertex.
+    void vertexActivated(const network::Hit &hit);
 
 private:
     void resizeSurface();
@@ -60,6 +80,7 @@ private:
     QPushButton *print_ = nullptr;
     QScrollArea *area_ = nullptr;
     NetworkSurface *surface_ = nullptr;
+    Hit lastHit_;
 };
 
 }  // namespace network

@@ -4,10 +4,13 @@
 
 #include <QContextMenuEvent>
 #include <QEvent>
+#include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QTimer>
+#include <QToolTip>
 
 namespace network {
 
@@ -48,15 +51,60 @@ void NetworkSurface::PaintBox1Paint(QPainter &painter, const QRect &clip)
     drawn_ = paintNetwork(painter, size(), network_, view(), font(), clip, &paintCache_);
 }
 
+void NetworkSurface::setOutlined(const Hit &hit)
+{
+    if (hit == outlined_)
+        return;
+    outlined_ = hit;
+    update();
+}
+
 void NetworkSurface::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     PaintBox1Paint(painter, event->rect());
+    if (outlined_.empty())
+        return;
+    // The selected vertices get a dashed frame a few pixels outside their shape.
+    painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    for (const DDec &d : drawn_)
+        if ((d.rule && d.id == outlined_.rule) || (!d.rule && d.id == outlined_.entity))
+            painter.drawRect(d.x - 9, d.y - 9, 18, 18);
+}
+
+bool NetworkSurface::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString text = toolTipSource_ ? toolTipSource_(help->pos()) : QString();
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), text, this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void NetworkSurface::mousePressEvent(QMouseEvent *event)
+{
+    emit pressed(event->position().toPoint());
+    QWidget::mousePressEvent(event);
+}
+
+void NetworkSurface::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit doubleClicked(event->position().toPoint());
+    QWidget::mouseDoubleClickEvent(event);
 }
 
 void NetworkSurface::contextMenuEvent(QContextMenuEvent *event)
 {
-    emit menuRequested(event->pos(), event->globalPos());
+    emit menuRequested(event->pos(), event->globalPos(), event->reason() == QContextMenuEvent::Keyboard);
     event->accept();
 }
 

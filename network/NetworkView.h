@@ -4,6 +4,7 @@
 // from them on every repaint with the workbench's view state. A paint reads nothing from the
 // database, so it cannot fail halfway.
 
+#include "network/HitTest.h"
 #include "network/NetworkModel.h"
 #include "network/NetworkPaint.h"
 
@@ -40,17 +41,30 @@ public:
     // The drawn vertices of the last repaint, in the order of the loaded list.
     const QList<DDec> &drawn() const { return drawn_; }
 
+    // The vertices of the last press, outlined until the next press.
+    void setOutlined(const Hit &hit);
+    const Hit &outlined() const { return outlined_; }
+    // The tool tip of a point of the surface (empty: none); asked when the pointer rests.
+    void setToolTipSource(std::function<QString(QPoint)> source) { toolTipSource_ = std::move(source); }
+
     // The surface's paint handler: paints the whole surface (or the part in clip) and
     // rebuilds the drawn list.
     void PaintBox1Paint(QPainter &painter, const QRect &clip = {});
 
 signals:
-    // The user asked for the menu of the picture (right button or the menu key), at a point
-    // of the surface.
-    void menuRequested(const QPoint &surfacePos, const QPoint &globalPos);
+    // A mouse button was pressed at a point of the surface.
+    void pressed(const QPoint &surfacePos);
+    // A double click at a point of the surface.
+    void doubleClicked(const QPoint &surfacePos);
+    // The user asked for the menu of the picture: the right button (after its press) or the
+    // menu key (fromKeyboard, at the last press).
+    void menuRequested(const QPoint &surfacePos, const QPoint &globalPos, bool fromKeyboard);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -61,6 +75,8 @@ private:
     LoadedNetwork network_;
     QList<DDec> drawn_;
     PaintCache paintCache_;
+    Hit outlined_;
+    std::function<QString(QPoint)> toolTipSource_;
 };
 
 }  // namespace network

@@ -12,14 +12,18 @@
 #include "ui/Prompts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolTip>
 #include <QTreeWidget>
 
 using namespace testing_kb;
@@ -124,6 +128,30 @@ TEST_F(MainWindow, TreeOfTopicsAndTasks)
     EXPECT_EQ(lines.mid(5), (QStringList{"Общее", "  Задача темы 0", "Пустая тема"}));
     EXPECT_EQ(w->tree()->currentItem(), nullptr);
     EXPECT_TRUE(prompts.texts().isEmpty()) << prompts.texts().join('|').toStdString();
+}
+
+// A topic or task name cut off by the tree's width shows whole as its tool tip; a name shown
+// whole has none.
+TEST_F(MainWindow, CutOffNamesInTheTreeShowWhole)
+{
+    const QString longName = "Диагностика острой респираторной инфекции у детей младшего школьного возраста";
+    task(topic("Медицина"), longName);
+    ui::ScriptedPrompts prompts;
+    auto w = open();
+    QApplication::processEvents();
+    QTreeWidget *tree = w->tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    auto tipAt = [&](QTreeWidgetItem *item) {
+        QToolTip::hideText();
+        const QPoint at = tree->visualItemRect(item).center();
+        QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    ASSERT_LT(tree->viewport()->width(), QFontMetrics(tree->font()).horizontalAdvance(longName));
+    // The short name first: a shown tool tip fades out only after a while.
+    EXPECT_EQ(tipAt(tree->topLevelItem(0)), QString());
+    EXPECT_EQ(tipAt(tree->topLevelItem(0)->child(0)), longName);
 }
 
 TEST_F(MainWindow, ClickOnTaskAndOnTopic)

@@ -75,3 +75,164 @@ TEST(Cli, FailedImportLeavesTheBaseAsItWas)
     EXPECT_EQ(cli({"--db", kb, "tasks"}, dir.path()).out, "");
     EXPECT_EQ(cli({"--db", kb, "import", script}, dir.path()).code, 1);
 }
+
+namespace {
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Rows of a knowledge base read through the command line.
+QString tasks(const QString &kb, const QString &config) { return cli({"--db", kb, "tasks"}, config).out; }
+
+}  // namespace
+
+TEST(Cli, ImportIsOneTransactionAndSaysWhatItRefuses)
+{
+    QTemporaryDir dir;
+    const QString kb = dir.filePath("kb");
+    ASSERT_EQ(cli({"init", kb}, dir.path()).code, 0);
+    const QByteArray topic = "INSERT INTO TTOPIC (TOPIC_NAME, TOPIC_KEY) VALUES ('Тема', 1);\n";
+    const QByteArray task = "INSERT INTO TTASK (TASK_NAME, TOPIC_ID) VALUES ('Задача', 1);\n";
+    QFile::copy(QString(ZELMORA_SOURCE_DIR) + "/samples/pictures/car.xpm", dir.filePath("p.xpm"));
+    struct Case {
+        const char *name;
+        QByteArray script;
+        int code;
+        const char *inErr;  // for a refusal
+        const char *tasks;  // what the base holds afterwards
+    } cases[] = {
+        // The script's own transaction statements, found before anything runs.
+        {"COMMIT on a line of its own", topic + "COMMIT;\n" + task, 1, "import.sql:2: COMMIT is refused", ""},
+        {"BEGIN first", "BEGIN TRANSACTION;\n" + topic + task + "COMMIT;\n", 1, ":1: BEGIN is refused", ""},
+        {"lower case and a comment before it", topic + "/* done */ rollback;\n", 1, ":2: ROLLBACK is refused", ""},
+        {"SAVEPOINT", topic + "SAVEPOINT s;\n" + task + "RELEASE s;\n", 1, "SAVEPOINT is refused", ""},
+        {"END", topic + "END;\n", 1, "END is refused", ""},
+        {"hidden behind another statement on the line",
+         "INSERT INTO TTOPIC (TOPIC_NAME, TOPIC_KEY) VALUES ('Тема', 1); COMMIT;\n" + task, 1, ":1: COMMIT is refused",
+         ""},
+        // Two statements on one line: the real reason, and nothing kept.
+        {"two statements on one line", topic + task.trimmed() + " " + task, 1,
+         "import.sql:2: Unable to execute multiple statements at a time", ""},
+        // Words in literals and trigger bodies are no statements.
+        {"words in a literal", topic + "INSERT INTO TTASK (TASK_NAME, TOPIC_ID) VALUES ('COMMIT; BEGIN', 1);\n", 0, "",
+         "1\tCOMMIT; BEGIN\tТема\n"},
+        {"a trigger on one line",
+         "CREATE TEMP TRIGGER T_NAME AFTER INSERT ON TTASK BEGIN UPDATE TTASK SET TASK_NAME='из триггера' "
+         "WHERE TASK_ID=NEW.TASK_ID; END;\n" +
+             topic + task,
+         0, "", "1\tиз триггера\tТема\n"},
+        {"a trigger over several lines",
+         "CREATE TEMP TRIGGER T_NAME AFTER INSERT ON TTASK\nBEGIN\n  UPDATE TTASK SET TASK_NAME='из триггера' "
+         "WHERE TASK_ID=NEW.TASK_ID;\nEND;\n" +
+             topic + task,
+         0, "", "1\tиз триггера\tТема\n"},
+        // Pictures go only into picture columns, found by their table's key.
+        {"a picture", topic + task + "@picture TTASK TASK_PICTURE TASK_ID 1 p.xpm\n", 0, "", "1\tЗадача\tТема\n"},
+        {"a picture, names in lower case", topic + task + "@picture ttask task_picture task_id 1 p.xpm\n", 0, "",
+         "1\tЗадача\tТема\n"},
+        {"not a picture column", topic + task + "@picture TTASK TASK_NAME TASK_ID 1 p.xpm\n", 1,
+         "import.sql:3: @picture fills only", ""},
+        {"not the table's key", topic + task + "@picture TTASK TASK_PICTURE TOPIC_ID 1 p.xpm\n", 1,
+         "@picture fills only", ""},
+        {"not a knowledge table", topic + "@picture sqlite_master sql name 1 p.xpm\n", 1, "@picture fills only", ""},
+        {"SQL in place of a name", topic + "@picture TTASK TASK_PICTURE=NULL;-- TASK_ID 1 p.xpm\n", 1,
+         "@picture fills only", ""},
+        {"a key that is no number", topic + task + "@picture TTASK TASK_PICTURE TASK_ID 1=1 p.xpm\n", 1,
+         "needs a whole number", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString script = dir.filePath("import.sql");
+        write(script, c.script);
+        const CliRun r = cli({"--db", kb, "import", script}, dir.path());
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.inErr))) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("not an error")) << r.err.toStdString();
+        EXPECT_EQ(tasks(kb, dir.path()), QString::fromUtf8(c.tasks));
+        // Each case on an empty base.
+        write(script, "DELETE FROM TTASK;\nDELETE FROM TTOPIC;\nDELETE FROM sqlite_sequence;\n");
+        ASSERT_EQ(cli({"--db", kb, "import", script}, dir.path()).code, 0);
+    }
+}
+
+TEST(Cli, HostileInputFilesAreRefusedCalmly)
+{
+    QTemporaryDir dir;
+    const QString kb = dir.filePath("kb");
+    ASSERT_EQ(cli({"init", kb}, dir.path()).code, 0);
+    // A task whose goal follows from the answer "a;b" (a value with ';' in it).
+    const QString script = dir.filePath("task.sql");
+    write(script,
+          "INSERT INTO TTOPIC (TOPIC_NAME, TOPIC_KEY) VALUES ('Тема', 1);\n"
+          "INSERT INTO TTASK (TASK_NAME, TOPIC_ID, TRUSTLIMIT) VALUES ('Задача', 1, 0);\n"
+          "INSERT INTO TSUBTASK (SUBTASK_NAME, TURN, TASK_ID) VALUES ('S', 1, 1);\n"
+          "INSERT INTO TFACT (FACT_NAME, FACT_SHORT, TASK_ID, GOAL, MULTY, NORMAL, NON_DET, TYPE) "
+          "VALUES ('Цель', 'Г', 1, 1, 0, 0, 0, 'C');\n"
+          "INSERT INTO TFACT (FACT_NAME, FACT_SHORT, TASK_ID, GOAL, MULTY, NORMAL, NON_DET, TYPE) "
+          "VALUES ('Ответ', 'Л', 1, 0, 0, 0, 1, 'C');\n"
+          "INSERT INTO TVALUE (FACT_ID, VALUE_MEAN) VALUES (1, 'да');\n"
+          "INSERT INTO TVALUE (FACT_ID, VALUE_MEAN) VALUES (2, 'a;b');\n"
+          "INSERT INTO TVALUE (FACT_ID, VALUE_MEAN) VALUES (2, 'a');\n"
+          "INSERT INTO TRULE (FACT_ID, VALUE_ID, TASK_ID, TRUST, SUBTASK_ID, ACTION) VALUES (1, 1, 1, 100, 1, ' ');\n"
+          "INSERT INTO TCONDITION (FACT_ID, VALUE_ID, RULE_ID, META_ID, NOTEQUAL) VALUES (2, 2, 1, -1, 2);\n");
+    ASSERT_EQ(cli({"--db", kb, "import", script}, dir.path()).code, 0);
+
+    const QString answers = dir.filePath("case.answers");
+    struct Case {
+        const char *answers;
+        int code;
+        const char *out;
+        const char *inErr;
+    } cases[] = {
+        {"Л = a;b\n", 0, "? Ответ\n= да\t100\n", ""},
+        {"Л = a;b ; 75\n", 0, "? Ответ\n= да\t75\n", ""},
+        {"Л = a;b;50\n", 0, "? Ответ\n= да\t50\n", ""},
+        {"Л = a ; 75\n", 0, "? Ответ\n", ""},  // the value "a": the rule does not fire
+        {"Л = a;c\n", 2, "", "has no value 'a;c'"},
+        {"Л = a;b ; 120\n", 2, "", "certainty"},
+        {"Л = a;b ; -5\n", 2, "", "certainty"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answers);
+        write(answers, c.answers);
+        const CliRun r = cli({"--db", kb, "consult", "--task", "1", "--answers", answers}, dir.path());
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_EQ(r.out, QString::fromUtf8(c.out));
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.inErr))) << r.err.toStdString();
+    }
+
+    // Files beyond 16 MiB, and a device that never ends, are refused unread.
+    const QString huge = dir.filePath("huge");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray line = "Л = a;b\n";
+        QByteArray block;
+        while (block.size() < 1024 * 1024)
+            block += line;
+        for (int i = 0; i < 17; ++i)
+            f.write(block);
+    }
+    const struct {
+        QStringList args;
+        const char *inErr;
+    } files[] = {
+        {{"consult", "--task", "1", "--answers", huge}, "the answers file"},
+        {{"consult", "--task", "1", "--answers", "/dev/zero"}, "the answers file /dev/zero is larger than 16 MiB"},
+        {{"import", huge}, "the script"},
+        {{"import", "/dev/zero"}, "the script /dev/zero is larger than 16 MiB"},
+        {{"consult", "--task", "1", "--answers", dir.filePath("missing")}, "cannot read the answers file"},
+    };
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.args.join(' ').toStdString());
+        const CliRun r = cli(QStringList{"--db", kb} + f.args, dir.path());
+        EXPECT_EQ(r.code, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(f.inErr))) << r.err.toStdString();
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(tasks(kb, dir.path()), "1\tЗадача\tТема\n");
+}

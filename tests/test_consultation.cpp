@@ -472,9 +472,7 @@ TEST_F(ConsultationKb, DialogueDisablesCommandsAndRestoresThemAsTheyWere)
 {
     ui::ScriptedPrompts prompts;
     auto w = openWindow();
-    // One editing command available, one not (yet): each comes back as it was.
-    w->action(app::Command::Tasks)->setEnabled(true);
-    w->action(app::Command::TestFull)->setEnabled(false);
+    // Commands available and commands not part of the program yet: each comes back as it was.
     using C = app::Command;
     const QList<C> names = {C::Topics, C::Results, C::Tasks, C::Subtasks, C::Facts,
                             C::Values, C::Rules, C::Meta, C::Start, C::TestFull,
@@ -521,12 +519,16 @@ TEST_F(ConsultationKb, DialogueDisablesCommandsAndRestoresThemAsTheyWere)
 TEST_F(ConsultationKb, CommandsEnabledInEachSituation)
 {
     using C = app::Command;
-    const QList<C> usual = {C::Exit, C::Topics, C::Tasks, C::Subtasks, C::Facts, C::Values, C::Rules,
-                            C::Start, C::Results, C::Clean, C::ZoomIn, C::ZoomOut, C::Rotate,
-                            C::About, C::Help};
-    const QList<C> withoutEngine = {C::Exit, C::Topics, C::Tasks, C::Subtasks, C::Facts, C::Values,
-                                    C::Rules, C::Clean, C::ZoomIn, C::ZoomOut, C::Rotate, C::About, C::Help};
-    const QList<C> inDialogue = {C::Exit, C::Clean, C::ZoomIn, C::ZoomOut, C::Rotate, C::About, C::Help};
+    const QList<C> usual = {C::DbPath, C::OrmixPath, C::IntPath, C::Pack, C::Exit, C::Topics, C::Tasks,
+                            C::Subtasks, C::Facts, C::Values, C::Rules, C::Start, C::Results, C::Clean,
+                            C::Ormix, C::Internet, C::TestFull, C::TestConf, C::TestLink, C::ZoomIn,
+                            C::ZoomOut, C::Rotate, C::About, C::Help};
+    const QList<C> withoutEngine = {C::DbPath, C::OrmixPath, C::IntPath, C::Pack, C::Exit, C::Topics,
+                                    C::Tasks, C::Subtasks, C::Facts, C::Values, C::Rules, C::Clean, C::Ormix,
+                                    C::Internet, C::TestFull, C::TestConf, C::TestLink, C::ZoomIn,
+                                    C::ZoomOut, C::Rotate, C::About, C::Help};
+    const QList<C> inDialogue = {C::OrmixPath, C::IntPath, C::Pack, C::Exit, C::Clean, C::Ormix, C::Internet,
+                                 C::ZoomIn, C::ZoomOut, C::Rotate, C::About, C::Help};
     struct Case {
         const char *situation;
         bool engine;
@@ -576,7 +578,7 @@ TEST_F(ConsultationKb, WithoutATaskTheCommandsOnATaskAskForOne)
     auto w = openWindow();
     w->selectTaskById(0, QString());
     using C = app::Command;
-    for (C c : {C::Subtasks, C::Facts, C::Values, C::Start}) {
+    for (C c : {C::Subtasks, C::Facts, C::Values, C::Start, C::TestFull, C::TestConf, C::TestLink}) {
         prompts.said.clear();
         w->action(c)->trigger();
         EXPECT_EQ(prompts.texts(), QStringList{app::noTaskMessage()}) << int(c);

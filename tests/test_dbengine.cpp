@@ -2,15 +2,21 @@
 
 #include "TestKb.h"
 
+#include "app/Startup.h"
 #include "dbengine/Aliases.h"
 #include "dbengine/IniFile.h"
 #include "dbengine/Paths.h"
 #include "dbengine/Session.h"
+#include "dbengine/Settings.h"
 #include "kb/Sql.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSqlError>
 #include <QTemporaryDir>
+
+#include <functional>
 
 using dbengine::IniFile;
 
@@ -126,7 +132,7 @@ TEST_F(ConfigDir, AliasRegisteredOnceAndKeptInItsOwnFile)
     EXPECT_TRUE(QFile::exists(dbengine::aliasConfigFile()));
     EXPECT_TRUE(dbengine::aliasConfigFile().startsWith(dir.path()));
     EXPECT_TRUE(dbengine::AliasExists("Kolbex"));
-    EXPECT_FALSE(dbengine::AliasExists("kolbex")) << "alias names compare with letter case";
+    EXPECT_TRUE(dbengine::AliasExists("kolbex")) << "alias names compare without regard to letter case";
     EXPECT_EQ(dbengine::AliasConfig::params("Kolbex"), QStringList{"PATH=/data/DB_SAMPLE"});
     EXPECT_EQ(dbengine::AliasConfig::driver("Kolbex"), "PARADOX");
 
@@ -199,4 +205,240 @@ TEST_F(SessionTest, SecondConnectionSeesTheSameBase)
         EXPECT_EQ(q.asString("topic_name"), "Тема");
     }
     QSqlDatabase::removeDatabase("second");
+}
+
+TEST_F(ConfigDir, AliasNamesCompareWithoutLetterCase)
+{
+    // The user's own knowledge base under the alias, written in whatever letter case: start-up
+    // finds the alias and never points it at the sample.
+    struct Case {
+        const char *section;
+        bool exists;
+    } cases[] = {
+        {"Kolbex", true}, {"kolbex", true}, {"KOLBEX", true}, {"  kOlBeX  ", true}, {"Kolbex2", false}, {"Kolbe", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.section);
+        QDir().mkpath(dbengine::configDir() + "/zelmora");
+        writeAll(dbengine::aliasConfigFile(), QString("[%1]\nPATH=/home/user/my-kb\nTYPE=PARADOX\n").arg(c.section).toUtf8());
+        EXPECT_EQ(dbengine::AliasExists(dbengine::kAliasName), c.exists);
+        EXPECT_EQ(dbengine::AliasExists("KOLBEX"), c.exists);
+        EXPECT_EQ(app::checkAlias().isEmpty(), c.exists) << "registered only when missing";
+        EXPECT_EQ(dbengine::AliasConfig::names().size(), c.exists ? 1 : 2);
+        EXPECT_EQ(dbengine::AliasConfig::directory(c.section), "/home/user/my-kb") << "the user's alias is kept";
+        EXPECT_EQ(dbengine::AliasConfig::directory(dbengine::kAliasName).endsWith("DB_SAMPLE"), !c.exists);
+    }
+    EXPECT_TRUE(dbengine::sameAliasName(" Kolbex", "kolbex "));
+    EXPECT_FALSE(dbengine::sameAliasName("Kolbex", "Kolbex2"));
+}
+
+TEST(IniFile, AFileThatCannotBeReadIsNeverWrittenOver)
+{
+    QTemporaryDir dir;
+    // A settings file far larger than any settings file is not read, so not written either.
+    QByteArray big = "[Main]\nTask=7\nURL=http://x\n[Topic]\nWidth=100\n";
+    big += QByteArray(5 * 1024 * 1024, ';');
+    struct Case {
+        const char *name;
+        std::function<void(const QString &)> make;  // leaves something unreadable at the path
+    } cases[] = {
+        {"too large", [&](const QString &p) { writeAll(p, big); }},
+        {"a directory", [](const QString &p) { QDir().mkpath(p + "/inside"); }},
+        {"no permission to read",
+         [](const QString &p) {
+             writeAll(p, "[Main]\nTask=7\n");
+             QFile::setPermissions(p, QFile::WriteOwner);
+         }},
+    };
+    IniFile::takeWarning();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString("%1.ini").arg(c.name));
+        c.make(path);
+        if (QFileInfo(path).isFile() && QFileInfo(path).size() < 1024 && QFile(path).open(QIODevice::ReadOnly)) {
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+            continue;  // root reads it anyway: nothing to check
+        }
+        const QDateTime before = QFileInfo(path).lastModified();
+        const qint64 size = QFileInfo(path).size();
+        IniFile ini(path);
+        EXPECT_TRUE(ini.readFailed());
+        EXPECT_EQ(ini.readInteger("Main", "Task", 3), 3) << "defaults, as for a missing file";
+        ini.writeInteger("Main", "Task", 9);
+        EXPECT_FALSE(ini.save());
+        EXPECT_FALSE(ini.save());
+        EXPECT_EQ(QFileInfo(path).size(), size);
+        EXPECT_EQ(QFileInfo(path).lastModified(), before);
+        // One warning per file, naming it.
+        const QString warning = IniFile::takeWarning();
+        EXPECT_TRUE(warning.contains(path)) << warning.toStdString();
+        IniFile again(path);
+        again.writeInteger("Main", "Task", 9);
+        EXPECT_FALSE(again.save());
+        EXPECT_EQ(IniFile::takeWarning(), QString()) << "said once";
+        // Written elsewhere, the same content is saved.
+        EXPECT_TRUE(ini.saveAs(dir.filePath(QString("%1.copy").arg(c.name))));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    // The program's settings, through the one function every form uses.
+    dbengine::setProgramDir(dir.path());
+    writeAll(dbengine::settingsFile(), big);
+    EXPECT_FALSE(dbengine::WriteFormSize("Topic", 640, 480));
+    EXPECT_EQ(QFileInfo(dbengine::settingsFile()).size(), big.size());
+    dbengine::setProgramDir({});
+    // A missing file is no unreadable file: it is written.
+    IniFile fresh(dir.filePath("new.ini"));
+    EXPECT_FALSE(fresh.readFailed());
+    fresh.writeInteger("Main", "Task", 1);
+    EXPECT_TRUE(fresh.save());
+}
+
+namespace {
+
+// Makes a directory impossible to write to, also for root where the file system allows
+// it (the immutable attribute); false when neither works. Undone on destruction.
+struct ReadOnlyDirectory {
+    QString path;
+    bool immutable = false;
+    bool ok = false;
+    explicit ReadOnlyDirectory(const QString &p) : path(p)
+    {
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+        if (QFileInfo(path).isWritable())
+            immutable = QProcess::execute("chattr", {"+i", path}) == 0;
+        ok = !QFileInfo(path).isWritable();
+    }
+    ~ReadOnlyDirectory()
+    {
+        if (immutable)
+            QProcess::execute("chattr", {"-i", path});
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+}  // namespace
+
+TEST_F(SessionTest, AFileIsKnownForAKnowledgeBaseBeforeAnythingIsWritten)
+{
+    auto &session = dbengine::Session::instance();
+    const QString foreign = dir_.path() + "/foreign";
+    QDir().mkpath(foreign);
+    const QString file = dbengine::databaseFile(foreign);
+    struct Case {
+        const char *name;
+        std::function<void()> make;
+    } cases[] = {
+        {"an empty file", [&] { writeAll(file, ""); }},
+        {"text", [&] { writeAll(file, "not a database at all, just text"); }},
+        {"another program's database (rollback journal)",
+         [&] {
+             {
+                 QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "other program");
+                 db.setDatabaseName(file);
+                 ASSERT_TRUE(db.open());
+                 kb::execSql(db, "CREATE TABLE ACCOUNTS (ID INTEGER, NAME TEXT)");
+                 kb::execSql(db, "INSERT INTO ACCOUNTS VALUES (1, 'x')");
+                 db.close();
+             }
+             QSqlDatabase::removeDatabase("other program");
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        c.make();
+        const QByteArray before = fileBytes(file);
+        try {
+            session.openDirectory(foreign);
+            ADD_FAILURE() << "opened";
+        } catch (const kb::DbError &e) {
+            EXPECT_TRUE(e.text().contains(foreign)) << e.text().toStdString();
+        }
+        EXPECT_EQ(fileBytes(file), before) << "the file is left exactly as it was";
+        EXPECT_EQ(QDir(foreign).entryList(QDir::Files), QStringList{"kolbex.db"}) << "no journal beside it";
+    }
+    // A knowledge base is opened for writing, waiting for a lock from its first statement on.
+    session.openAlias(dbengine::kAliasName);
+    EXPECT_FALSE(session.isReadOnly());
+    EXPECT_TRUE(kb::defaultDb().connectOptions().contains("QSQLITE_BUSY_TIMEOUT=10000"));
+    EXPECT_EQ(testing_kb::rows("PRAGMA busy_timeout"), QStringList{"10000"});
+    EXPECT_EQ(testing_kb::rows("PRAGMA journal_mode"), QStringList{"wal"});
+    EXPECT_EQ(session.takeReadOnlyNotice(), QString());
+}
+
+TEST_F(SessionTest, AReadOnlyKnowledgeBaseIsListedAndRefusesEdits)
+{
+    testing_kb::topic("Тема");
+    auto &session = dbengine::Session::instance();
+    session.close();
+    for (bool walLeftBehind : {false, true}) {
+        SCOPED_TRACE(walLeftBehind ? "with the log files of a session left beside it" : "alone in its directory");
+        if (!walLeftBehind) {
+            // A base copied as one file (onto a disc, a share): no log files beside it.
+            QSqlDatabase db = dbengine::openKnowledgeBase(kbDir(), "checkpoint");
+            kb::execSql(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase("checkpoint");
+            QFile::remove(dbengine::databaseFile(kbDir()) + "-wal");
+            QFile::remove(dbengine::databaseFile(kbDir()) + "-shm");
+        } else {
+            // As a session still running elsewhere leaves them.
+            writeAll(dbengine::databaseFile(kbDir()) + "-wal", QByteArray());
+            writeAll(dbengine::databaseFile(kbDir()) + "-shm", QByteArray());
+        }
+        const QStringList before = QDir(kbDir()).entryList(QDir::Files);
+        ReadOnlyDirectory readOnly(kbDir());
+        if (!readOnly.ok)
+            GTEST_SKIP() << "this system lets the test write to any directory";
+        session.openAlias(dbengine::kAliasName);
+        EXPECT_TRUE(session.isReadOnly());
+        EXPECT_TRUE(dbengine::isReadOnly(kb::defaultDb()));
+        // Listed as ever.
+        EXPECT_EQ(testing_kb::rows("SELECT TOPIC_NAME FROM TTOPIC"), QStringList{"Тема"});
+        // Every change refused with one clear message, whichever helper runs it.
+        const std::function<void()> edits[] = {
+            [] { kb::execSql("INSERT INTO TTOPIC (TOPIC_NAME, TOPIC_KEY) VALUES ('Новая', 1)"); },
+            [] {
+                kb::Query q("UPDATE TTOPIC SET TOPIC_NAME=:P0");
+                q.setString("P0", "Другая");
+                q.exec();
+            },
+            [] {
+                kb::Transaction tx;
+                kb::execSql("DELETE FROM TTOPIC");
+                tx.commit();
+            },
+        };
+        for (const auto &edit : edits) {
+            try {
+                edit();
+                ADD_FAILURE() << "an edit went through";
+            } catch (const kb::DbError &e) {
+                EXPECT_EQ(e.text(), "База знаний открыта только для чтения: изменения невозможны");
+            }
+        }
+        EXPECT_EQ(testing_kb::rows("SELECT TOPIC_NAME FROM TTOPIC"), QStringList{"Тема"});
+        EXPECT_EQ(QDir(kbDir()).entryList(QDir::Files), before);
+        // Said once: the first opening tells it, a reopening does not.
+        if (!walLeftBehind) {
+            const QString notice = session.takeReadOnlyNotice();
+            EXPECT_TRUE(notice.contains("только для чтения")) << notice.toStdString();
+            EXPECT_TRUE(notice.contains(kbDir())) << notice.toStdString();
+        }
+        session.reopen();
+        EXPECT_EQ(session.takeReadOnlyNotice(), QString());
+        session.close();
+    }
+    // Writable again: opened for writing.
+    session.openAlias(dbengine::kAliasName);
+    EXPECT_FALSE(session.isReadOnly());
+    testing_kb::topic("Ещё одна");
 }

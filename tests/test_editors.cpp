@@ -25,6 +25,7 @@
 #include "ui/Prompts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,8 +33,11 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QImageReader>
+#include <QKeyEvent>
+#include <QTextCursor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -43,7 +47,8 @@ using ui::ScriptedPrompts;
 
 namespace {
 
-// The grid's rows as the user reads them: the displayed text of every column, tab-separated.
+// The grid's rows as the user reads them: the displayed text of every column (as its
+// delegate writes it), tab-separated.
 QStringList gridRows(ui::RecordGrid *grid)
 {
     QStringList out;
@@ -51,7 +56,7 @@ QStringList gridRows(ui::RecordGrid *grid)
     for (int r = 0; r < m->rowCount(); ++r) {
         QStringList cells;
         for (int c = 0; c < m->columnCount(); ++c)
-            cells << m->data(m->index(r, c), Qt::DisplayRole).toString();
+            cells << grid->cellText(r, c);
         out << cells.join('\t');
     }
     return out;
@@ -735,10 +740,11 @@ TEST_F(Entities, GridCellsAndPane)
     auto form = openList();
     EXPECT_EQ(gridRows(form->grid()), (QStringList{"Возраст\tage\tОчень малая (0)\tНет\tНет\tНет",
                                                    "Диагноз\tdiag\tБольшая (3)\tДа\tДа\tДа"}));
-    auto *m = form->grid()->records();
+    auto *m = form->grid()->model();  // as the grid shows the records
     EXPECT_FALSE(m->data(m->index(0, 0), Qt::FontRole).value<QFont>().bold());
     EXPECT_TRUE(m->data(m->index(1, 3), Qt::FontRole).value<QFont>().bold()) << "the goal's row is bold";
-    EXPECT_EQ(m->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Кратое имя"));
+    EXPECT_EQ(form->grid()->records()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QString("Кратое имя"));
 
     form->sortBy(5);  // "Ответ детерминирован"
     EXPECT_TRUE(form->listSql().endsWith(" ORDER BY NON_DET"));
@@ -1243,4 +1249,154 @@ TEST_F(Editors, TaskOwnedEditorsNeedACurrentTask)
     EXPECT_TRUE(modal.opened.isEmpty());
     w.action(app::Command::Topics)->trigger();
     EXPECT_EQ(modal.opened, QStringList{"Темы"});
+}
+
+// --- Typing in the edit forms ---------------------------------------------------------------
+
+namespace {
+void press(QWidget *w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = {})
+{
+    QKeyEvent down(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(w, &up);
+}
+}  // namespace
+
+// Every edit form, new and changed, opens with the focus in its first field, and its name
+// field stops at the column's length.
+TEST_F(Subtasks, EditFormsOpenInTheirFirstFieldAndStopAtTheColumnsLength)
+{
+    ScriptedPrompts prompts;
+    const int topicId = topic("Тема");
+    const int s = subtask(taskId, "Подзадача", 1);
+    const int f = fact(taskId, "Цвет", "c");
+    const int v = value(f, "красный");
+    struct Case {
+        const char *form;
+        std::function<ui::EditForm *(int mode)> make;
+        std::function<QLineEdit *(ui::EditForm *)> first;
+        int length;
+    };
+    const Case cases[] = {
+        {"topic", [&](int mode) { return new TfEdTopic(nullptr, mode, topicId); },
+         [](ui::EditForm *e) { return static_cast<TfEdTopic *>(e)->nameBox(); }, 255},
+        {"task", [&](int mode) { return new TfEdTask(nullptr, mode, taskId); },
+         [](ui::EditForm *e) { return static_cast<TfEdTask *>(e)->nameBox(); }, 255},
+        {"subtask", [&](int mode) { return new TfEdSubtask(nullptr, ctx, mode, s); },
+         [](ui::EditForm *e) { return static_cast<TfEdSubtask *>(e)->nameBox(); }, 255},
+        {"entity", [&](int mode) { return new TfEdFact(nullptr, ctx, mode, f); },
+         [](ui::EditForm *e) { return static_cast<TfEdFact *>(e)->nameBox(); }, 100},
+        {"value", [&](int mode) { return new TfedValue(nullptr, mode, v, f, "Цвет"); },
+         [](ui::EditForm *e) { return static_cast<TfedValue *>(e)->valueBox(); }, 255},
+    };
+    for (const Case &c : cases)
+        for (int mode : {0, 1}) {
+            std::unique_ptr<ui::EditForm> form(c.make(mode));
+            form->show();
+            QApplication::processEvents();
+            QLineEdit *first = c.first(form.get());
+            EXPECT_EQ(form->focusWidget(), first) << c.form << " mode " << mode;
+            EXPECT_EQ(first->maxLength(), c.length) << c.form;
+            first->setText(QString(c.length + 20, QChar(u'я')));
+            EXPECT_EQ(first->text().size(), c.length) << c.form;
+        }
+}
+
+TEST_F(Subtasks, TabLeavesAMemoCtrlTabTypesATab)
+{
+    ScriptedPrompts prompts;
+    TfEdTopic topicForm(nullptr, 0, 0);
+    TfEdSubtask subtaskForm(nullptr, ctx, 0, 0);
+    TfEdFact factForm(nullptr, ctx, 0, 0);
+    const struct {
+        ui::EditForm *form;
+        QPlainTextEdit *memo;
+    } cases[] = {
+        {&topicForm, topicForm.memo()},
+        {&subtaskForm, subtaskForm.memo()},
+        {&factForm, factForm.questionMemo()},
+        {&factForm, factForm.textMemo()},
+    };
+    for (const auto &c : cases) {
+        c.form->show();
+        c.memo->setFocus();
+        press(c.memo, Qt::Key_A, Qt::NoModifier, "a");
+        press(c.memo, Qt::Key_Tab, Qt::ControlModifier, "\t");
+        press(c.memo, Qt::Key_B, Qt::NoModifier, "b");
+        EXPECT_EQ(c.memo->toPlainText(), QString("a\tb")) << c.memo->objectName().toStdString();
+        press(c.memo, Qt::Key_Tab, Qt::NoModifier, "\t");
+        EXPECT_NE(c.form->focusWidget(), c.memo) << "Tab moved on";
+        EXPECT_EQ(c.memo->toPlainText(), QString("a\tb"));
+    }
+}
+
+// The question is stopped at its column's 100 characters while typing or pasting; one that
+// another tool stored longer is shown and saved whole, never cut unseen.
+TEST_F(Subtasks, TheQuestionStopsAtItsLength)
+{
+    ScriptedPrompts prompts;
+    TfEdFact form(nullptr, ctx, 0, 0);
+    form.show();
+    QPlainTextEdit *q = form.questionMemo();
+    q->setFocus();
+    q->insertPlainText(QString(98, QChar(u'в')));
+    press(q, Qt::Key_A, Qt::NoModifier, "a");
+    press(q, Qt::Key_B, Qt::NoModifier, "b");
+    press(q, Qt::Key_C, Qt::NoModifier, "c");
+    EXPECT_EQ(q->toPlainText(), QString(98, QChar(u'в')) + "ab");
+    q->moveCursor(QTextCursor::Start);
+    q->insertPlainText("вставка");
+    EXPECT_EQ(q->toPlainText(), QString(98, QChar(u'в')) + "ab") << "nothing of the paste fits";
+    q->setPlainText("Какой?");
+    q->moveCursor(QTextCursor::Start);
+    q->insertPlainText(QString(200, QChar(u'ж')));
+    EXPECT_EQ(q->toPlainText(), QString(94, QChar(u'ж')) + "Какой?") << "the paste is cut, the text kept";
+
+    const int f = fact(taskId, "Старый", "o");
+    const QString long150 = QString(150, QChar(u'ю'));
+    kb::Query u("UPDATE TFACT SET FACT_QUESTION=:P0 WHERE FACT_ID=:P1");
+    u.setString("P0", long150);
+    u.setInteger("P1", f);
+    u.exec();
+    TfEdFact change(nullptr, ctx, 1, f);
+    change.show();
+    EXPECT_EQ(change.questionMemo()->toPlainText(), long150);
+    change.saveButton()->click();
+    EXPECT_FALSE(change.isVisible());
+    EXPECT_EQ(rows("SELECT length(FACT_QUESTION) FROM TFACT WHERE FACT_ID=" + QString::number(f)), QStringList{"150"});
+}
+
+// --- How the lists look ---------------------------------------------------------------------
+
+// The values form and the entity list as the user sees them, saved as pictures into the
+// directory named by ZELMORA_SHOTS (to compare two builds by eye); without it only grabbed.
+TEST_F(Values, FormsAsTheUserSeesThem)
+{
+    ScriptedPrompts prompts;
+    value(colour, "синий");
+    kb::execSql("UPDATE TVALUE SET VALUE_TEXT='тёмный' WHERE VALUE_MEAN='синий'");
+    value(colour, "красный");
+    value(size, "большой");
+    kb::execSql("UPDATE TFACT SET GOAL=1, MULTY=1, FACT_NAME='Цвет предмета, какой его видит наблюдатель при свете дня' "
+                "WHERE FACT_ID=" + QString::number(colour));
+    const QString dir = qEnvironmentVariable("ZELMORA_SHOTS");
+    auto shoot = [&](QWidget *w, const QString &name) {
+        const QPixmap shot = w->grab();
+        EXPECT_FALSE(shot.isNull()) << name.toStdString();
+        if (!dir.isEmpty()) {
+            EXPECT_TRUE(shot.save(dir + "/" + name + ".png")) << name.toStdString();
+        }
+    };
+    {
+        auto form = openList(0);
+        form->entityGrid()->locate("OID", colour);
+        shoot(form.get(), "values");
+    }
+    {
+        TfObj form(nullptr, ctx);
+        form.show();
+        form.sortBy(0);
+        shoot(&form, "entities");
+    }
 }

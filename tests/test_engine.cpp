@@ -7,6 +7,7 @@
 #include "consultation/Consultation.h"
 
 #include "dbengine/Aliases.h"
+#include "dbengine/Session.h"
 #include "engine/Engine.h"
 #include "engine/Expression.h"
 #include "engine/quorbbde.h"
@@ -18,6 +19,7 @@
 #include <QProcess>
 #include <QMap>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <functional>
 
@@ -131,6 +133,54 @@ TEST(EngineExpression, DeepOrLongTextsAreRefusedNotFatal)
     const engine::Expression sum = engine::Expression::parse("1" + QString("+1").repeated(1500));
     ASSERT_TRUE(sum.ok());
     EXPECT_EQ(sum.evaluate({}), 1501);
+}
+
+TEST(EngineExpression, EveryStepOutOfRangeIsAFault)
+{
+    // A height of 309 nines is finite as an answer; its square is not, and a weight divided
+    // by it must not come out as 0.
+    const QMap<QString, double> known{{"Вес", 81}, {"Рост", 9.99e307}, {"Мало", 1e-300}, {"Ноль", 0}};
+    auto resolve = [&](const QString &name) -> double {
+        if (!known.contains(name))
+            throw engine::EvalError("нет " + name);
+        return known[name];
+    };
+    const QString huge = "1" + QString(400, '0');
+    struct Case {
+        QString text;
+        bool fault;
+        double value;
+    } cases[] = {
+        {"[Вес] / ([Рост] * [Рост])", true, 0},
+        {"ДЕЛЕНИЕ([Вес]; УМНОЖЕНИЕ([Рост]; [Рост]))", true, 0},
+        {"1 / ([Рост] * 10)", true, 0},
+        {"[Рост] * 10 - [Рост] * 10", true, 0},
+        {"-([Рост] + [Рост]) + [Рост]", true, 0},
+        {"0 * ([Рост] * [Рост])", true, 0},
+        {huge, true, 0},
+        {huge + " - " + huge, true, 0},
+        {"0 * " + huge, true, 0},
+        // Near the ends of the range, but every step finite.
+        {"[Рост] / [Рост]", false, 1},
+        {"[Рост] + [Рост] / 2 - [Рост]", false, 9.99e307 / 2},
+        {"[Мало] * [Мало]", false, 0},
+        {"[Вес] / [Мало] * [Мало]", false, 81},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const engine::Expression e = engine::Expression::parse(c.text);
+        ASSERT_TRUE(e.ok()) << e.errorText().toStdString();
+        if (c.fault) {
+            try {
+                const double v = e.evaluate(resolve);
+                ADD_FAILURE() << "evaluated to " << v;
+            } catch (const engine::EvalError &err) {
+                EXPECT_EQ(err.message(), "результат вне допустимого диапазона чисел");
+            }
+        } else {
+            EXPECT_DOUBLE_EQ(e.evaluate(resolve), c.value);
+        }
+    }
 }
 
 TEST(EngineExpression, CheckForEditors)
@@ -1179,4 +1229,361 @@ TEST_F(EngineTest, CliConsultRefusesMissingAndUnknownAnswers)
     const CliRun noTask = runCli({"--db", kbDir(), "consult", "--task", "999", "--answers", "x"}, configDir());
     EXPECT_NE(noTask.code, 0);
     EXPECT_TRUE(noTask.err.contains("no task 999")) << noTask.err.toStdString();
+}
+
+// ---------------------------------------------------------------------------------------
+// Knowledge bases, values and other programs that must not bend a result or crash.
+
+namespace {
+
+// All the steps of a sitting explained, one after another.
+QString explainAll(engine::Engine &eng, const Consultation &c)
+{
+    QString text = eng.explain(engine::Engine::stepName(c.sitting, 0));
+    for (int i = 1; i < c.stepTexts.size(); ++i)
+        text += eng.explain(c.stepTexts[i].isEmpty() ? c.last.secondText : c.stepTexts[i]);
+    return text;
+}
+
+void emptyKnowledge()
+{
+    for (const char *t : {"TTOPIC", "TTASK", "TSUBTASK", "TFACT", "TVALUE", "TRULE", "TCONDITION", "TMETA",
+                          "TDIALOG", "TRFACT", "TNextver", "questions", "TSitting"})
+        kb::execSql(QString("DELETE FROM ") + t);
+}
+
+}  // namespace
+
+TEST_F(EngineTest, DeepChainsOfNumericReferencesEndInAFaultTextNeverACrash)
+{
+    // Е0 <- Е1 <- ... <- Е(n-1) <- the numeric leaf Л, each link a reference in an expression
+    // of up to 255 characters: in the conclusion (Еi := f([Еi+1])) or in a condition's
+    // comparand (Еi := 1 if Л <= f([Еi+1])). Every expression is worth 1.
+    enum Shape { Plain, ReferenceDeepest, ReferenceFirstToRun, Parentheses };
+    auto expression = [](Shape shape, const QString &ref) {
+        const QString r = "[" + ref + "]";
+        switch (shape) {
+        case Plain: return r;
+        case ReferenceDeepest: return r + QString("+0").repeated((255 - r.size()) / 2);
+        case ReferenceFirstToRun: return QString("0+").repeated((255 - r.size()) / 2) + r;
+        case Parentheses: {
+            const int depth = (255 - r.size()) / 2;
+            return QString(depth, '(') + r + QString(depth, ')');
+        }
+        }
+        return r;
+    };
+    struct Case {
+        int length;
+        Shape shape;
+        bool inCondition;
+    };
+    std::vector<Case> cases;
+    for (int length : {300, engine::kMaxChain + 500})
+        for (Shape shape : {Plain, ReferenceDeepest, ReferenceFirstToRun, Parentheses})
+            for (bool inCondition : {false, true})
+                cases.push_back({length, shape, inCondition});
+    auto build = [&](const Case &c) {
+        kb::Transaction tx;
+        emptyKnowledge();
+        Builder b;
+        b.sub("S", 1);
+        for (int i = 0; i < c.length; ++i)
+            b.entity(QString("Е%1").arg(i), {}, i == 0);
+        b.entity("Л", {});
+        for (int i = 0; i < c.length; ++i) {
+            const QString label = QString("r%1").arg(i);
+            const QString ref = i + 1 < c.length ? QString("Е%1").arg(i + 1) : QString("Л");
+            const QString expr = expression(c.shape, ref);
+            EXPECT_LE(expr.size(), 255);
+            if (c.inCondition) {
+                b.rule(label, "S", QString("Е%1 := 1").arg(i), 100);
+                b.cond(label, "Л <= " + expr);
+            } else {
+                b.rule(label, "S", QString("Е%1 := %2").arg(i).arg(expr), 100);
+            }
+        }
+        tx.commit();
+        return b;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString("length %1, shape %2, %3")
+                         .arg(c.length)
+                         .arg(int(c.shape))
+                         .arg(c.inCondition ? "in a condition" : "in the conclusion")
+                         .toStdString());
+        const Builder b = build(c);
+        engine::Engine eng(kb::defaultDb());
+        const Consultation run = consult(eng, b, {"Л=1"});
+        EXPECT_EQ(run.last.nextFact, 0);
+        const QString explained = explainAll(eng, run);
+        const QStringList goal = rows(QString("SELECT VALUE_NUMBER, TRUST FROM TRFACT WHERE SITTING_ID=%1 AND FACT_ID=%2")
+                                          .arg(run.sitting)
+                                          .arg(b.goalId()));
+        if (c.length <= engine::kMaxChain) {
+            EXPECT_EQ(goal, QStringList{"1\t100"});
+            EXPECT_FALSE(explained.contains("Цепочка правил длиннее"));
+        } else {
+            EXPECT_TRUE(goal.isEmpty());
+            // Cut at the limit, or earlier where the build's frames are large (a sanitizer's).
+            EXPECT_TRUE(explained.contains(QString("Цепочка правил длиннее %1 сущностей").arg(engine::kMaxChain)) ||
+                        explained.contains("Цепочка правил слишком длинна для стека"));
+        }
+    }
+
+    // A thread with a small stack: the chain is cut when the stack runs low, before the limit.
+    const Builder plain = build({engine::kMaxChain + 500, Plain, false});
+    const int task = plain.taskId();
+    const int goal = plain.goalId();
+    QString smallStack;
+    QThread *thread = QThread::create([&] {
+        {
+            QSqlDatabase db = dbengine::openAlias(dbengine::kAliasName, "small stack");
+            engine::Engine eng(db);
+            const int sitting = eng.initBase(task, goal);
+            const int leaf = eng.dial(sitting).nextFact;
+            kb::Query q("INSERT INTO questions (SITTING_ID, FACT_ID, value_ans, TRUST, nnum) VALUES (:P0, :P1, -1, 100, 1)",
+                        db);
+            q.setFloat("P0", sitting);
+            q.setFloat("P1", leaf);
+            q.exec();
+            eng.dial(sitting);
+            smallStack = eng.explain(engine::Engine::stepName(sitting, 0)) + eng.explain(engine::Engine::stepName(sitting, 1));
+        }
+        QSqlDatabase::removeDatabase("small stack");
+    });
+    thread->setStackSize(512 * 1024);
+    thread->start();
+    thread->wait();
+    delete thread;
+    EXPECT_TRUE(smallStack.contains("Цепочка правил слишком длинна для стека машины вывода")) << smallStack.left(300).toStdString();
+
+    // zelmora-cli consult, which the deepest of these used to kill, ends normally.
+    const QString answers = dir_.path() + "/chain.answers";
+    QFile f(answers);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Л = 1\n");
+    f.close();
+    const CliRun r = testing_kb::runCli({"--db", kbDir(), "consult", "--task", rows("SELECT MAX(TASK_ID) FROM TTASK")[0],
+                                         "--answers", answers, "--explain"},
+                                        configDir());
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Цепочка правил")) << r.out.right(500).toStdString();
+}
+
+TEST_F(EngineTest, AValueOutOfRangeOnTheWayRejectsTheRule)
+{
+    // The body-mass index of a height of 309 nines: the square of the height is no number,
+    // so the rules using it are rejected with the range message instead of concluding 0.
+    const QString height = QString(308, '9');  // as typed; the engine reads it as 9.99…e307
+    struct Case {
+        const char *name;
+        QString conclusion;  // of r1 ("" for none)
+        QString condition;   // of r2, which concludes ИМТ := 1 ("" for none)
+    } cases[] = {
+        {"in a conclusion", "ИМТ := [Вес] / ([Рост] * [Рост])", ""},
+        {"in a function of a conclusion", "ИМТ := ДЕЛЕНИЕ([Вес]; УМНОЖЕНИЕ([Рост]; [Рост]))", ""},
+        {"in a condition's comparand", "", "Вес < [Рост] * [Рост]"},
+        {"a quotient of it in a condition's comparand", "", "Вес > 1 / ([Рост] * [Рост])"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kb::Transaction tx;
+        emptyKnowledge();
+        Builder b;
+        {
+            b.sub("S", 1);
+            b.entity("ИМТ", {}, true, 1);
+            b.entity("Вес", {});
+            b.entity("Рост", {});
+            if (!c.conclusion.isEmpty())
+                b.rule("r1", "S", c.conclusion, 100);
+            if (!c.condition.isEmpty()) {
+                b.rule("r2", "S", "ИМТ := 1", 100);
+                b.cond("r2", c.condition);
+            }
+        }
+        tx.commit();
+        engine::Engine eng(kb::defaultDb());
+        const Consultation run = consult(eng, b, {"Вес=81", "Рост=" + height});
+        EXPECT_EQ(run.last.nextFact, 0);
+        EXPECT_TRUE(rows(QString("SELECT * FROM TRFACT WHERE SITTING_ID=%1 AND FACT_ID=%2")
+                             .arg(run.sitting)
+                             .arg(b.goalId()))
+                        .isEmpty());
+        EXPECT_EQ(readRows(b, run.sitting).dialog, QStringList{c.conclusion.isEmpty() ? "r2-" : "r1-"});
+        EXPECT_TRUE(explainAll(eng, run).contains("результат вне допустимого диапазона чисел"));
+    }
+}
+
+TEST_F(EngineTest, CertaintiesOutOfRangeAreClampedNotWrapped)
+{
+    // TRUST as another tool may have stored it: the whole value is clamped to 0..100.
+    struct Case {
+        const char *stored;
+        const char *cf;
+    } cases[] = {
+        {"1000000000000", "100"},  // 10^12: its low 32 bits are negative
+        {"-4294967196", "0"},      // its low 32 bits are 100
+        {"4294967346", "100"},     // 2^32 + 50
+        {"1e300", "100"},
+        {"-1e300", "0"},
+        {"9e999", "100"},  // stored as infinity
+        {"75.6", "76"},
+        {"-0.4", "0"},
+    };
+    Builder b;
+    b.sub("S", 1);
+    b.entity("Г", {"да"}, true, 1);
+    b.entity("Л", {"l"}, false, 0, 0, 1);
+    b.rule("r1", "S", "Г = да", 100);
+    b.cond("r1", "Л = l");
+    engine::Engine eng(kb::defaultDb());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        // In a rule.
+        kb::execSql(QString("UPDATE TRULE SET TRUST=%1 WHERE RULE_ID=%2").arg(c.stored).arg(b.ruleId("r1")));
+        Consultation run = consult(eng, b, {"Л=l"});
+        EXPECT_EQ(readRows(b, run.sitting).facts,
+                  QStringList({"Л=l 100 [ответ]", QString("Г=да %1 [r1]").arg(c.cf)}));
+        // In an answer.
+        kb::execSql(QString("UPDATE TRULE SET TRUST=100 WHERE RULE_ID=%1").arg(b.ruleId("r1")));
+        run = consult(eng, b, {"Л=l"});
+        kb::execSql(QString("UPDATE questions SET TRUST=%1 WHERE SITTING_ID=%2").arg(c.stored).arg(run.sitting));
+        eng.dial(run.sitting);
+        const QString cf = QString(c.cf);
+        const QStringList expected = cf.toDouble() >= 20
+                                         ? QStringList({QString("Л=l %1 [ответ]").arg(cf), QString("Г=да %1 [r1]").arg(cf)})
+                                         : QStringList({QString("Л=l %1 [ответ]").arg(cf)});
+        EXPECT_EQ(readRows(b, run.sitting).facts, expected);
+    }
+}
+
+TEST_F(EngineTest, EachSittingExplainsItsOwnStartWhateverOthersStart)
+{
+    // Two programs (two connections) consult two tasks; their sittings interleave.
+    Builder first;
+    buildDiagnosis(first);
+    const int otherTask = task(topic("Другая тема"), "Другая задача");
+    const int otherGoal = fact(otherTask, "Другая цель", "ДЦ", "C", 1);
+    QSqlDatabase second = dbengine::openAlias(dbengine::kAliasName, "second program");
+    {
+        engine::Engine mine(kb::defaultDb());
+        engine::Engine theirs(second);
+        struct Case {
+            const char *order;  // m: mine starts, t: theirs starts, e: both explain
+        } cases[] = {{"mte"}, {"tme"}, {"mtte"}, {"mtemte"}};
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.order);
+            int own = 0;
+            int others = 0;
+            for (const char *o = c.order; *o; ++o) {
+                if (*o == 'm') {
+                    own = mine.initBase(first.taskId(), first.goalId());
+                    mine.dial(own);
+                } else if (*o == 't') {
+                    others = theirs.initBase(otherTask, otherGoal);
+                    theirs.dial(others);
+                } else {
+                    const QString a = mine.explain(engine::Engine::stepName(own, 0));
+                    EXPECT_TRUE(a.contains(QString("Начало консультации (сеанс %1).").arg(own))) << a.toStdString();
+                    EXPECT_TRUE(a.contains("Задача: «Задача».")) << a.toStdString();
+                    const QString b = theirs.explain(engine::Engine::stepName(others, 0));
+                    EXPECT_TRUE(b.contains(QString("Начало консультации (сеанс %1).").arg(others))) << b.toStdString();
+                    EXPECT_TRUE(b.contains("Задача: «Другая задача».")) << b.toStdString();
+                }
+            }
+        }
+
+        // The dialogue keeps its opening step as an empty text; the results still tell its
+        // own start, also when another program started a consultation after it.
+        consultation::CoreEngine core;
+        consultation::Consultation dialogue(core);
+        dialogue.start(first.taskId(), first.goalId());
+        dialogue.acceptNumber("38,5", 100);
+        const int later = theirs.initBase(otherTask, otherGoal);
+        ASSERT_GT(later, dialogue.sitting());
+        const QStringList report =
+            consultation::resultsReport(first.taskId(), first.goalId(), dialogue.sitting(), dialogue.steps(), core)
+                .texts();
+        EXPECT_TRUE(report.contains(QString("Начало консультации (сеанс %1).").arg(dialogue.sitting())))
+            << report.join('\n').toStdString();
+        EXPECT_TRUE(report.contains("Задача: «Задача».")) << report.join('\n').toStdString();
+        // Other callers keep the empty text's meaning: the latest sitting.
+        EXPECT_TRUE(mine.explain("").contains(QString("(сеанс %1)").arg(later)));
+    }
+    second = QSqlDatabase();
+    QSqlDatabase::removeDatabase("second program");
+}
+
+TEST_F(EngineTest, AnEditByAnotherConnectionIsSeenByTheNextStep)
+{
+    QSqlDatabase second = dbengine::openAlias(dbengine::kAliasName, "workbench");
+    // Edits the workbench makes while a consultation runs; most change no row count and no
+    // highest identifier.
+    using Edit = std::function<QStringList(const Builder &)>;
+    auto r1 = [](const Builder &b) { return QString::number(b.ruleId("r1")); };
+    struct Case {
+        const char *name;
+        Edit sql;
+    } cases[] = {
+        {"a rule's certainty", [&](const Builder &b) { return QStringList{"UPDATE TRULE SET TRUST=40 WHERE RULE_ID=" + r1(b)}; }},
+        {"a condition's comparand",
+         [&](const Builder &b) {
+             return QStringList{"UPDATE TCONDITION SET ACTION='39' WHERE VALUE_ID=-1 AND RULE_ID=" + r1(b)};
+         }},
+        {"a condition's relation",
+         [&](const Builder &b) {
+             return QStringList{"UPDATE TCONDITION SET NOTEQUAL=4 WHERE VALUE_ID=-1 AND RULE_ID=" + r1(b)};
+         }},
+        {"a value's text",
+         [](const Builder &b) {
+             return QStringList{QString("UPDATE TVALUE SET VALUE_MEAN='инфлюэнца' WHERE VALUE_ID=%1")
+                                    .arg(b.valueId("Диагноз:грипп"))};
+         }},
+        {"an entity's type",
+         [](const Builder &b) {
+             return QStringList{QString("UPDATE TFACT SET TYPE='N' WHERE FACT_ID=%1").arg(b.factId("Кашель"))};
+         }},
+        {"the subtasks' order",
+         [](const Builder &b) {
+             return QStringList{QString("UPDATE TSUBTASK SET TURN=3-TURN WHERE TASK_ID=%1").arg(b.taskId())};
+         }},
+        {"the task renamed",
+         [](const Builder &b) {
+             return QStringList{QString("UPDATE TTASK SET TASK_NAME='Переименована' WHERE TASK_ID=%1").arg(b.taskId())};
+         }},
+        {"a condition deleted and another added",
+         [&](const Builder &b) {
+             return QStringList{"DELETE FROM TCONDITION WHERE VALUE_ID<>-1 AND RULE_ID=" + r1(b),
+                                "INSERT INTO TCONDITION (FACT_ID, VALUE_ID, RULE_ID, META_ID, NOTEQUAL, ACTION) "
+                                "SELECT FACT_ID, -1, RULE_ID, META_ID, 1, '40' FROM TCONDITION WHERE RULE_ID=" +
+                                    r1(b)};
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kb::Transaction tx;
+        emptyKnowledge();
+        Builder b;
+        buildDiagnosis(b);
+        tx.commit();
+        engine::Engine running(kb::defaultDb());
+        const Consultation run = consult(running, b, {"Т=38,5", "Кашель=есть;75"});
+        const Rows before = readRows(b, run.sitting);
+        const QString explainedBefore = explainAll(running, run);
+        for (const QString &sql : c.sql(b))
+            kb::execSql(second, sql);
+        // The running engine's next step, then a fresh engine's, on the same answers.
+        running.dial(run.sitting);
+        const Rows seen = readRows(b, run.sitting);
+        const QString explainedSeen = explainAll(running, run);
+        engine::Engine fresh(kb::defaultDb());
+        fresh.dial(run.sitting);
+        EXPECT_EQ(seen, readRows(b, run.sitting));
+        EXPECT_EQ(explainedSeen, explainAll(fresh, run));
+        EXPECT_TRUE(!(seen == before) || explainedSeen != explainedBefore) << "the edit changed nothing to see";
+    }
+    second = QSqlDatabase();
+    QSqlDatabase::removeDatabase("workbench");
 }

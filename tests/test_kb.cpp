@@ -6,7 +6,14 @@
 #include "kb/Schema.h"
 #include "kb/Sql.h"
 
+#include "engine/Engine.h"
+
+#include <QSqlError>
 #include <QSqlRecord>
+
+#include <cmath>
+#include <functional>
+#include <limits>
 
 using namespace testing_kb;
 
@@ -106,6 +113,51 @@ TEST_F(Tables, QueryBindsByNameInAnyOrderWithTypes)
     EXPECT_TRUE(r.eof());
 }
 
+// A name is resolved to its column once per statement: another statement of the same query
+// object, with its columns in another order, must not read through the old positions.
+TEST_F(Tables, NamedReadsFollowTheStatementsColumns)
+{
+    kb::Query q("SELECT 1 AS A, 2 AS B");
+    q.open();
+    EXPECT_EQ(q.asInteger("a"), 1);
+    EXPECT_EQ(q.asInteger("B"), 2);
+    EXPECT_EQ(q.asInteger("A"), 1) << "another spelling of the same name";
+    q.setSql("SELECT 3 AS B, 4 AS A, 5 AS C");
+    q.open();
+    EXPECT_EQ(q.asInteger("a"), 4);
+    EXPECT_EQ(q.asInteger("B"), 3);
+    EXPECT_EQ(q.asInteger("c"), 5);
+    q.setSql("SELECT 6 AS B");
+    q.open();
+    EXPECT_THROW(q.value("A"), kb::DbError) << "a name the new statement lacks";
+    EXPECT_EQ(q.asInteger("b"), 6);
+}
+
+// The sized text columns have the lengths the edit forms stop typing at.
+TEST_F(Tables, SizedColumnsHaveTheLengthsTheFormsUse)
+{
+    const struct {
+        const char *table, *column;
+        int length;
+    } cases[] = {
+        {"TTopic", "TOPIC_NAME", kb::columnLength::TopicName},
+        {"TTask", "TASK_NAME", kb::columnLength::TaskName},
+        {"TSubtask", "SUBTASK_NAME", kb::columnLength::SubtaskName},
+        {"TFact", "FACT_NAME", kb::columnLength::FactName},
+        {"TFact", "FACT_SHORT", kb::columnLength::FactShort},
+        {"TFact", "FACT_QUESTION", kb::columnLength::FactQuestion},
+        {"TFact", "ALIAS", kb::columnLength::FactAlias},
+        {"TValue", "VALUE_MEAN", kb::columnLength::ValueMean},
+        {"TRule", "ACTION", kb::columnLength::Action},
+        {"TCondition", "ACTION", kb::columnLength::Action},
+    };
+    for (const auto &c : cases) {
+        const QStringList declared =
+            rows(QString("SELECT type FROM pragma_table_info('%1') WHERE name='%2'").arg(c.table, c.column));
+        EXPECT_EQ(declared, QStringList{QString("VARCHAR(%1)").arg(c.length)}) << c.table << "." << c.column;
+    }
+}
+
 TEST_F(Tables, ErrorsCarryTheEngineText)
 {
     try {
@@ -116,6 +168,117 @@ TEST_F(Tables, ErrorsCarryTheEngineText)
     }
     kb::Query q("SELEC 1");
     EXPECT_THROW(q.open(), kb::DbError);
+}
+
+TEST_F(Tables, OneErrorTextForTheProgramAndTheEngine)
+{
+    // The same fault reads the same whichever room meets it.
+    kb::execSql("DROP TABLE TSitting");
+    QString helper, engineText;
+    try {
+        kb::execSql("INSERT INTO TSitting (TASK_ID, GOAL_ID, STARTED) VALUES (1, 1, '')");
+    } catch (const kb::DbError &e) {
+        helper = e.text();
+    }
+    try {
+        engine::Engine(kb::defaultDb()).initBase(1, 1);
+    } catch (const kb::DbError &e) {
+        engineText = e.text();
+    }
+    EXPECT_EQ(helper, "no such table: TSitting");
+    EXPECT_EQ(engineText, helper);
+
+    // Where the database has nothing to say, the driver's words are given.
+    struct Case {
+        const char *sql;
+        const char *text;
+    } cases[] = {
+        {"SELECT 1; SELECT 2", "Unable to execute multiple statements at a time"},
+        {"INSERT INTO TTOPIC (TOPIC_NAME) VALUES ('a'); INSERT INTO TTOPIC (TOPIC_NAME) VALUES ('b')",
+         "Unable to execute multiple statements at a time"},
+        {"SELEC 1", "near \"SELEC\": syntax error"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        QSqlQuery raw(kb::defaultDb());
+        EXPECT_FALSE(raw.exec(c.sql));
+        EXPECT_EQ(kb::errorText(raw.lastError()), c.text);
+        try {
+            kb::execSql(c.sql);
+            ADD_FAILURE() << "ran";
+        } catch (const kb::DbError &e) {
+            EXPECT_EQ(e.text(), c.text);
+        }
+    }
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM TTOPIC"), QStringList{"0"});
+}
+
+TEST_F(Tables, AReadOnlyConnectionRefusesChangesInRussian)
+{
+    topic("Тема");
+    QSqlDatabase ro = QSqlDatabase::addDatabase("QSQLITE", "read only");
+    ro.setConnectOptions("QSQLITE_OPEN_READONLY");
+    ro.setDatabaseName(kb::defaultDb().databaseName());
+    ASSERT_TRUE(ro.open());
+    const std::function<void()> changes[] = {
+        [&] { kb::execSql(ro, "DELETE FROM TTOPIC"); },
+        [&] {
+            kb::Query q("INSERT INTO TTOPIC (TOPIC_NAME, TOPIC_KEY) VALUES (:P0, 1)", ro);
+            q.setString("P0", "Новая");
+            q.exec();
+        },
+        [&] {
+            kb::Transaction tx(ro);
+            kb::Query q("UPDATE TTOPIC SET TOPIC_KEY=:P0", ro);
+            q.setFloat("P0", 2);
+            q.exec();
+            tx.commit();
+        },
+    };
+    for (const auto &change : changes) {
+        try {
+            change();
+            ADD_FAILURE() << "changed";
+        } catch (const kb::DbError &e) {
+            EXPECT_EQ(e.text(), "База знаний открыта только для чтения: изменения невозможны");
+        }
+    }
+    kb::Query q("SELECT TOPIC_NAME FROM TTOPIC", ro);
+    q.open();
+    EXPECT_EQ(q.asString("TOPIC_NAME"), "Тема") << "reading goes on";
+    q.close();
+    ro.close();
+    ro = QSqlDatabase();
+    QSqlDatabase::removeDatabase("read only");
+}
+
+TEST(WholeNumber, ClampedToTheRangeNeverWrapped)
+{
+    constexpr qint64 max = std::numeric_limits<qint64>::max();
+    constexpr qint64 min = std::numeric_limits<qint64>::min();
+    const struct {
+        QVariant value;
+        qint64 expected;
+    } cases[] = {
+        {QVariant(1e12), 1000000000000},
+        {QVariant(qlonglong(1000000000000)), 1000000000000},
+        {QVariant(qlonglong(-4294967196)), -4294967196},
+        {QVariant(-4294967196.0), -4294967196},
+        {QVariant(1e300), max},
+        {QVariant(-1e300), min},
+        {QVariant(9223372036854775808.0), max},  // 2^63
+        {QVariant(std::numeric_limits<double>::infinity()), max},
+        {QVariant(-std::numeric_limits<double>::infinity()), min},
+        {QVariant(std::nan("")), 0},
+        {QVariant(2.5), 3},
+        {QVariant(-2.4), -2},
+        {QVariant(QString("42")), 42},
+        {QVariant(), 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString());
+        EXPECT_EQ(kb::wholeNumber(c.value), c.expected);
+    }
 }
 
 TEST_F(Tables, TransactionRollsBackUnlessCommitted)

@@ -5,9 +5,11 @@
 #include "TestKb.h"
 
 #include "app/MainMenu.h"
+#include "app/NetworkPopup.h"
 #include "dbengine/Session.h"
 #include "kb/Sql.h"
 #include "network/DataModule.h"
+#include "network/HitTest.h"
 #include "network/NetworkModel.h"
 #include "network/NetworkPage.h"
 #include "network/NetworkPaint.h"
@@ -411,21 +413,6 @@ TEST_F(NetworkWindow, PaintingReadsNothingFromTheKnowledgeBase)
     EXPECT_EQ(picture(*w), before);
 }
 
-// A right click on the picture asks the page's host for the picture's menu, at that point.
-TEST_F(NetworkWindow, RightClickAsksForTheMenu)
-{
-    const int g = fact(t, "Цель", "Ц", "C", 1);
-    rule(t, s1, g, -1, 100);
-    auto w = openWindow();
-    QList<QPoint> asked;
-    QObject::connect(w->networkPage(), &network::NetworkPage::vertexMenuRequested,
-                     [&](const QPoint &at, const QPoint &) { asked << at; });
-    const QPoint at(40, 30);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, w->paintBox()->mapToGlobal(at));
-    QApplication::sendEvent(w->paintBox(), &event);
-    EXPECT_EQ(asked, QList<QPoint>{at});
-}
-
 // Zooming far in and far out draws without trouble: the surface may be huge or empty, and
 // only what is visible is painted.
 TEST_F(NetworkWindow, ExtremeZoomStillDraws)
@@ -444,4 +431,127 @@ TEST_F(NetworkWindow, ExtremeZoomStillDraws)
     EXPECT_EQ(w->paintBox()->size(), QSize(0, 0));
     EXPECT_EQ(drawn(*w).size(), 3);
     EXPECT_TRUE(prompts.texts().isEmpty()) << prompts.texts().join('|').toStdString();
+}
+
+// --- The picture as a menu ----------------------------------------------------------------
+
+// A press hits every vertex whose centre is closer than the square root of 30 pixels; the
+// selection of each kind is the last hit of that kind in the drawn list.
+TEST(HitTest, PressesAroundTheVertices)
+{
+    auto vertex = [](int x, int y, bool rule, int id) {
+        network::DDec d;
+        d.x = x;
+        d.y = y;
+        d.rule = rule;
+        d.id = id;
+        return d;
+    };
+    // An entity at (100, 100), a rule 8 pixels to its right, a second entity far away, and a
+    // second rule on top of the first (drawn later, so it is the one selected).
+    const QList<network::DDec> drawn = {vertex(100, 100, false, 7), vertex(108, 100, true, 3),
+                                        vertex(300, 300, false, 9), vertex(108, 100, true, 4)};
+    struct Case {
+        QPoint press;
+        network::Hit hit;
+    };
+    const Case cases[] = {
+        {{105, 100}, {7, 4}},  // 5 from the entity (25 < 30) and 3 from the rules: both kinds
+        {{95, 100}, {7, 0}},   // exactly 5 from the entity's centre
+        {{104, 104}, {0, 0}},  // (4, 4) from the entity: 32, not below 30; (4, 4) from the rules
+        {{100, 100}, {7, 0}},
+        {{300, 305}, {9, 0}},
+        {{200, 200}, {0, 0}},  // empty surface
+    };
+    for (const Case &c : cases) {
+        const network::Hit hit = network::hitTest(drawn, c.press);
+        EXPECT_EQ(hit.entity, c.hit.entity) << c.press.x() << "," << c.press.y();
+        EXPECT_EQ(hit.rule, c.hit.rule) << c.press.x() << "," << c.press.y();
+    }
+    EXPECT_TRUE(network::hitTest({}, {0, 0}).empty());
+}
+
+TEST_F(NetworkWindow, ThePopupShowsTheItemsOfWhatWasHit)
+{
+    const int g = fact(t, "Цель задачи", "Ц", "C", 1);
+    const int a = fact(t, "Лист", "Л");
+    const int r = rule(t, s1, g, -1, 100);
+    condition(r, a, -1, 2);
+    auto w = openWindow();
+    const QList<network::DDec> d = drawn(*w);
+    auto at = [&](int id, bool isRule) {
+        for (const auto &v : d)
+            if (v.id == id && v.rule == isRule)
+                return QPoint(v.x, v.y);
+        ADD_FAILURE() << "no vertex " << id;
+        return QPoint();
+    };
+    const QStringList entityItems = {"Посмотреть сущность", "-", "Редактировать сущность",
+                                     "Удалить сущность", "Редактировать значения",
+                                     "Добавить утверждение правила", "Правила от сущности"};
+    const QStringList ruleItems = {"Посмотреть правило", "-", "Редактировать утверждение правила",
+                                   "Удалить утверждение правила", "Редактировать условия"};
+    struct Case {
+        const char *what;
+        QPoint press;
+        QStringList items;
+    };
+    const Case cases[] = {
+        {"entity", at(g, false), entityItems},
+        {"rule", at(r, true), ruleItems},
+        {"empty surface", QPoint(3, 3), {"Добавить сущность"}},
+    };
+    for (const Case &c : cases) {
+        const network::Hit hit = w->networkPage()->press(c.press);
+        w->networkPopup()->prepare(hit);
+        EXPECT_EQ(w->networkPopup()->shownItems(), c.items) << c.what;
+    }
+    // Each kind keeps its selection until a press hits a vertex of that kind.
+    EXPECT_EQ(w->state().selectedFact, g);
+    EXPECT_EQ(w->state().selectedRule, r);
+    // The vertex under the pointer tells its whole name.
+    EXPECT_EQ(w->networkPage()->toolTipAt(at(g, false)), "Цель задачи");
+    EXPECT_TRUE(w->networkPage()->toolTipAt(at(r, true)).contains("Цель задачи"));
+    EXPECT_TRUE(w->networkPage()->toolTipAt(QPoint(3, 3)).isEmpty());
+
+    // Without a goal every press offers only "Добавить сущность".
+    kb::execSql("UPDATE TFACT SET GOAL=0");
+    kb::execSql("DELETE FROM TVER");
+    w->GoalObj();
+    w->networkPopup()->prepare(w->networkPage()->press(at(g, false)));
+    EXPECT_EQ(w->networkPopup()->shownItems(), QStringList{"Добавить сущность"});
+}
+
+// Deleting an entity from the picture: asked first; refused while it has values or a rule
+// uses it (nothing deleted); deleted and the network rebuilt otherwise.
+TEST_F(NetworkWindow, DeletingAnEntityFromThePicture)
+{
+    const int g = fact(t, "Цель", "Ц", "C", 1);
+    const int a = fact(t, "Лист", "Л");
+    value(a, "первое");
+    value(a, "второе");
+    const int r = rule(t, s1, g, -1, 100);
+    condition(r, a, -1, 2);
+    auto w = openWindow();
+    auto remove = [&](int fact) {
+        for (const auto &v : drawn(*w))
+            if (v.id == fact && !v.rule)
+                w->networkPage()->press({v.x, v.y});
+        EXPECT_EQ(w->state().selectedFact, fact);
+        prompts.said.clear();
+        prompts.answers = {true};
+        w->networkPopup()->run(NetworkPopup::DeleteFact);
+        return prompts.texts();
+    };
+    const QString inUse = QString("Удаление не прошло.Возможно данная сущность") + QChar(13) +
+                          " используется в заключениях или условиях правил или метаправил.";
+    EXPECT_EQ(remove(a), (QStringList{"Вы уверены, что нужно удалить объект ?",
+                                      "Не удалены значения этой сущности: первое, второе"}));
+    kb::execSql("DELETE FROM TVALUE");
+    EXPECT_EQ(remove(a), (QStringList{"Вы уверены, что нужно удалить объект ?", inUse}));
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM TFACT"), QStringList{"2"});
+    kb::execSql("DELETE FROM TCONDITION");
+    EXPECT_EQ(remove(a), QStringList{"Вы уверены, что нужно удалить объект ?"});
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM TFACT WHERE FACT_ID=" + n(a)), QStringList{"0"});
+    EXPECT_EQ(drawn(*w).size(), 2) << "the network was rebuilt without the entity";
 }

@@ -2,18 +2,41 @@
 
 #include "TestKb.h"
 
+#include "kb/Codes.h"
 #include "kb/Sql.h"
+#include "ui/Delegates.h"
 #include "ui/Guard.h"
 #include "ui/Print.h"
 #include "ui/Prompts.h"
+#include "ui/RecordPanel.h"
 #include "ui/ReportPane.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QImage>
+#include <QPalette>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QVBoxLayout>
+
+using namespace testing_kb;
+using ui::ScriptedPrompts;
+
+namespace {
+
+QStringList shown(ui::RecordGrid *grid, int column = 0)
+{
+    QStringList out;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        out << grid->cellText(r, column);
+    return out;
+}
+
+}  // namespace
 
 TEST(Guard, ShowsTheErrorsOwnTextAndReturns)
 {
@@ -123,4 +146,305 @@ TEST(Printing, WithoutAPrinterThePagesGoToAPdf)
             EXPECT_GT(QFileInfo(c.file).size(), 0) << c.what;
         }
     }
+}
+
+TEST(Prompts, LineBreaksOfTheStoredTextsShowAsOneBreak)
+{
+    const struct {
+        QString stored, shown;
+    } cases[] = {
+        {"Не удалены задачи этой темы : \n\r\"A\"\n\r\"B\"", "Не удалены задачи этой темы : \n\"A\"\n\"B\""},
+        {"Удаление не прошло.Возможно данное значение\r используется", "Удаление не прошло.Возможно данное значение\n используется"},
+        {"одна\r\nстрока", "одна\nстрока"},
+        {"две\n\nстроки", "две\n\nстроки"},
+        {"без разрывов", "без разрывов"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ui::shownText(c.stored), c.shown) << c.stored.toStdString();
+}
+
+// --- Delegates ----------------------------------------------------------------------------
+
+TEST(RelationDelegate, CodesReadAsTheirNames)
+{
+    ui::RelationDelegate delegate(nullptr);
+    const struct {
+        QVariant code;
+        QString name;
+    } cases[] = {
+        {0, "Не определено"}, {1, kb::RelationNames[1]}, {2, kb::RelationNames[2]},
+        {5, kb::RelationNames[5]}, {6, "Меньше или равно"}, {6.0, "Меньше или равно"},
+        {7, "?"}, {-1, "?"}, {QVariant(), "Не определено"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(delegate.displayText(c.code, QLocale()), c.name) << c.code.toString().toStdString();
+}
+
+class Panels : public KbTest {};
+
+// The relation column of a conditions grid reads names; a cell too narrow for its name tells
+// the whole name as its tooltip, a wide one tells nothing.
+TEST_F(Panels, RelationColumnAndCutOffCells)
+{
+    const int t = task(topic("Т"), "Задача");
+    const int s = subtask(t, "П", 1);
+    const int f = fact(t, "Температура", "t", "N");
+    const int r = rule(t, s, f, -1, 90, "1");
+    condition(r, f, -1, 6, "37");
+    condition(r, f, -1, 2, "40");
+    ui::RecordGrid grid;
+    grid.setColumns({{"NOTEQUAL", "Отношение", 30}, {"MEAN", "Значение", 400}});
+    grid.setColumnDelegate("NOTEQUAL", new ui::RelationDelegate(nullptr));
+    grid.resize(600, 200);
+    grid.show();
+    grid.open("SELECT NOTEQUAL, ACTION AS MEAN FROM TCONDITION ORDER BY NOTEQUAL DESC");
+    EXPECT_EQ(shown(&grid), (QStringList{"Меньше или равно", kb::RelationNames[2]}));
+    EXPECT_EQ(grid.records()->text(0, "NOTEQUAL"), QString("6")) << "the model keeps the code";
+    EXPECT_EQ(grid.cutOffText(grid.model()->index(0, 0)), QString("Меньше или равно"));
+    EXPECT_EQ(grid.cutOffText(grid.model()->index(0, 1)), QString()) << "37 fits";
+    grid.setColumnWidth(0, 300);
+    EXPECT_EQ(grid.cutOffText(grid.model()->index(0, 0)), QString());
+}
+
+// --- Record panels ------------------------------------------------------------------------
+
+// A panel over the topics, as a list form sets one up.
+struct TopicPanel {
+    TopicPanel()
+    {
+        panel = new ui::RecordPanel(&window);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(panel);
+        panel->setColumns({{"ONAME", "Тема", 200}, {"OKEY", "Ключ", 60}}, true);
+        panel->setStatement("SELECT TOPIC_ID OID, TOPIC_NAME ONAME, TOPIC_KEY OKEY FROM TTOPIC ORDER BY ",
+                            "TOPIC_NAME", "");
+        window.resize(400, 300);
+        window.show();
+    }
+    QWidget window;
+    ui::RecordPanel *panel;
+};
+
+TEST_F(Panels, TitleClickSortsAndPaintsTheClickedTitleWhite)
+{
+    topic("Б", 1);
+    topic("А", 3);
+    topic("В", 2);
+    TopicPanel p;
+    p.panel->open();
+    EXPECT_EQ(shown(p.panel->grid()), (QStringList{"А", "Б", "В"}));
+    ui::RecordModel *m = p.panel->grid()->records();
+    EXPECT_FALSE(m->headerData(0, Qt::Horizontal, Qt::BackgroundRole).isValid()) << "plain titles at first";
+
+    emit p.panel->grid()->horizontalHeader()->sectionClicked(1);  // a click on "Ключ"
+    EXPECT_EQ(p.panel->listSql(), QString("SELECT TOPIC_ID OID, TOPIC_NAME ONAME, TOPIC_KEY OKEY FROM TTOPIC ORDER BY OKEY"));
+    EXPECT_EQ(shown(p.panel->grid()), (QStringList{"Б", "В", "А"}));
+    EXPECT_EQ(m->headerData(1, Qt::Horizontal, Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::white));
+    EXPECT_EQ(m->headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QBrush>().color(),
+              QApplication::palette().color(QPalette::Button));
+    // And so it is painted: the clicked title lighter than the other.
+    QHeaderView *header = p.panel->grid()->horizontalHeader();
+    const QImage titles = header->grab().toImage();
+    const int y = titles.height() / 2;
+    const QColor clicked = titles.pixelColor(header->sectionViewportPosition(1) + 4, y);
+    const QColor other = titles.pixelColor(header->sectionViewportPosition(0) + 4, y);
+    EXPECT_GE(clicked.lightness(), 250) << "white under the style's shading";
+    EXPECT_LT(other.lightness(), clicked.lightness());
+
+    // The order lasts through the commands.
+    p.panel->setEditor([](int, qint64) { topic("Г", 0); });
+    p.panel->addRecord();
+    EXPECT_EQ(shown(p.panel->grid()), (QStringList{"Г", "Б", "В", "А"}));
+}
+
+TEST_F(Panels, DeleteRefusedInBothFormatsKeepsThePosition)
+{
+    ScriptedPrompts prompts;
+    const int med = topic("Медицина");
+    task(med, "Ангина");
+    task(med, "Бронхит");
+    topic("Техника");
+    const struct {
+        ui::DependencyCheck check;
+        QString said;
+    } cases[] = {
+        {{"SELECT TASK_NAME FROM TTASK WHERE TOPIC_ID=", "Задачи : ", ui::ListFormat::QuotedLines},
+         "Задачи : \n\r\"Ангина\"\n\r\"Бронхит\""},
+        {{"SELECT TASK_NAME FROM TTASK WHERE TOPIC_ID=", "Задачи: ", ui::ListFormat::Commas},
+         "Задачи: Ангина, Бронхит"},
+        {{"SELECT TASK_NAME FROM TTASK WHERE TOPIC_ID=", "Есть задачи", ui::ListFormat::Commas, false},
+         "Есть задачи"},
+        {{{}, {}, ui::ListFormat::Commas, true, [](const QString &oid) { return "своя проверка " + oid; }},
+         QString("своя проверка %1").arg(med)},
+    };
+    for (const auto &c : cases) {
+        TopicPanel p;
+        p.panel->setDeletion({{}, {{"SELECT 1 WHERE 0=", "никогда"}, c.check}, {"DELETE FROM TTOPIC WHERE TOPIC_ID="}, {}});
+        p.panel->open();
+        ASSERT_EQ(p.panel->grid()->text("ONAME"), QString("Медицина"));
+        prompts.said.clear();
+        prompts.answers = {true};
+        p.panel->deleteRecord();
+        EXPECT_EQ(prompts.texts(), (QStringList{"Вы уверены, что нужно удалить запись?", c.said}));
+        EXPECT_EQ(prompts.said.last().kind, ScriptedPrompts::Kind::Warning);
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM TTOPIC"), QStringList{"2"}) << "nothing deleted";
+        EXPECT_EQ(p.panel->grid()->text("ONAME"), QString("Медицина"));
+    }
+}
+
+// The delete statements run in their order in one transaction: when the second fails, the
+// first is undone, and the form's own message is shown.
+TEST_F(Panels, DeleteStatementsRunTogetherOrNotAtAll)
+{
+    ScriptedPrompts prompts;
+    const int t = task(topic("Т"), "Задача");
+    topic("Пустая");
+    TopicPanel p;
+    p.panel->setDeletion({[] { return QString("Удалить?"); },
+                          {},
+                          {"DELETE FROM TTASK WHERE TOPIC_ID=", "DELETE FROM NO_SUCH_TABLE WHERE TOPIC_ID="},
+                          [] { return QString("Удаление не прошло"); }});
+    p.panel->open();
+    p.panel->grid()->locate("ONAME", "Т");
+    prompts.answers = {true};
+    p.panel->deleteRecord();
+    EXPECT_EQ(prompts.texts(), (QStringList{"Удалить?", "Удаление не прошло"}));
+    EXPECT_EQ(rows("SELECT TASK_ID FROM TTASK"), QStringList{QString::number(t)}) << "rolled back";
+
+    p.panel->deletion().statements = {"DELETE FROM TTASK WHERE TOPIC_ID=", "DELETE FROM TTOPIC WHERE TOPIC_ID="};
+    int ran = 0;
+    QObject::connect(p.panel, &ui::RecordPanel::commandRan, [&](ui::RecordPanel::Command c) {
+        EXPECT_EQ(c, ui::RecordPanel::Command::Delete);
+        ++ran;
+    });
+    prompts.answers = {true};
+    p.panel->deleteRecord();
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM TTASK"), QStringList{"0"});
+    EXPECT_EQ(shown(p.panel->grid()), QStringList{"Пустая"});
+    EXPECT_EQ(ran, 1);
+}
+
+TEST_F(Panels, RepositioningAfterAChange)
+{
+    ScriptedPrompts prompts;
+    const struct {
+        ui::Reposition how;
+        QString current;
+    } cases[] = {
+        {ui::Reposition::First, "Б"},
+        {ui::Reposition::Remembered, "Е"},  // the second row, whatever it holds now
+        {ui::Reposition::SameOid, "Ж"},
+        {ui::Reposition::Last, "И"},
+    };
+    for (const auto &c : cases) {
+        kb::execSql("DELETE FROM TTOPIC");
+        for (const char *n : {"Б", "Г", "Е", "И"})
+            topic(n);
+        TopicPanel p;
+        p.panel->setRepositioning(ui::Reposition::First, c.how, ui::Reposition::First);
+        p.panel->setEditor([](int mode, qint64 id) {
+            ASSERT_EQ(mode, 1);
+            kb::execSql("UPDATE TTOPIC SET TOPIC_NAME='Ж' WHERE TOPIC_ID=" + QString::number(id));
+        });
+        p.panel->open();
+        p.panel->grid()->locate("ONAME", "Г");
+        p.panel->changeRecord();
+        EXPECT_EQ(shown(p.panel->grid()), (QStringList{"Б", "Е", "Ж", "И"}));
+        EXPECT_EQ(p.panel->grid()->text("ONAME"), c.current) << int(c.how);
+    }
+}
+
+// The entities and their values, put together as the values form puts them.
+struct MasterDetail {
+    explicit MasterDetail(int taskId)
+    {
+        master = new ui::RecordPanel(&window, ui::RecordPanel::Navigator);
+        master->setColumns({{"INAME", "Сущность", 200}});
+        master->setStatement("SELECT FACT_ID OID, FACT_NAME INAME FROM TFACT WHERE TASK_ID=" + QString::number(taskId),
+                             " ORDER BY FACT_NAME");
+        detail = new ui::RecordPanel(&window, ui::RecordPanel::Commands);
+        detail->setColumns({{"OMEAN", "Значение", 200}, {"OID", "№", 40}}, true);
+        detail->setStatement([this] { return "SELECT VALUE_ID OID, VALUE_MEAN OMEAN FROM TVALUE WHERE FACT_ID=" +
+                                             QString::number(master->oid()); },
+                             " ORDER BY VALUE_MEAN", " ORDER BY ");
+        detail->setMaster(master);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(master);
+        layout->addWidget(detail);
+        window.show();
+    }
+    QWidget window;
+    ui::RecordPanel *master;
+    ui::RecordPanel *detail;
+};
+
+TEST_F(Panels, TheMastersRowReReadsTheDetail)
+{
+    ScriptedPrompts prompts;
+    const int t = task(topic("Т"), "Задача");
+    const int colour = fact(t, "Цвет", "c");
+    const int size = fact(t, "Размер", "s");
+    fact(t, "Вес", "w");
+    value(colour, "синий");
+    value(colour, "красный");
+    value(size, "большой");
+    MasterDetail md(t);
+    int detailMoves = 0;
+    QObject::connect(md.detail, &ui::RecordPanel::currentRecordChanged, [&] { ++detailMoves; });
+    md.master->open();
+    EXPECT_EQ(shown(md.master->grid()), (QStringList{"Вес", "Размер", "Цвет"}));
+    EXPECT_TRUE(md.detail->grid()->isEmpty()) << "Вес has no values";
+    EXPECT_GE(detailMoves, 1) << "the pane is told";
+    md.master->grid()->last();
+    EXPECT_EQ(shown(md.detail->grid()), (QStringList{"красный", "синий"}));
+
+    // Sorted by a title of the detail, until the master moves.
+    md.detail->sortBy(1);
+    EXPECT_EQ(shown(md.detail->grid()), (QStringList{"синий", "красный"}));
+    md.master->grid()->prior();
+    md.master->grid()->next();
+    EXPECT_EQ(shown(md.detail->grid()), (QStringList{"красный", "синий"}));
+    EXPECT_FALSE(md.detail->grid()->records()->headerData(1, Qt::Horizontal, Qt::BackgroundRole).isValid());
+
+    // A command of the detail reads the master again and stays on its record.
+    md.detail->setEditor([&](int mode, qint64) {
+        ASSERT_EQ(mode, 0);
+        kb::execSql("UPDATE TFACT SET FACT_NAME='Аааа' WHERE FACT_ID=" + QString::number(colour));
+        value(colour, "белый");
+    });
+    md.detail->addRecord();
+    EXPECT_EQ(shown(md.master->grid()), (QStringList{"Аааа", "Вес", "Размер"}));
+    EXPECT_EQ(md.master->oid(), colour);
+    EXPECT_EQ(shown(md.detail->grid()), (QStringList{"белый", "красный", "синий"}));
+
+    // Without master records, the detail is empty and its commands do nothing.
+    kb::execSql("DELETE FROM TFACT");
+    md.master->reopen();
+    EXPECT_TRUE(md.detail->grid()->isEmpty());
+    int edits = 0;
+    md.detail->setEditor([&](int, qint64) { ++edits; });
+    md.detail->addRecord();
+    md.detail->changeRecord();
+    EXPECT_EQ(edits, 0);
+}
+
+// A command that re-reads only the detail leaves the master's list alone (a rule's conditions
+// are re-read after a deletion; the rule list is not).
+TEST_F(Panels, DetailOnlyRefreshKeepsTheMaster)
+{
+    ScriptedPrompts prompts;
+    const int t = task(topic("Т"), "Задача");
+    const int colour = fact(t, "Цвет", "c");
+    value(colour, "синий");
+    value(colour, "красный");
+    MasterDetail md(t);
+    md.detail->setDeletion({{}, {}, {"DELETE FROM TVALUE WHERE VALUE_ID="}, {}});
+    md.detail->setMasterRefresh(true, true, false);
+    md.master->open();
+    int masterMoves = 0;
+    QObject::connect(md.master, &ui::RecordPanel::currentRecordChanged, [&] { ++masterMoves; });
+    prompts.answers = {true};
+    md.detail->deleteRecord();
+    EXPECT_EQ(shown(md.detail->grid()), QStringList{"синий"});
+    EXPECT_EQ(masterMoves, 0);
 }

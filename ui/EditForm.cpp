@@ -4,10 +4,14 @@
 #include "ui/Guard.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace ui {
 
@@ -59,6 +63,116 @@ void makeBold(QWidget *widget)
     widget->setFont(f);
 }
 
+namespace {
+
+const char *const kColumnLength = "columnLength";
+
+// Keeps a memo within its column's length: what a change adds beyond it is taken away again,
+// just before the cursor (where typing and pasting leave it), or else from the end.
+class MemoLimit : public QObject {
+public:
+    MemoLimit(QPlainTextEdit *memo, int length) : QObject(memo), memo_(memo), length_(length)
+    {
+        setObjectName(name());
+        connect(memo, &QPlainTextEdit::textChanged, this, [this] { trim(); });
+    }
+    // A stored text longer than the column is kept whole.
+    void allowAtLeast(int length) { floor_ = length; }
+    // The helpers have no meta-object of their own: they are found by name.
+    static QString name() { return QStringLiteral("zelmoraMemoLimit"); }
+    static MemoLimit *of(QPlainTextEdit *memo)
+    {
+        return static_cast<MemoLimit *>(memo->findChild<QObject *>(name(), Qt::FindDirectChildrenOnly));
+    }
+
+private:
+    void trim()
+    {
+        if (busy_)
+            return;
+        QTextDocument *doc = memo_->document();
+        const int length = doc->characterCount() - 1;
+        const int excess = length - std::max(length_, floor_);
+        if (excess <= 0)
+            return;
+        int end = memo_->textCursor().position();
+        int start = end - excess;
+        if (start < 0) {
+            start = length - excess;
+            end = length;
+        }
+        busy_ = true;
+        QTextCursor cursor(doc);
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        busy_ = false;
+    }
+
+    QPlainTextEdit *memo_;
+    int length_;
+    int floor_ = 0;
+    bool busy_ = false;
+};
+
+class MemoTab : public QObject {
+public:
+    explicit MemoTab(QPlainTextEdit *memo) : QObject(memo), memo_(memo) { setObjectName(name()); }
+    static QString name() { return QStringLiteral("zelmoraMemoTab"); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == memo_ && event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ControlModifier) && !memo_->isReadOnly()) {
+                memo_->insertPlainText(QStringLiteral("\t"));
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QPlainTextEdit *memo_;
+};
+
+}  // namespace
+
+void limitLength(QLineEdit *box, int length)
+{
+    box->setProperty(kColumnLength, length);
+    box->setMaxLength(length);
+}
+
+void limitLength(QPlainTextEdit *memo, int length)
+{
+    if (!MemoLimit::of(memo))
+        new MemoLimit(memo, length);
+}
+
+void setFieldText(QLineEdit *box, const QString &text)
+{
+    const QVariant length = box->property(kColumnLength);
+    if (length.isValid())
+        box->setMaxLength(std::max(length.toInt(), int(text.size())));
+    box->setText(text);
+}
+
+void setFieldText(QPlainTextEdit *memo, const QString &text)
+{
+    if (MemoLimit *limit = MemoLimit::of(memo))
+        limit->allowAtLeast(int(text.size()));
+    memo->setPlainText(text);
+}
+
+void tabMovesFocus(QPlainTextEdit *memo)
+{
+    memo->setTabChangesFocus(true);
+    if (!memo->findChild<QObject *>(MemoTab::name(), Qt::FindDirectChildrenOnly))
+        memo->installEventFilter(new MemoTab(memo));
+}
+
 EditForm::EditForm(QWidget *parent, const QString &sizeSection, int mode, qint64 id,
                    const QString &saveCaption)
     : QDialog(parent), sizeSection_(sizeSection), mode_(mode), id_(mode == 0 ? 0 : id)
@@ -92,6 +206,8 @@ void EditForm::setVisible(bool visible)
         sizeApplied_ = true;
         fitToLayout(this);
         rememberFormSize(this, sizeSection_);
+        for (QPlainTextEdit *memo : findChildren<QPlainTextEdit *>())
+            tabMovesFocus(memo);
     }
     QDialog::setVisible(visible);
 }
@@ -102,6 +218,21 @@ void EditForm::showEvent(QShowEvent *event)
     if (!shown_) {
         shown_ = true;
         guarded(this, [this] { FormShow(); });
+        focusFirstField();
+    }
+}
+
+void EditForm::focusFirstField()
+{
+    QWidget *focused = focusWidget();
+    if (focused && focused != save_ && focused != cancel_)
+        return;
+    // The buttons were made before the fields, so the fields follow them in the tab order.
+    for (QWidget *w = cancel_->nextInFocusChain(); w && w != save_; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this) && isAncestorOf(w)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 // statement when the save button is pressed. "Отменить" and Esc close it without writing.
 // A refused save (an empty name, a number box that holds no whole number) keeps the form open
 // with everything typed; a failed statement is shown and the form stays open as well.
+// The form opens with the focus in its first field (unless FormShow() put it elsewhere), and
+// Tab leaves its memos for the next field.
 
 #include <QDialog>
 
@@ -12,6 +14,7 @@
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 
 namespace ui {
@@ -34,6 +37,19 @@ void fitToLayout(QWidget *form);
 
 // A bold label or box.
 void makeBold(QWidget *widget);
+
+// Stops typing (and pasting) at the length of the column a field is written to, so that
+// nothing is cut unseen when the record is saved.
+void limitLength(QLineEdit *box, int length);
+void limitLength(QPlainTextEdit *memo, int length);
+// Puts a stored text into a limited field. A text longer than the column (written by another
+// tool) is shown and kept whole; only typing more is stopped.
+void setFieldText(QLineEdit *box, const QString &text);
+void setFieldText(QPlainTextEdit *memo, const QString &text);
+
+// Tab in a multi-line memo moves to the next field, as in every other field; Ctrl+Tab types a
+// tab character. Every edit form does this for its memos.
+void tabMovesFocus(QPlainTextEdit *memo);
 
 class EditForm : public QDialog {
     Q_OBJECT
@@ -63,6 +79,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void focusFirstField();
+
     QString sizeSection_;
     int mode_;
     qint64 id_;

@@ -1,75 +1,42 @@
 #pragma once
-// The list form every record kind shares: a tool bar with the record navigator and the add,
-// delete and change buttons, the grid of the list query beside the detail pane, "OK" at the
-// bottom right. Add, change and delete open the kind's edit form or run its dependency checks
-// and delete statement, then reopen the list and put the current record where the kind wants
-// it. A click on a column title sorts by that column until the form closes.
+// The list form of one record kind: one record panel (tool bar with the navigator and the add,
+// delete and change buttons, the grid, title sorting, delete with checks, re-positioning)
+// beside the detail pane, "OK" at the bottom right. The tool bar runs across the whole top.
 //
 // A kind of record needs only its statements, columns, messages, pane lines and edit form:
 // the constructor of a subclass sets them, and it overrides RText() and editRecord().
 
-#include "ui/RecordGrid.h"
-
-#include <QDialog>
+#include "ui/RecordForm.h"
+#include "ui/RecordPanel.h"
 
 class QAction;
-class QHBoxLayout;
-class QPushButton;
 class QSplitter;
 class QToolBar;
-class QVBoxLayout;
 
 namespace ui {
 
 class DetailPane;
 
-// Where the current record goes after a command has reopened the list.
-enum class Reposition {
-    Remembered,  // the row that was current before the reopening
-    First,
-    SameOid,     // the record with the OID that was current (first when it is gone)
-    Last,
-};
-
-// How a refusal lists the dependants it found.
-enum class ListFormat {
-    QuotedLines,  // prefix, then each item on its own line in double quotes
-    Commas,       // prefix, then the items separated by ", "
-};
-
-// The refusal text: the prefix followed by the items in the given format.
-QString listMessage(const QString &prefix, const QStringList &items, ListFormat format);
-
-struct DependencyCheck {
-    QString sqlPrefix;      // a SELECT ending where the record's OID is appended
-    QString messagePrefix;  // the refusal text before the items
-    ListFormat format = ListFormat::QuotedLines;
-    bool listItems = true;  // false: the refusal is the prefix alone
-};
-
-class ListForm : public QDialog {
+class ListForm : public RecordForm {
     Q_OBJECT
 public:
-    RecordGrid *grid() const { return grid_; }
+    RecordPanel *panel() const { return panel_; }
+    RecordGrid *grid() const { return panel_->grid(); }
     DetailPane *pane() const { return pane_; }
-    QPushButton *okButton() const { return ok_; }
-    QToolBar *toolBar() const { return toolBar_; }
-    QAction *addAction() const { return menuAdd_; }
-    QAction *deleteAction() const { return menuDelete_; }
-    QAction *changeAction() const { return menuChange_; }
+    QToolBar *toolBar() const { return panel_->toolBar(); }
+    QAction *addAction() const { return panel_->addAction(); }
+    QAction *deleteAction() const { return panel_->deleteAction(); }
+    QAction *changeAction() const { return panel_->changeAction(); }
 
     // The commands (each runs inside the general error display when triggered by the user).
-    void addRecord();
-    void changeRecord();
-    void deleteRecord();
+    void addRecord() { panel_->addRecord(); }
+    void changeRecord() { panel_->changeRecord(); }
+    void deleteRecord() { panel_->deleteRecord(); }
     // A click on the title of a column.
-    void sortBy(int column);
+    void sortBy(int column) { panel_->sortBy(column); }
 
     // The statement the list query runs now (the sorted one after a title click).
-    QString listSql() const { return listSql_; }
-
-    // Applies the remembered size before the form first appears.
-    void setVisible(bool visible) override;
+    QString listSql() const { return panel_->listSql(); }
 
 protected:
     ListForm(QWidget *parent, const QString &sizeSection);
@@ -79,8 +46,8 @@ protected:
     void setStatements(const QString &listSql, const QString &sortPrefix);
     void setMenuCaptions(const QString &add, const QString &remove, const QString &change);
     void setRepositioning(Reposition afterAdd, Reposition afterChange, Reposition afterDelete);
-    void addDependencyCheck(const DependencyCheck &check) { checks_ << check; }
-    void setDeleteStatement(const QString &prefix) { deletePrefix_ = prefix; }
+    void addDependencyCheck(const DependencyCheck &check) { panel_->deletion().checks << check; }
+    void setDeleteStatement(const QString &prefix) { panel_->deletion().statements = QStringList{prefix}; }
 
     // The confirmation of a deletion.
     virtual QString deleteQuestion() const;
@@ -90,42 +57,15 @@ protected:
     virtual void editRecord(int mode, qint64 id) = 0;
     // Rebuilds the detail pane from the current record.
     virtual void RText() = 0;
-    // Runs once when the form closes, by any way.
-    virtual void FormClose() {}
 
-    void showEvent(QShowEvent *event) override;
-    void done(int result) override;
+    void FormShow() override;
 
-    // Reopens the list query and puts the current record as asked.
-    void reopen(Reposition how, qint64 oid, int row);
-
-    QVBoxLayout *mainLayout() const { return layout_; }
     QSplitter *splitter() const { return splitter_; }
-    QHBoxLayout *bottomLayout() const { return bottom_; }
 
 private:
-    QVBoxLayout *layout_ = nullptr;
-    QToolBar *toolBar_ = nullptr;
+    RecordPanel *panel_ = nullptr;
     QSplitter *splitter_ = nullptr;
-    RecordGrid *grid_ = nullptr;
     DetailPane *pane_ = nullptr;
-    QHBoxLayout *bottom_ = nullptr;
-    QPushButton *ok_ = nullptr;
-    QAction *menuAdd_ = nullptr;
-    QAction *menuDelete_ = nullptr;
-    QAction *menuChange_ = nullptr;
-
-    QString listSql_;
-    QString sortPrefix_;
-    QString deletePrefix_;
-    QList<DependencyCheck> checks_;
-    Reposition afterAdd_ = Reposition::First;
-    Reposition afterChange_ = Reposition::SameOid;
-    Reposition afterDelete_ = Reposition::First;
-    QString sizeSection_;
-    bool sizeApplied_ = false;
-    bool shown_ = false;
-    bool closed_ = false;
 };
 
 }  // namespace ui

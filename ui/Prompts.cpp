@@ -24,25 +24,34 @@ Prompts &Prompts::instance()
 
 void Prompts::install(Prompts *prompts) { installed() = prompts; }
 
+QString shownText(const QString &text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
 bool DialogPrompts::ask(QWidget *parent, const QString &text)
 {
-    return QMessageBox::question(parent, title(), text, QMessageBox::Yes | QMessageBox::No,
+    return QMessageBox::question(parent, title(), shownText(text), QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
 void DialogPrompts::info(QWidget *parent, const QString &text)
 {
-    QMessageBox::information(parent, title(), text);
+    QMessageBox::information(parent, title(), shownText(text));
 }
 
 void DialogPrompts::warning(QWidget *parent, const QString &text)
 {
-    QMessageBox::warning(parent, title(), text);
+    QMessageBox::warning(parent, title(), shownText(text));
 }
 
 void DialogPrompts::error(QWidget *parent, const QString &text)
 {
-    QMessageBox::critical(parent, title(), text);
+    QMessageBox::critical(parent, title(), shownText(text));
 }
 
 QString DialogPrompts::openFile(QWidget *parent, const QString &caption, const QString &filter)

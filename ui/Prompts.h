@@ -35,6 +35,11 @@ public:
     static void install(Prompts *prompts);
 };
 
+// A message as a message box shows it: the stored texts break their lines with a line feed
+// followed by a carriage return, or with a carriage return alone; each such break is one
+// line break on the screen, never an empty line between the names.
+QString shownText(const QString &text);
+
 // Message boxes and the toolkit's file dialogs.
 class DialogPrompts : public Prompts {
 public:

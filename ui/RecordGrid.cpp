@@ -2,14 +2,18 @@
 
 #include "kb/Sql.h"
 
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
 #include <QBrush>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPalette>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QToolBar>
+#include <QToolTip>
 
 namespace ui {
 
@@ -21,7 +25,15 @@ void RecordModel::setColumns(const QList<GridColumn> &columns)
 {
     beginResetModel();
     columns_ = columns;
+    mapColumns();
     endResetModel();
+}
+
+void RecordModel::mapColumns()
+{
+    columnFields_.clear();
+    for (const GridColumn &c : columns_)
+        columnFields_ << int(names_.indexOf(c.alias.toUpper()));
 }
 
 void RecordModel::open(const QString &sql)
@@ -44,6 +56,7 @@ void RecordModel::open(const QString &sql)
     names_ = names;
     rows_ = rows;
     open_ = true;
+    mapColumns();
     endResetModel();
 }
 
@@ -112,15 +125,9 @@ QVariant RecordModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= rows_.size() || index.column() >= columns_.size())
         return {};
     const GridColumn &col = columns_[index.column()];
-    if (hook_ && (role == Qt::DisplayRole || role == Qt::FontRole)) {
-        const QVariant v = hook_(index.row(), col.alias, role);
-        if (v.isValid())
-            return v;
-    }
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::ToolTipRole: {
-        const int i = names_.indexOf(col.alias.toUpper());
+    case Qt::DisplayRole: {
+        const int i = columnFields_.value(index.column(), -1);
         return i < 0 ? QVariant() : QVariant(memoText(rows_[index.row()][i]));
     }
     case Qt::TextAlignmentRole:
@@ -155,6 +162,7 @@ QVariant RecordModel::headerData(int section, Qt::Orientation orientation, int r
 RecordGrid::RecordGrid(QWidget *parent) : QTableView(parent), model_(new RecordModel(this))
 {
     setModel(model_);
+    followSelection();
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -165,8 +173,6 @@ RecordGrid::RecordGrid(QWidget *parent) : QTableView(parent), model_(new RecordM
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setStretchLastSection(true);
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) { selectionMoved(current); });
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (sortable_ && section >= 0 && section < model_->columns().size())
             emit titleClicked(section, model_->columns()[section].alias);
@@ -183,6 +189,80 @@ void RecordGrid::setColumns(const QList<GridColumn> &columns)
         const int width = columns[c].width > 0 ? columns[c].width : horizontalHeader()->defaultSectionSize();
         setColumnWidth(c, std::max(width, title));
     }
+}
+
+void RecordGrid::followSelection()
+{
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { selectionMoved(current); });
+}
+
+void RecordGrid::setColumnDelegate(const QString &alias, QAbstractItemDelegate *delegate)
+{
+    const int column = model_->columnOf(alias);
+    if (column < 0)
+        return;
+    delegate->setParent(this);
+    setItemDelegateForColumn(column, delegate);
+}
+
+void RecordGrid::setPresentation(QAbstractProxyModel *proxy)
+{
+    proxy->setParent(this);
+    proxy->setSourceModel(model_);
+    QItemSelectionModel *old = selectionModel();
+    setModel(proxy);
+    delete old;
+    followSelection();
+    if (current_ >= 0) {
+        const int row = current_;
+        current_ = -1;
+        setCurrentRow(row);
+    }
+}
+
+QString RecordGrid::cellText(int row, int column) const
+{
+    const QModelIndex index = model()->index(row, column);
+    if (!index.isValid())
+        return {};
+    QAbstractItemDelegate *delegate = itemDelegateForIndex(index);
+    const auto *styled = qobject_cast<const QStyledItemDelegate *>(delegate);
+    const QVariant value = index.data(Qt::DisplayRole);
+    return styled ? styled->displayText(value, locale()) : value.toString();
+}
+
+QString RecordGrid::cutOffText(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return {};
+    const QString text = cellText(index.row(), index.column());
+    if (text.isEmpty())
+        return {};
+    QFont font = this->font();
+    const QVariant cellFont = index.data(Qt::FontRole);
+    if (cellFont.isValid())
+        font = cellFont.value<QFont>().resolve(font);
+    // The delegate leaves a margin on both sides of the text.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int room = visualRect(index).width() - 2 * margin;
+    const bool cut = text.contains(QLatin1Char('\n')) || QFontMetrics(font).horizontalAdvance(text) > room;
+    return cut ? text : QString();
+}
+
+bool RecordGrid::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        // Only a cell whose text does not fit tells its whole text.
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString whole = cutOffText(indexAt(help->pos()));
+        if (whole.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), whole, viewport(), visualRect(indexAt(help->pos())));
+        return true;
+    }
+    return QTableView::viewportEvent(event);
 }
 
 void RecordGrid::open(const QString &sql)
@@ -211,7 +291,7 @@ void RecordGrid::setCurrentRow(int row)
         return;
     current_ = row;
     moving_ = true;
-    const QModelIndex index = model_->index(row, 0);
+    const QModelIndex index = model()->index(row, 0);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                  QItemSelectionModel::Rows);
     scrollTo(index);

@@ -1,6 +1,8 @@
 #pragma once
 // The grid of a list form: the rows of one SELECT held in memory, shown by column alias, with
-// a current record that the commands, the detail pane and the navigator work on.
+// a current record that the commands, the detail pane and the navigator work on. The model
+// gives the stored values; what is computed from them for the eye (a code's name, a bold row)
+// comes from item delegates and a presentation proxy (ui/Delegates.h).
 
 #include "kb/Sql.h"
 
@@ -8,8 +10,7 @@
 #include <QStringList>
 #include <QTableView>
 
-#include <functional>
-
+class QAbstractProxyModel;
 class QToolBar;
 
 namespace ui {
@@ -52,11 +53,6 @@ public:
     void setHighlightedColumn(int column);
     int highlightedColumn() const { return highlighted_; }
 
-    // Lets a form draw its cells its own way: returns the text or font of a cell, or an
-    // invalid QVariant for the default.
-    using CellHook = std::function<QVariant(int row, const QString &alias, int role)>;
-    void setCellHook(CellHook hook) { hook_ = std::move(hook); }
-
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -64,14 +60,15 @@ public:
 
 private:
     int fieldIndex(const QString &name) const;
+    void mapColumns();
 
     QList<GridColumn> columns_;
     QString sql_;
     bool open_ = false;
     QStringList names_;  // upper case
+    QList<int> columnFields_;  // the field each column shows, -1 for none
     QList<QVariantList> rows_;
     int highlighted_ = -1;
-    CellHook hook_;
 };
 
 // A read-only grid over a RecordModel with a current record.
@@ -82,6 +79,17 @@ public:
 
     RecordModel *records() const { return model_; }
     void setColumns(const QList<GridColumn> &columns);
+    // Shows a column's cells through a delegate (the grid takes it over).
+    void setColumnDelegate(const QString &alias, QAbstractItemDelegate *delegate);
+    // Puts a proxy between the records and the view, for presentation only (the grid takes it
+    // over; its rows and columns must be those of the records).
+    void setPresentation(QAbstractProxyModel *proxy);
+
+    // The text a cell shows, as its delegate writes it.
+    QString cellText(int row, int column) const;
+    // The whole text of a cell when the cell is too narrow to show it, otherwise empty: what
+    // the cell's tooltip shows.
+    QString cutOffText(const QModelIndex &index) const;
     // Whether a click on a column title asks for sorting (titleClicked).
     void setSortable(bool sortable) { sortable_ = sortable; }
     bool isSortable() const { return sortable_; }
@@ -112,6 +120,9 @@ public:
     // Adds the record navigator (first, previous, next, last) to a tool bar.
     void addNavigator(QToolBar *bar);
 
+protected:
+    bool viewportEvent(QEvent *event) override;
+
 signals:
     // The current record changed (also after every opening that yields or loses records).
     void currentRecordChanged();
@@ -120,6 +131,7 @@ signals:
 
 private:
     void selectionMoved(const QModelIndex &current);
+    void followSelection();
 
     RecordModel *model_;
     int current_ = -1;

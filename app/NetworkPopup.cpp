@@ -1,0 +1,111 @@
+#include "app/NetworkPopup.h"
+
+#include "consultation/ShowObj.h"
+#include "consultation/ShowRule.h"
+#include "editors/EdFact.h"
+#include "editors/Obj.h"
+#include "editors/Value.h"
+#include "network/RuleByObj.h"
+#include "ui/Guard.h"
+#include "ui/Prompts.h"
+#include "ui/Workbench.h"
+
+#include <QAction>
+
+NetworkPopup::NetworkPopup(ui::Workbench &state, QWidget *parent) : QMenu(parent), state_(state)
+{
+    setObjectName(QStringLiteral("PopupMenu1"));
+    const QString captions[ItemCount] = {
+        QStringLiteral("Посмотреть сущность"),
+        QStringLiteral("Посмотреть правило"),
+        QString(),
+        QStringLiteral("Добавить сущность"),
+        QStringLiteral("Редактировать сущность"),
+        QStringLiteral("Удалить сущность"),
+        QStringLiteral("Редактировать значения"),
+        QStringLiteral("Добавить утверждение правила"),
+        QStringLiteral("Редактировать утверждение правила"),
+        QStringLiteral("Удалить утверждение правила"),
+        QStringLiteral("Редактировать условия"),
+        QStringLiteral("Правила от сущности"),
+    };
+    for (int i = 0; i < ItemCount; ++i) {
+        if (i == Separator) {
+            items_[i] = addSeparator();
+            continue;
+        }
+        items_[i] = addAction(captions[i]);
+        ui::connectGuarded(items_[i], &QAction::triggered, this, [this, i] { run(Item(i)); });
+    }
+    prepare({});
+}
+
+void NetworkPopup::prepare(const network::Hit &hit)
+{
+    const bool entity = hit.hitEntity(), rule = hit.hitRule();
+    for (Item i : {ShowFact, EditFact, DeleteFact, EditValues, AddRule, RulesByFact})
+        items_[i]->setVisible(entity);
+    for (Item i : {ShowRule, EditRule, DeleteRule, EditConditions})
+        items_[i]->setVisible(rule);
+    items_[Separator]->setVisible(entity || rule);
+    items_[AddFact]->setVisible(hit.empty());
+    for (Item i : {AddFact, EditFact, DeleteFact, EditValues, AddRule, EditRule, DeleteRule, EditConditions})
+        items_[i]->setEnabled(!state_.dialogue);
+}
+
+QStringList NetworkPopup::shownItems() const
+{
+    QStringList out;
+    for (QAction *a : items_)
+        if (a->isVisible())
+            out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+void NetworkPopup::run(Item which)
+{
+    QWidget *owner = parentWidget();
+    const editors::TaskContext task{state_.taskId, state_.taskName};
+    switch (which) {
+    case ShowFact:
+        consultation::ShowObj(owner, state_.selectedFact, state_.sitting);
+        return;
+    case ShowRule:
+        consultation::ShowRule(owner, state_.selectedRule);
+        return;
+    case AddFact:
+        editors::EditFact(owner, task, 0, 0);
+        emit changed();
+        return;
+    case EditFact:
+        editors::EditFact(owner, task, 1, state_.selectedFact);
+        emit changed();
+        return;
+    case DeleteFact:
+        deleteFact();
+        return;
+    case EditValues:
+        editors::ShowValues(owner, task, state_.selectedFact);
+        return;
+    case RulesByFact:
+        network::ShowRulesByObj(owner, state_.selectedFact);
+        return;
+    case AddRule:
+    case EditRule:
+    case DeleteRule:
+    case EditConditions:
+    case Separator:
+    case ItemCount:
+        return;
+    }
+}
+
+void NetworkPopup::deleteFact()
+{
+    if (!ui::Prompts::instance().ask(parentWidget(), QStringLiteral("Вы уверены, что нужно удалить объект ?")))
+        return;
+    // The entity list's own checks: its values, and the rules, conditions and metarules that
+    // still name it, refuse the deletion.
+    if (editors::DeleteFact(parentWidget(), state_.selectedFact))
+        emit changed();
+}

@@ -1,0 +1,30 @@
+// pack: packing the tables without a display, through the same code as the packing dialog.
+
+#include "cli/Cli.h"
+
+#include "maintenance/Packing.h"
+
+namespace {
+
+int packCommand(cli::Context &c)
+{
+    const QStringList pos = c.positional({});
+    if (!pos.isEmpty())
+        throw cli::UsageError(QStringLiteral("pack takes no arguments but --all"));
+    for (const QString &arg : c.args)
+        if (arg != QStringLiteral("--all"))
+            throw cli::UsageError(QStringLiteral("unknown option %1").arg(arg));
+    c.openKnowledgeBase();
+    maintenance::packKnowledgeBase(c.flag(QStringLiteral("--all")), [&c](int, const QString &table) {
+        // Each table as it is packed: a long run shows how far it has come.
+        c.out << table << '\n';
+        c.out.flush();
+    });
+    c.out << "Упаковка завершена\n";
+    return 0;
+}
+
+ZELMORA_CLI_COMMAND("pack", "pack [--all]              pack the work tables (--all: every table, the knowledge base first)",
+                    packCommand);
+
+}  // namespace

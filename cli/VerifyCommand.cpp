@@ -1,0 +1,123 @@
+// verify and bench verify: the three tests of a task's rules as the windows show them, one
+// line per line without style marks, and how fast the completeness and consistency tests go.
+//
+// verify exits 0 when the test found nothing to report, 1 when it found something, and 2 on
+// an error, so that a team can run it on every change of its knowledge base.
+
+#include "cli/Bench.h"
+#include "cli/Cli.h"
+
+#include "dbengine/Aliases.h"
+#include "kb/Sql.h"
+#include "verification/Checks.h"
+
+#include <QLocale>
+
+namespace {
+
+using verification::Kind;
+
+struct Options {
+    int task = 0;
+    Kind kind = Kind::Completeness;
+    bool brief = false;
+};
+
+Options options(const cli::Context &c, bool connectivityToo)
+{
+    Options o;
+    o.task = c.requiredIntOption(QStringLiteral("--task"));
+    const QString test = c.option(QStringLiteral("--test"));
+    if (test == QLatin1String("completeness"))
+        o.kind = Kind::Completeness;
+    else if (test == QLatin1String("consistency"))
+        o.kind = Kind::Consistency;
+    else if (test == QLatin1String("connectivity") && connectivityToo)
+        o.kind = Kind::Connectivity;
+    else
+        throw cli::UsageError(connectivityToo ? QStringLiteral("--test is completeness, consistency or connectivity")
+                                              : QStringLiteral("--test is completeness or consistency"));
+    o.brief = c.flag(QStringLiteral("--brief"));
+    return o;
+}
+
+// Every failure is exit code 2: a wrong option, no knowledge base, no such task, a database
+// error halfway. Exit code 1 is kept for "the test found something".
+template <typename Fn>
+int failuresAsTwo(Fn fn)
+{
+    try {
+        return fn();
+    } catch (const cli::UsageError &e) {
+        throw cli::UsageError(e.text(), 2);
+    } catch (const verification::NoTask &e) {
+        throw cli::UsageError(e.text(), 2);
+    } catch (const kb::DbError &e) {
+        throw cli::UsageError(e.text(), 2);
+    } catch (const dbengine::ConfigError &e) {
+        throw cli::UsageError(e.text(), 2);
+    } catch (const std::exception &e) {
+        throw cli::UsageError(QString::fromUtf8(e.what()), 2);
+    }
+}
+
+int verifyCommand(cli::Context &c)
+{
+    return failuresAsTwo([&] {
+        const Options o = options(c, true);
+        c.openKnowledgeBase();
+        const verification::Outcome outcome = verification::runTest(
+            o.kind, o.task, o.brief, [&](const kb::ReportLine &line) { c.out << line.text << '\n'; });
+        c.out.flush();
+        return outcome.found ? 1 : 0;
+    });
+}
+
+int benchVerify(cli::Context &c)
+{
+    const Options o = options(c, false);
+    const int runs = c.intOption(QStringLiteral("--runs"), 5);
+    const int seconds = c.intOption(QStringLiteral("--seconds"), 10);
+    if (runs < 1 || seconds < 1)
+        throw cli::UsageError(QStringLiteral("--runs and --seconds need at least 1"));
+    c.openKnowledgeBase();
+
+    const bool combinations = o.kind == Kind::Completeness;
+    const QString unit = combinations ? QStringLiteral("combinations") : QStringLiteral("rule pairs");
+    QList<double> wall, cpu, rates;
+    for (int i = 0; i < runs; ++i) {
+        // The lines are made as for the window, counted and dropped.
+        quint64 lines = 0, characters = 0;
+        cli::Stopwatch watch;
+        const verification::Outcome outcome = verification::runTest(
+            o.kind, o.task, o.brief,
+            [&](const kb::ReportLine &line) {
+                ++lines;
+                characters += quint64(line.text.size());
+            },
+            [&](const verification::Progress &) { return watch.wallMs() < seconds * 1000.0; });
+        const double ms = watch.wallMs();
+        wall << ms;
+        cpu << watch.cpuMs();
+        const quint64 count = combinations ? outcome.combinations : outcome.pairs;
+        const double rate = ms > 0 ? count / (ms / 1000) : 0;
+        rates << rate;
+        c.out << "run " << (i + 1) << ": " << count << ' ' << unit << ", " << lines << " lines, "
+              << characters << " characters" << (outcome.cancelled ? ", cut short" : ", complete") << ", "
+              << QString::number(rate / 1e6, 'f', 2) << " million " << unit << "/s\n";
+    }
+    cli::printTimings(c.out, QStringLiteral("verify ") + c.option(QStringLiteral("--test")), wall, cpu);
+    c.out << "median: " << QString::number(cli::median(rates) / 1e6, 'f', 2) << " million " << unit << "/s\n";
+    return 0;
+}
+
+ZELMORA_CLI_COMMAND("verify",
+                    "verify --task N --test completeness|consistency|connectivity [--brief]   a test of a task's rules "
+                    "(exit 0 nothing found, 1 found, 2 error)",
+                    verifyCommand);
+ZELMORA_CLI_BENCH("verify",
+                  "verify --task N --test completeness|consistency [--brief] [--runs K] [--seconds S]   time a test "
+                  "(each run stops after S seconds)",
+                  benchVerify);
+
+}  // namespace

@@ -1,0 +1,710 @@
+// The three tests of a task's rules: their reports line by line with styles, the order of the
+// combinations, their windows (with a long run stopped halfway) and zelmora-cli verify.
+
+#include "TestKb.h"
+
+#include "kb/Sql.h"
+#include "network/DataModule.h"
+#include "ui/Modal.h"
+#include "ui/Prompts.h"
+#include "ui/ReportPane.h"
+#include "verification/Checks.h"
+#include "verification/Combinations.h"
+#include "verification/TestConf.h"
+#include "verification/TestLink.h"
+#include "verification/TestRule.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPrinterInfo>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <set>
+
+using namespace testing_kb;
+using verification::CombinationOrder;
+
+void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+// A line as the tests write it: "*" before a bold line, "/" before an italic one.
+QStringList styled(const kb::Report &report)
+{
+    QStringList out;
+    for (const kb::ReportLine &l : report.lines()) {
+        EXPECT_EQ(l.color, 0u) << l.text.toStdString();
+        out << QString(l.bold ? "*" : "") + (l.italic ? "/" : "") + l.text;
+    }
+    return out;
+}
+
+std::string show(const QStringList &lines) { return ("\n" + lines.join('\n')).toStdString(); }
+
+#define EXPECT_LINES(report, ...)                                          \
+    do {                                                                   \
+        const QStringList actual_ = styled(report);                        \
+        const QStringList expected_ = QStringList{__VA_ARGS__};            \
+        EXPECT_EQ(actual_, expected_) << "actual:" << show(actual_)        \
+                                      << "\nexpected:" << show(expected_); \
+    } while (0)
+
+// Saves an image of a window when ZELMORA_SHOTS names a directory (for looking at it).
+void shot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("ZELMORA_SHOTS");
+    if (!dir.isEmpty())
+        w->grab().save(QDir(dir).filePath(name + ".png"));
+}
+
+const QString B14 = QString(14, ' ');
+const QString kHeading = "Покрытие правилами возможных комбинаций значений: ";
+const QString kUncovered = "Не покрытые правилами комбинации значений: ";
+const QString kAllCovered = "Покрыты правилами все комбинации значений. ";
+const QString kNoValues = " не имеет допустимых значений и в комбинациях не участвует";
+
+template <typename F>
+ui::ModalDriver onForm(std::function<void(F *)> play)
+{
+    return [play](QDialog *d) {
+        auto *f = qobject_cast<F *>(d);
+        ASSERT_NE(f, nullptr) << "unexpected form " << d->metaObject()->className();
+        play(f);
+    };
+}
+
+}  // namespace
+
+// ----------------------------------------------------------------------------------------
+// The order of the combinations
+
+// The combinations as the test builds them: a list, object by object.
+static QList<QList<int>> builtByList(const QList<int> &counts)
+{
+    QList<QList<int>> list;
+    for (int v = 0; v < counts[0]; ++v)
+        list.append(QList<int>{v});
+    for (int k = 1; k < counts.size(); ++k) {
+        const qsizetype n = list.size();
+        for (int t = 0; t + 1 < counts[k]; ++t)
+            for (qsizetype j = 0; j < n; ++j)
+                list.append(list[j] + QList<int>{t});
+        for (qsizetype j = 0; j < n; ++j)
+            list[j].append(counts[k] - 1);
+    }
+    return list;
+}
+
+TEST(CombinationOrder, TwoObjectsInTheOrderOfTheListBuilding)
+{
+    // {a1, a2} and {b1, b2, b3}: (a1,b3) (a2,b3) (a1,b1) (a2,b1) (a1,b2) (a2,b2).
+    const CombinationOrder order({2, 3});
+    const QList<QList<int>> expected{{0, 2}, {1, 2}, {0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    QList<QList<int>> byPosition, byOdometer;
+    for (quint64 p = 0; p < order.exactCount(); ++p)
+        byPosition << order.at(p);
+    CombinationOrder odometer({2, 3});
+    do
+        byOdometer << QList<int>(odometer.values().begin(), odometer.values().end());
+    while (odometer.next());
+    EXPECT_EQ(byPosition, expected);
+    EXPECT_EQ(byOdometer, expected);
+}
+
+TEST(CombinationOrder, AgreesWithTheListForManyShapes)
+{
+    const QList<QList<int>> shapes{{1}, {4}, {1, 1}, {3, 1, 2}, {2, 2, 2, 3}, {1, 4, 1, 3}, {3, 3, 3}};
+    for (const QList<int> &counts : shapes) {
+        const QList<QList<int>> expected = builtByList(counts);
+        CombinationOrder order(counts);
+        ASSERT_TRUE(order.countFits());
+        ASSERT_EQ(order.exactCount(), quint64(expected.size()));
+        double lastDone = -1;
+        qsizetype i = 0;
+        do {
+            ASSERT_LT(i, expected.size());
+            EXPECT_EQ(QList<int>(order.values().begin(), order.values().end()), expected[i]);
+            EXPECT_EQ(order.at(quint64(i)), expected[i]);
+            EXPECT_NEAR(order.done(), double(i) / double(expected.size()), 1e-12);
+            EXPECT_GT(order.done(), lastDone);
+            lastDone = order.done();
+            ++i;
+        } while (order.next());
+        EXPECT_EQ(i, expected.size());
+    }
+}
+
+TEST(CombinationOrder, CountsBeyondSixtyFourBits)
+{
+    const CombinationOrder order(QList<int>(200, 3));
+    EXPECT_FALSE(order.countFits());
+    EXPECT_GT(order.count(), 1e95);
+    EXPECT_EQ(order.values().size(), 200u);
+}
+
+// ----------------------------------------------------------------------------------------
+// The completeness test
+
+class Completeness : public KbTest {
+protected:
+    void SetUp() override
+    {
+        KbTest::SetUp();
+        t = task(topic("Медицина"), "Простуда");
+        s1 = subtask(t, "Первая", 1);
+        s2 = subtask(t, "Вторая", 2);
+        cough = fact(t, "Кашель", "К");
+        coughYes = value(cough, "Да");
+        coughNo = value(cough, "Нет");
+        nose = fact(t, "Насморк", "Н");
+        noseYes = value(nose, "Да");
+        noseNo = value(nose, "Нет");
+        diag = fact(t, "Диагноз", "Д", "C", 1);
+        flu = value(diag, "Грипп");
+        cold = value(diag, "ОРВИ");
+    }
+    int t = 0, s1 = 0, s2 = 0, cough = 0, coughYes = 0, coughNo = 0, nose = 0, noseYes = 0, noseNo = 0;
+    int diag = 0, flu = 0, cold = 0;
+};
+
+TEST_F(Completeness, DetailedAndBriefReports)
+{
+    const int r1 = rule(t, s1, diag, flu, 90);
+    condition(r1, cough, coughYes, 2);
+    condition(r1, nose, noseYes, 2);
+    // "Не принимает" counts as "Принимает": this rule covers (Нет, Нет).
+    const int r2 = rule(t, s1, diag, cold, 70);
+    condition(r2, nose, noseNo, 5);
+    condition(r2, cough, coughNo, 5);
+
+    // The second subtask has no rule for the entity: its headings stand alone.
+    EXPECT_LINES(verification::completenessReport(t, false),
+                 "*Задача: \"Простуда\"", "*", "*Проверка правил для сущности -- \"Диагноз\"",
+                 "*", "*Подзадача \"Первая\"", "", "Допустимые значения для определяющих объектов:", "",
+                 "Кашель", B14 + "Да", B14 + "Нет", "Насморк", B14 + "Да", B14 + "Нет",
+                 "", kHeading, "",
+                 "-  Да/  Нет", "+   Нет/  Нет", "+   Да/  Да", "-  Нет/  Да",
+                 "", "*Подзадача \"Вторая\"", "", "Допустимые значения для определяющих объектов:", "");
+
+    // Brief: no subtask named; bold stays on from the entity heading.
+    EXPECT_LINES(verification::completenessReport(t, true),
+                 "*Задача: \"Простуда\"", "*", "*Проверка правил для сущности -- \"Диагноз\"",
+                 "*" + kUncovered, "*-  Да/  Нет", "*-  Нет/  Да");
+}
+
+TEST_F(Completeness, RulesThatCoverAllOrNothingAndSubtasksApart)
+{
+    // Subtask 1: two values of one entity in one rule cover nothing; the other rule covers
+    // the combinations with Насморк = Да.
+    const int r1 = rule(t, s1, diag, flu, 90);
+    condition(r1, cough, coughYes, 2);
+    condition(r1, cough, coughNo, 2);
+    const int r2 = rule(t, s1, diag, cold, 90);
+    condition(r2, nose, noseYes, 2);
+    // Subtask 2: a rule without conditions covers every combination there, and only there.
+    rule(t, s2, diag, flu, 50);
+    const int r4 = rule(t, s2, diag, cold, 50);
+    condition(r4, cough, coughYes, 2);
+    // Subtask 3: only a rule without conditions: no objects, no coverage lines.
+    const int s3 = subtask(t, "Третья", 3);
+    rule(t, s3, diag, cold, 40);
+
+    EXPECT_LINES(verification::completenessReport(t, true),
+                 "*Задача: \"Простуда\"", "*", "*Проверка правил для сущности -- \"Диагноз\"",
+                 "*" + kUncovered, "*-  Да/  Нет", "*-  Нет/  Нет", "*" + kAllCovered);
+
+    const QStringList detailed = styled(verification::completenessReport(t, false));
+    const QStringList third = detailed.mid(detailed.indexOf("*Подзадача \"Третья\""));
+    EXPECT_EQ(third, (QStringList{"*Подзадача \"Третья\"", "", "Допустимые значения для определяющих объектов:", ""}))
+        << show(detailed);
+    const QStringList second = detailed.mid(detailed.indexOf("*Подзадача \"Вторая\""), 11);
+    EXPECT_EQ(second, (QStringList{"*Подзадача \"Вторая\"", "", "Допустимые значения для определяющих объектов:", "",
+                                   "Кашель", B14 + "Да", B14 + "Нет", "", kHeading, "", "+   Да"}))
+        << show(detailed);
+}
+
+TEST_F(Completeness, NumericObjectsTakeNoPart)
+{
+    const int temp = fact(t, "Температура", "Т", "N");
+    const int verdict = fact(t, "Вывод", "В");
+    const int bad = value(verdict, "Плохо");
+    const int score = fact(t, "Оценка", "О");
+    const int high = value(score, "Высокая");
+    // A numeric object after a symbolic one (where the list building would fail): it is
+    // named, and the combinations are those of Кашель; its condition decides nothing.
+    const int r1 = rule(t, s1, verdict, bad, 80);
+    condition(r1, cough, coughYes, 2);
+    condition(r1, temp, -1, 1, "38");
+    // Only a numeric object: no combinations, and no claim that all are covered.
+    const int r2 = rule(t, s1, score, high, 80);
+    condition(r2, temp, -1, 3, "39");
+
+    verification::Outcome outcome;
+    kb::Report report;
+    outcome = verification::completenessTest(t, true, [&](const kb::ReportLine &l) {
+        report.add(l.text, l.bold, l.italic, l.color);
+    });
+    EXPECT_LINES(report, "*Задача: \"Простуда\"",
+                 "*", "*Проверка правил для сущности -- \"Вывод\"",
+                 "*Сущность \"Температура\"" + kNoValues, "*" + kUncovered, "*-  Нет",
+                 "*", "*Проверка правил для сущности -- \"Оценка\"",
+                 "*Сущность \"Температура\"" + kNoValues);
+    EXPECT_TRUE(outcome.found);
+    EXPECT_EQ(outcome.combinations, 2u);
+
+    const QStringList detailed = styled(verification::completenessReport(t, false));
+    const qsizetype at = detailed.indexOf("Температура");
+    ASSERT_GE(at, 0) << show(detailed);
+    EXPECT_EQ(detailed[at + 1], "Сущность \"Температура\"" + kNoValues);
+    EXPECT_EQ(detailed[at + 2], "");
+    EXPECT_EQ(detailed[at + 3], kHeading);
+}
+
+TEST_F(Completeness, EmptyTaskAndUnknownTask)
+{
+    const int empty = task(topic("Пусто"), "Пустая");
+    EXPECT_LINES(verification::completenessReport(empty, true), "*Задача: \"Пустая\"");
+    EXPECT_LINES(verification::completenessReport(empty, false), "*Задача: \"Пустая\"");
+    EXPECT_THROW(verification::completenessReport(9999, true), verification::NoTask);
+}
+
+// The coverage of the builder against the test's own way, rule by rule over a list of every
+// combination, on knowledge bases made from a seed: several objects, rules without
+// conditions, repeated and contradictory conditions, both relations, and more than 64 rules
+// in one subtask.
+TEST_F(Completeness, CoverageAgreesWithMarkingRuleByRule)
+{
+    struct Shape {
+        int objects, rules;
+        quint64 seed;
+    };
+    for (const Shape shape : {Shape{3, 6, 1}, Shape{4, 12, 2}, Shape{2, 3, 3}, Shape{4, 70, 4}, Shape{5, 130, 5}}) {
+        const int tk = task(topic(QString("Тема %1").arg(shape.seed)), QString("Задача %1").arg(shape.seed));
+        const int st = subtask(tk, "Подзадача", 1);
+        quint64 state = shape.seed * 7919;
+        auto rnd = [&](int n) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            return int((state >> 33) % quint64(n));
+        };
+        QList<int> facts;
+        QList<QList<int>> values;
+        QList<QStringList> names;
+        for (int k = 0; k < shape.objects; ++k) {
+            facts << fact(tk, QString("Объект %1").arg(k), QString("О%1").arg(k));
+            values.append(QList<int>());
+            names.append(QStringList());
+            const int count = 1 + rnd(3);
+            for (int v = 0; v < count; ++v) {
+                values.last() << value(facts.last(), QString("з%1%2").arg(k).arg(v));
+                names.last() << QString("з%1%2").arg(k).arg(v);
+            }
+        }
+        const int goal = fact(tk, "Цель", "Ц");
+        const int yes = value(goal, "да");
+        QList<QList<QPair<int, int>>> conditionsOf;  // per rule: (object, value index)
+        std::set<int> usedObjects;
+        for (int r = 0; r < shape.rules; ++r) {
+            const int ruleId = rule(tk, st, goal, yes, 50);
+            conditionsOf.append(QList<QPair<int, int>>());
+            const int conds = rnd(4) == 0 ? 0 : 1 + rnd(shape.objects);
+            for (int c = 0; c < conds; ++c) {
+                const int k = rnd(shape.objects);
+                const int v = rnd(int(values[k].size()));
+                condition(ruleId, facts[k], values[k][v], rnd(2) ? 2 : 5);
+                conditionsOf.last().append({k, v});
+                usedObjects.insert(k);
+            }
+        }
+        // The objects in the report: those some condition names, by entity number.
+        QList<int> objects(usedObjects.begin(), usedObjects.end());
+        if (objects.isEmpty())
+            continue;
+        QList<int> counts;
+        for (int k : objects)
+            counts << int(values[k].size());
+        QList<QList<int>> combos = builtByList(counts);
+        QList<bool> uncovered(combos.size(), true);
+        for (const auto &conds : conditionsOf)
+            for (qsizetype p = 0; p < combos.size(); ++p) {
+                bool all = true;
+                for (const auto &[k, v] : conds)
+                    all = all && combos[p][objects.indexOf(k)] == v;
+                if (all)
+                    uncovered[p] = false;
+            }
+        QStringList expected;
+        for (qsizetype p = 0; p < combos.size(); ++p) {
+            QString line = uncovered[p] ? "-" : "+ ";
+            for (int i = 0; i < objects.size(); ++i)
+                line += QString(i ? "/" : "") + "  " + names[objects[i]][combos[p][i]];
+            expected << line;
+        }
+        const QStringList report = verification::completenessReport(tk, false).texts();
+        const qsizetype at = report.indexOf(kHeading);
+        ASSERT_GE(at, 0) << show(report);
+        EXPECT_EQ(report.mid(at + 2), expected) << "seed " << shape.seed;
+    }
+}
+
+// ----------------------------------------------------------------------------------------
+// The consistency test
+
+class Consistency : public KbTest {
+protected:
+    void SetUp() override
+    {
+        KbTest::SetUp();
+        t = task(topic("Медицина"), "Простуда");
+        s = subtask(t, "Первая", 1);
+        x = fact(t, "Кашель", "К");
+        xa = value(x, "Да");
+        y = fact(t, "Насморк", "Н");
+        yb = value(y, "Да");
+    }
+    // An entity with rules whose conditions are given as (entity, value, relation).
+    using Cond = std::tuple<int, int, int>;
+    int entityWithRules(const QString &name, const QList<QList<Cond>> &rules, int multy = 0)
+    {
+        const int e = fact(t, name, name.left(3), "C", 0, multy);
+        const int v1 = value(e, "Первое");
+        const int v2 = value(e, "Второе");
+        for (qsizetype i = 0; i < rules.size(); ++i) {
+            const int r = rule(t, s, e, i % 2 ? v2 : v1, 80);
+            ruleIds << r;
+            for (const auto &[f, v, rel] : rules[i])
+                condition(r, f, v, rel);
+        }
+        return e;
+    }
+    int t = 0, s = 0, x = 0, xa = 0, y = 0, yb = 0;
+    QList<int> ruleIds;
+};
+
+TEST_F(Consistency, PairsOfNestedRules)
+{
+    entityWithRules("Одно правило", {{{x, xa, 2}}});
+    entityWithRules("Одинаковые условия", {{{x, xa, 2}}, {{x, xa, 2}}, {{x, xa, 2}}}, 1);
+    entityWithRules("Вложенные", {{{x, xa, 2}}, {{x, xa, 2}, {y, yb, 2}}});
+    entityWithRules("Вложенные наоборот", {{{x, xa, 2}, {y, yb, 2}}, {{x, xa, 2}}});
+    entityWithRules("Коды", {{{x, xa, 2}}, {{x, xa, 5}}, {{x, xa, 5}, {y, yb, 2}}});
+    entityWithRules("Три", {{}, {{x, xa, 2}}, {{y, yb, 2}, {x, xa, 2}}});
+    // Only numeric conclusions: left out of the report.
+    const int number = fact(t, "Число", "Ч", "N");
+    rule(t, s, number, -1, 80, "2+2");
+    // A numeric condition drops out: this rule counts as one without conditions.
+    const int temp = fact(t, "Температура", "Т", "N");
+    entityWithRules("Числовое условие", {{{temp, -1, 1}}, {{x, xa, 2}}});
+
+    const auto n = [&](int i) { return QString::number(ruleIds[i]); };
+    verification::Outcome outcome;
+    kb::Report report;
+    outcome = verification::consistencyTest(t, [&](const kb::ReportLine &l) {
+        report.add(l.text, l.bold, l.italic, l.color);
+    });
+    EXPECT_LINES(report, "*Задача: \"Простуда\"", "*",
+                 "*Одно правило", "/Сущность однозначная", "Правила не конфликтуют",
+                 "*Одинаковые условия", "/Сущность многзначная",
+                 "Конфликтуют правила " + n(1) + " и " + n(2), "Конфликтуют правила " + n(1) + " и " + n(3),
+                 "Конфликтуют правила " + n(2) + " и " + n(3),
+                 "*Вложенные", "/Сущность однозначная", "Конфликтуют правила " + n(4) + " и " + n(5),
+                 "*Вложенные наоборот", "/Сущность однозначная", "Конфликтуют правила " + n(6) + " и " + n(7),
+                 "*Коды", "/Сущность однозначная", "Конфликтуют правила " + n(9) + " и " + n(10),
+                 "*Три", "/Сущность однозначная", "Конфликтуют правила " + n(11) + " и " + n(12),
+                 "Конфликтуют правила " + n(11) + " и " + n(13), "Конфликтуют правила " + n(12) + " и " + n(13),
+                 "*Числовое условие", "/Сущность однозначная", "Конфликтуют правила " + n(14) + " и " + n(15));
+    EXPECT_TRUE(outcome.found);
+    EXPECT_FALSE(outcome.cancelled);
+}
+
+TEST_F(Consistency, NothingToReport)
+{
+    entityWithRules("Одно правило", {{{x, xa, 2}}});
+    entityWithRules("Коды", {{{x, xa, 2}}, {{x, xa, 5}}});
+    const verification::Outcome outcome = verification::consistencyTest(t, [](const kb::ReportLine &) {});
+    EXPECT_FALSE(outcome.found);
+    EXPECT_EQ(outcome.pairs, 1u);
+    const int empty = task(topic("Пусто"), "Пустая");
+    EXPECT_LINES(verification::consistencyReport(empty), "*Задача: \"Пустая\"", "*");
+}
+
+// ----------------------------------------------------------------------------------------
+// The connectivity test
+
+TEST_F(KbTest, ConnectivityReadsTheNetworkAsItStands)
+{
+    const int t = task(topic("Медицина"), "Простуда");
+    const int s = subtask(t, "Первая", 1);
+    const int goal = fact(t, "Диагноз", "Д", "C", 1);
+    const int g = value(goal, "Грипп");
+    const int cough = fact(t, "Кашель", "К");
+    const int yes = value(cough, "Да");
+    fact(t, "Рост", "Р", "N");
+    const int r = rule(t, s, goal, g, 90);
+    condition(r, cough, yes, 2);
+    const int other = task(topic("Другая"), "Чужая");
+    fact(other, "Чужая сущность", "Ч");
+
+    // No network built: every entity is listed, in the order of entry.
+    kb::Report report;
+    verification::Outcome outcome = verification::connectivityTest(t, [&](const kb::ReportLine &l) {
+        report.add(l.text, l.bold, l.italic, l.color);
+    });
+    EXPECT_LINES(report, "*Задача: \"Простуда\"", "*", "Не задействованы сущности:", "*Диагноз", "*Кашель", "*Рост");
+    EXPECT_TRUE(outcome.found);
+
+    // Right after the network is built every entity has a vertex, linked or not.
+    TDataModule1::instance().FreshGraph(t);
+    EXPECT_LINES(verification::connectivityReport(t), "*Задача: \"Простуда\"", "*", "Все сущности задействованы");
+    kb::execSql(QString("DELETE FROM TVER WHERE TASK_ID=%1 AND OBJ_ID=%2").arg(t).arg(cough));
+    EXPECT_LINES(verification::connectivityReport(t), "*Задача: \"Простуда\"", "*", "Не задействованы сущности:",
+                 "*Кашель");
+
+    const int empty = task(topic("Пусто"), "Пустая");
+    EXPECT_LINES(verification::connectivityReport(empty), "*Задача: \"Пустая\"", "*", "Все сущности задействованы");
+}
+
+// ----------------------------------------------------------------------------------------
+// The windows
+
+class Windows : public Completeness {
+protected:
+    void SetUp() override
+    {
+        Completeness::SetUp();
+        const int r1 = rule(t, s1, diag, flu, 90);
+        condition(r1, cough, coughYes, 2);
+        condition(r1, nose, noseYes, 2);
+        const int r2 = rule(t, s1, diag, cold, 70);
+        condition(r2, cough, coughYes, 2);
+    }
+};
+
+TEST_F(Windows, CompletenessAsksBriefThenShowsTheReport)
+{
+    for (const bool brief : {true, false}) {
+        ui::ScriptedPrompts prompts;
+        prompts.answers = {brief};
+        ui::ScriptedModal modal;
+        modal.drivers.push_back(onForm<verification::TfTestRule>([&](verification::TfTestRule *f) {
+            f->FormShow();
+            EXPECT_EQ(f->pane()->report().lines(), verification::completenessReport(t, brief).lines());
+            EXPECT_EQ(f->printButton()->text(), "Печатать");
+            EXPECT_TRUE(f->printButton()->isEnabled());
+            EXPECT_FALSE(f->progressBar()->isVisible());
+            EXPECT_EQ(f->size(), QSize(516, 379));
+            shot(f, brief ? "test-rule-brief" : "test-rule-detailed");
+            f->okButton()->click();
+        }));
+        verification::ShowTestRule(nullptr, t);
+        EXPECT_EQ(modal.opened, QStringList{"Тест достаточности правил"});
+        EXPECT_EQ(prompts.texts(), QStringList{"Краткий вывод?"});
+    }
+}
+
+TEST_F(Windows, ConsistencyAndConnectivityWindows)
+{
+    ui::ScriptedPrompts prompts;
+    ui::ScriptedModal modal;
+    modal.drivers.push_back(onForm<verification::TfTestConf>([&](verification::TfTestConf *f) {
+        f->FormShow();
+        EXPECT_EQ(f->pane()->report().lines(), verification::consistencyReport(t).lines());
+        EXPECT_EQ(f->printButton()->text(), "Печать");
+        EXPECT_EQ(f->size(), QSize(536, 341));
+        shot(f, "test-conf");
+    }));
+    modal.drivers.push_back(onForm<verification::TfTestLink>([&](verification::TfTestLink *f) {
+        f->FormShow();
+        EXPECT_EQ(f->pane()->report().lines(), verification::connectivityReport(t).lines());
+        EXPECT_EQ(f->minimumSize(), QSize(536, 341));
+        shot(f, "test-link");
+        // With no printer the report can go to a PDF file, under its document title.
+        if (QPrinterInfo::defaultPrinter().isNull()) {
+            const QString pdf = dir_.path() + "/link.pdf";
+            prompts.files.push_back(pdf);
+            f->printButton()->click();
+            QFile file(pdf);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            QByteArray title = "\xfe\xff";
+            for (QChar c : QString("Проверка связанности"))
+                title += char(c.unicode() >> 8), title += char(c.unicode() & 0xff);
+            EXPECT_TRUE(file.readAll().contains(title)) << "the document title";
+        }
+    }));
+    verification::ShowTestConf(nullptr, t);
+    verification::ShowTestLink(nullptr, t);
+    EXPECT_EQ(modal.opened, (QStringList{"Тест непротиворечивости правил", "Тест связанности"}));
+    EXPECT_TRUE(prompts.texts(ui::ScriptedPrompts::Kind::Ask).isEmpty()) << "only the completeness test asks";
+    EXPECT_TRUE(prompts.texts(ui::ScriptedPrompts::Kind::Error).isEmpty()) << prompts.last().toStdString();
+}
+
+// A subtask whose rules test forty entities of four values each: more combinations than any
+// run could go through. The run shows its progress, and stopping it (with the button, or by
+// closing the window) ends the report with a line saying it was cut short.
+class LongRun : public Windows {
+protected:
+    void SetUp() override
+    {
+        Windows::SetUp();
+        const int goal = fact(t, "Итог", "И");
+        const int done = value(goal, "да");
+        rule(t, s2, goal, done, 50);  // covers everything: a brief report only counts
+        for (int k = 0; k < 40; ++k) {
+            const int f = fact(t, QString("Признак %1").arg(k), QString("П%1").arg(k));
+            int first = 0;
+            for (int v = 0; v < 4; ++v) {
+                const int id = value(f, QString("в%1").arg(v));
+                first = first ? first : id;
+            }
+            const int r = rule(t, s2, goal, done, 50);
+            condition(r, f, first, 2);
+        }
+    }
+};
+
+TEST_F(LongRun, ShowsProgressAndStops)
+{
+
+    for (const bool byClosing : {false, true}) {
+        ui::ScriptedPrompts prompts;
+        prompts.answers = {true};
+        ui::ScriptedModal modal;
+        bool sawProgress = false;
+        modal.drivers.push_back(onForm<verification::TfTestRule>([&](verification::TfTestRule *f) {
+            f->setProgressDelay(0);
+            f->onProgressForTests = [&, f](const verification::Progress &p) {
+                if (p.combinations < 3000000 || sawProgress)
+                    return;
+                sawProgress = true;
+                EXPECT_TRUE(f->running());
+                EXPECT_TRUE(f->progressBar()->isVisible());
+                EXPECT_TRUE(f->stopButton()->isVisible());
+                EXPECT_FALSE(f->printButton()->isEnabled());
+                shot(f, "test-rule-running");
+                if (byClosing)
+                    f->reject();
+                else
+                    f->stopButton()->click();
+            };
+            f->FormShow();
+            EXPECT_TRUE(sawProgress);
+            EXPECT_TRUE(f->outcome().cancelled);
+            EXPECT_FALSE(f->running());
+            EXPECT_FALSE(f->progressBar()->isVisible());
+            const QList<kb::ReportLine> &lines = f->pane()->report().lines();
+            ASSERT_FALSE(lines.isEmpty());
+            EXPECT_EQ(lines.last(), (kb::ReportLine{verification::kCutShort, false, false, 0}));
+            // The first entity's report came before the long one and is whole.
+            kb::Report report;
+            for (const kb::ReportLine &l : lines)
+                report.add(l.text, l.bold, l.italic, l.color);
+            EXPECT_EQ(styled(report).mid(0, 8),
+                      (QStringList{"*Задача: \"Простуда\"", "*", "*Проверка правил для сущности -- \"Диагноз\"",
+                                   "*" + kUncovered, "*-  Нет/  Нет", "*-  Нет/  Да", "*",
+                                   "*Проверка правил для сущности -- \"Итог\""}));
+            EXPECT_EQ(lines.size(), 9);
+            EXPECT_EQ(f->isVisible(), !byClosing) << "closing during the run closes once it has stopped";
+            shot(f, "test-rule-stopped");
+        }));
+        verification::ShowTestRule(nullptr, t);
+        EXPECT_EQ(modal.opened.size(), 1);
+    }
+}
+
+// Stopped while the pane was still taking a detailed report's lines: what the window shows
+// is the beginning of the whole report, then the line saying it was cut short.
+TEST_F(LongRun, StoppedReportIsTheBeginningOfTheWholeOne)
+{
+    ui::ScriptedPrompts prompts;
+    prompts.answers = {false};
+    ui::ScriptedModal modal;
+    QList<kb::ReportLine> shown;
+    modal.drivers.push_back(onForm<verification::TfTestRule>([&](verification::TfTestRule *f) {
+        f->setProgressDelay(0);
+        QTimer::singleShot(400, f->stopButton(), [f] { f->stopButton()->click(); });
+        f->FormShow();
+        shown = f->pane()->report().lines();
+        EXPECT_TRUE(f->outcome().cancelled);
+    }));
+    verification::ShowTestRule(nullptr, t);
+    ASSERT_GT(shown.size(), 30);
+    EXPECT_EQ(shown.last(), (kb::ReportLine{verification::kCutShort, false, false, 0}));
+    shown.removeLast();
+
+    QList<kb::ReportLine> whole;
+    verification::completenessTest(
+        t, false, [&](const kb::ReportLine &l) { whole.append(l); },
+        [&](const verification::Progress &) { return whole.size() < shown.size() + 10; });
+    ASSERT_GE(whole.size(), shown.size());
+    EXPECT_EQ(shown, whole.mid(0, shown.size()));
+}
+
+// ----------------------------------------------------------------------------------------
+// zelmora-cli verify
+
+TEST_F(Completeness, CommandLineVerify)
+{
+    const int r1 = rule(t, s1, diag, flu, 90);
+    condition(r1, cough, coughYes, 2);
+    const int r2 = rule(t, s1, diag, cold, 90);
+    condition(r2, cough, coughYes, 2);
+    const QString db = kbDir();
+    auto verify = [&](const QStringList &more) { return runCli(QStringList{"--db", db, "verify"} + more, configDir()); };
+    auto text = [](const kb::Report &r) { return r.texts().join('\n') + '\n'; };
+
+    struct Case {
+        QStringList args;
+        int code;
+        QString out;
+    };
+    const QString task = QString::number(t);
+    const Case cases[] = {
+        {{"--task", task, "--test", "completeness", "--brief"}, 1, text(verification::completenessReport(t, true))},
+        {{"--task", task, "--test", "completeness"}, 1, text(verification::completenessReport(t, false))},
+        {{"--task", task, "--test", "consistency"}, 1, text(verification::consistencyReport(t))},
+        {{"--task", task, "--test", "connectivity"}, 1, text(verification::connectivityReport(t))},
+    };
+    for (const Case &c : cases) {
+        const CliRun r = verify(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString() << r.err.toStdString();
+        EXPECT_EQ(r.out, c.out) << c.args.join(' ').toStdString();
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_TRUE(verify(cases[0].args).out.startsWith("Задача: \"Простуда\"\n\nПроверка правил для сущности -- "
+                                                     "\"Диагноз\"\nНе покрытые правилами комбинации значений: \n-  Нет\n"));
+
+    // Nothing to report: exit code 0.
+    kb::execSql(QString("DELETE FROM TCONDITION WHERE RULE_ID=%1").arg(r2));
+    condition(r2, cough, coughNo, 2);
+    kb::execSql(QString("DELETE FROM TRULE WHERE RULE_ID=%1").arg(r1));
+    kb::execSql(QString("DELETE FROM TCONDITION WHERE RULE_ID=%1").arg(r1));
+    const int r3 = rule(t, s1, diag, flu, 90);
+    condition(r3, cough, coughYes, 5);
+    TDataModule1::instance().FreshGraph(t);
+    for (const char *test : {"completeness", "consistency", "connectivity"}) {
+        const CliRun r = verify({"--task", task, "--test", test, "--brief"});
+        EXPECT_EQ(r.code, 0) << test << r.out.toStdString() << r.err.toStdString();
+    }
+    EXPECT_EQ(verify({"--task", task, "--test", "completeness", "--brief"}).out,
+              text(verification::completenessReport(t, true)));
+
+    // Errors: exit code 2, a message on stderr, nothing on stdout.
+    const QStringList errors[] = {
+        {"--task", "9999", "--test", "consistency"},
+        {"--task", task, "--test", "everything"},
+        {"--test", "completeness"},
+    };
+    for (const QStringList &args : errors) {
+        const CliRun r = verify(args);
+        EXPECT_EQ(r.code, 2) << args.join(' ').toStdString();
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(r.err.isEmpty());
+    }
+    const CliRun noBase = runCli({"--db", dir_.path() + "/none", "verify", "--task", "1", "--test", "connectivity"},
+                                 configDir());
+    EXPECT_EQ(noBase.code, 2) << noBase.err.toStdString();
+    EXPECT_EQ(noBase.out, "");
+}

@@ -1,0 +1,313 @@
+#include "ui/RecordPanel.h"
+
+#include "kb/Sql.h"
+#include "ui/Guard.h"
+#include "ui/Prompts.h"
+
+#include <QAction>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace ui {
+
+QString listMessage(const QString &prefix, const QStringList &items, ListFormat format)
+{
+    QString text = prefix;
+    if (format == ListFormat::QuotedLines) {
+        // Line feed before carriage return: the order the messages have always had (the
+        // message box shows them as one line break).
+        for (const QString &item : items)
+            text += QStringLiteral("\n\r\"") + item + QLatin1Char('"');
+    } else {
+        text += items.join(QStringLiteral(", "));
+    }
+    return text;
+}
+
+RecordPanel::RecordPanel(QWidget *parent, Parts parts) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    toolBar_ = new QToolBar(this);
+    toolBar_->setIconSize(QSize(20, 20));
+    grid_ = new RecordGrid(this);
+    layout->addWidget(toolBar_);
+    layout->addWidget(grid_, 1);
+    connect(grid_, &RecordGrid::currentRecordChanged, this, &RecordPanel::currentRecordChanged);
+    connect(grid_, &RecordGrid::titleClicked, this, [this](int column, const QString &) {
+        guarded(window(), [this, column] { sortBy(column); });
+    });
+
+    if (parts & Navigator) {
+        grid_->addNavigator(toolBar_);
+        tools_ << toolBar_->actions();
+    }
+    if (!(parts & Commands))
+        return;
+    if (parts & Navigator)
+        toolBar_->addSeparator();
+    tool(QStyle::SP_FileDialogNewFolder, QStringLiteral("Добавить запись"), &RecordPanel::addRecord)
+        ->setObjectName(QStringLiteral("toolAdd"));
+    tool(QStyle::SP_TrashIcon, QStringLiteral("Удалить запись"), &RecordPanel::deleteRecord)
+        ->setObjectName(QStringLiteral("toolDelete"));
+    tool(QStyle::SP_FileDialogDetailedView, QStringLiteral("Исправить запись"), &RecordPanel::changeRecord)
+        ->setObjectName(QStringLiteral("toolChange"));
+
+    auto menuItem = [this](void (RecordPanel::*cmd)()) {
+        auto *a = new QAction(this);
+        connectGuarded(a, &QAction::triggered, this, [this, cmd] { (this->*cmd)(); });
+        grid_->addAction(a);
+        return a;
+    };
+    menuAdd_ = menuItem(&RecordPanel::addRecord);
+    menuDelete_ = menuItem(&RecordPanel::deleteRecord);
+    menuChange_ = menuItem(&RecordPanel::changeRecord);
+    setShortcuts(QKeySequence(Qt::CTRL | Qt::Key_I), QKeySequence(Qt::CTRL | Qt::Key_D),
+                 QKeySequence(Qt::CTRL | Qt::Key_U));
+    grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // Enter or a double-click on a row changes the record.
+    connectGuarded(grid_, &QAbstractItemView::activated, this, [this] { changeRecord(); });
+}
+
+QAction *RecordPanel::tool(int standardIcon, const QString &hint, void (RecordPanel::*cmd)())
+{
+    QAction *a = toolBar_->addAction(style()->standardIcon(QStyle::StandardPixmap(standardIcon)), hint);
+    a->setToolTip(hint);
+    connectGuarded(a, &QAction::triggered, this, [this, cmd] { (this->*cmd)(); });
+    tools_ << a;
+    return a;
+}
+
+QToolBar *RecordPanel::takeToolBar()
+{
+    layout()->removeWidget(toolBar_);
+    return toolBar_;
+}
+
+void RecordPanel::setColumns(const QList<GridColumn> &columns, bool sortable)
+{
+    grid_->setColumns(columns);
+    grid_->setSortable(sortable);
+}
+
+void RecordPanel::setStatement(const QString &head, const QString &order, const QString &sortBy)
+{
+    setStatement([head] { return head; }, order, sortBy);
+}
+
+void RecordPanel::setStatement(std::function<QString()> head, const QString &order, const QString &sortBy)
+{
+    head_ = std::move(head);
+    order_ = order;
+    sortBy_ = sortBy;
+}
+
+void RecordPanel::setMenuCaptions(const QString &add, const QString &remove, const QString &change)
+{
+    if (!menuAdd_)
+        return;
+    menuAdd_->setText(add);
+    menuDelete_->setText(remove);
+    menuChange_->setText(change);
+}
+
+void RecordPanel::setShortcuts(const QKeySequence &add, const QKeySequence &remove, const QKeySequence &change)
+{
+    if (!menuAdd_)
+        return;
+    menuAdd_->setShortcut(add);
+    menuDelete_->setShortcut(remove);
+    menuChange_->setShortcut(change);
+}
+
+void RecordPanel::setToolHints(bool shown)
+{
+    // The hints are the buttons' texts as well; a button without a hint has no text.
+    for (QAction *a : std::as_const(tools_)) {
+        if (!a->property("hint").isValid())
+            a->setProperty("hint", a->toolTip());
+        const QString hint = shown ? a->property("hint").toString() : QString();
+        a->setText(hint);
+        a->setToolTip(hint);
+    }
+}
+
+void RecordPanel::setRepositioning(Reposition afterAdd, Reposition afterChange, Reposition afterDelete)
+{
+    afterAdd_ = afterAdd;
+    afterChange_ = afterChange;
+    afterDelete_ = afterDelete;
+}
+
+void RecordPanel::setMaster(RecordPanel *master)
+{
+    master_ = master;
+    connectGuarded(master->grid(), &RecordGrid::currentRecordChanged, this, [this] { followMaster(); });
+}
+
+void RecordPanel::setMasterRefresh(bool afterAdd, bool afterChange, bool afterDelete)
+{
+    masterAfterAdd_ = afterAdd;
+    masterAfterChange_ = afterChange;
+    masterAfterDelete_ = afterDelete;
+}
+
+bool RecordPanel::masterHasRecord() const { return !master_ || !master_->grid()->isEmpty(); }
+
+void RecordPanel::followMaster()
+{
+    // Another master record: its details in their default order, under plain titles.
+    sortAlias_.clear();
+    grid_->records()->setHighlightedColumn(-1);
+    open();
+}
+
+QString RecordPanel::listSql() const
+{
+    if (!head_)
+        return {};
+    return sortAlias_.isEmpty() ? head_() + order_ : head_() + sortBy_ + sortAlias_;
+}
+
+void RecordPanel::open()
+{
+    sortAlias_.clear();
+    reopen();
+}
+
+void RecordPanel::reopen()
+{
+    if (!masterHasRecord()) {
+        close();
+        emit currentRecordChanged();
+        return;
+    }
+    grid_->open(listSql());
+}
+
+bool RecordPanel::reopenOn(qint64 oid)
+{
+    reopen();
+    return !grid_->isEmpty() && grid_->locate(QStringLiteral("OID"), oid);
+}
+
+void RecordPanel::close() { grid_->close(); }
+
+void RecordPanel::sortBy(int column)
+{
+    const QList<GridColumn> &columns = grid_->records()->columns();
+    if (column < 0 || column >= columns.size() || !masterHasRecord())
+        return;
+    grid_->records()->setHighlightedColumn(column);
+    sortAlias_ = columns[column].alias;
+    grid_->open(listSql());
+}
+
+void RecordPanel::refresh(Reposition how, bool viaMaster, qint64 masterOid, qint64 oid, int row)
+{
+    if (master_ && viaMaster)
+        master_->reopenOn(masterOid);  // which reads this list again in its default order
+    else
+        reopen();
+    switch (how) {
+    case Reposition::First:
+        break;
+    case Reposition::Remembered:
+        grid_->setCurrentRow(row);
+        break;
+    case Reposition::SameOid:
+        grid_->locate(QStringLiteral("OID"), oid);
+        break;
+    case Reposition::Last:
+        grid_->last();
+        break;
+    }
+}
+
+void RecordPanel::addRecord()
+{
+    if (!masterHasRecord() || !editor_ || (ready_ && !ready_()))
+        return;
+    const qint64 masterOid = master_ ? master_->oid() : 0;
+    const qint64 id = oid();
+    const int row = grid_->currentRow();
+    editor_(0, 0);
+    refresh(afterAdd_, masterAfterAdd_, masterOid, id, row);
+    emit commandRan(Command::Add);
+}
+
+void RecordPanel::changeRecord()
+{
+    if (grid_->isEmpty() || !editor_ || (ready_ && !ready_()))
+        return;
+    const qint64 masterOid = master_ ? master_->oid() : 0;
+    const qint64 id = grid_->oid();
+    const int row = grid_->currentRow();
+    editor_(1, id);
+    refresh(afterChange_, masterAfterChange_, masterOid, id, row);
+    emit commandRan(Command::Change);
+}
+
+bool runDeletion(QWidget *parent, const Deletion &deletion, qint64 id)
+{
+    Prompts &prompts = Prompts::instance();
+    const QString oid = QString::number(id);
+    {
+        kb::Query work;
+        for (const DependencyCheck &check : deletion.checks) {
+            QString refusal;
+            if (check.custom) {
+                refusal = check.custom(oid);
+            } else {
+                work.setSql(check.sqlPrefix + oid);
+                work.open();
+                QStringList items;
+                for (; !work.eof(); work.next())
+                    items << work.value(0).toString();
+                if (!items.isEmpty())
+                    refusal = check.listItems ? listMessage(check.messagePrefix, items, check.format)
+                                              : check.messagePrefix;
+            }
+            if (!refusal.isEmpty()) {
+                prompts.warning(parent, refusal);
+                return false;
+            }
+        }
+    }
+    try {
+        kb::Transaction transaction;
+        for (const QString &statement : deletion.statements)
+            kb::execSql(statement + oid);
+        transaction.commit();
+    } catch (const kb::DbError &) {
+        const QString failed = deletion.failedMessage ? deletion.failedMessage() : QString();
+        if (failed.isEmpty())
+            throw;
+        prompts.error(parent, failed);
+        return false;
+    }
+    return true;
+}
+
+void RecordPanel::deleteRecord()
+{
+    if (grid_->isEmpty())
+        return;
+    Prompts &prompts = Prompts::instance();
+    const QString question =
+        deletion_.question ? deletion_.question() : QStringLiteral("Вы уверены, что нужно удалить запись?");
+    if (!prompts.ask(window(), question))
+        return;
+    const qint64 masterOid = master_ ? master_->oid() : 0;
+    const qint64 id = grid_->oid();
+    const int row = grid_->currentRow();
+    // The work queries of the checks leave the list on its current record.
+    if (!runDeletion(window(), deletion_, id))
+        return;
+    refresh(afterDelete_, masterAfterDelete_, masterOid, id, row);
+    emit commandRan(Command::Delete);
+}
+
+}  // namespace ui

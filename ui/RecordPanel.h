@@ -1,0 +1,194 @@
+#pragma once
+// A record panel: a tool bar with the record navigator and the add, delete and change
+// commands (also in the grid's context menu, with their shortcuts), and the grid of one list
+// statement. A click on a column title sorts by that column and paints its title white. Add and
+// change open the kind's edit form; delete asks, runs the dependency checks, and runs the
+// delete statements in one transaction. After every command the list is read again and the
+// current record put where the kind wants it.
+//
+// A list form is one panel beside a detail pane (ui::ListForm). A master-detail form is two
+// panels: the detail's statement is built from the master's current record, and every move
+// of the master re-reads the detail in its own default order. The values form is put together
+// so (editors/Value.cpp); the shape, in short:
+//
+//     auto *master = new ui::RecordPanel(this, ui::RecordPanel::Navigator);
+//     master->setColumns({{"INAME", "Сущность", 406}});
+//     master->setStatement(entitiesSql, " ORDER BY  FACT_NAME ");
+//
+//     auto *detail = new ui::RecordPanel(this, ui::RecordPanel::Commands);
+//     detail->setColumns({{"OMEAN", "Значение", 408}});
+//     detail->setStatement([master] { return valuesOfEntity + QString::number(master->oid()); },
+//                          " ORDER BY VALUE_MEAN ");
+//     detail->setMaster(master);   // the master's moves re-read the detail
+//     detail->setMenuCaptions("Добавить значение", "Удалить значение", "Изменить значение");
+//     detail->setEditor([=](int mode, qint64 id) { EditValue(this, mode, id, master->oid(), ...); });
+//     detail->setRepositioning(Reposition::First, Reposition::SameOid, Reposition::First);
+//     detail->setDeletion({question, {checks...}, {"DELETE FROM TVALUE WHERE VALUE_ID="}, failed});
+//     connect(detail, &RecordPanel::currentRecordChanged, this, [this] { RText(); });
+//
+// After a command of the detail, the master is read again and its record located by OID
+// (which re-reads the detail), then the detail's record is put in place; setMasterRefresh()
+// says which commands re-read only the detail. commandRan() tells the form that a command
+// ran (a rules form sets its change flag there).
+
+#include "ui/RecordGrid.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QToolBar;
+
+namespace ui {
+
+// Where the current record goes after a command has read the list again.
+enum class Reposition {
+    Remembered,  // the row that was current before
+    First,
+    SameOid,     // the record with the OID that was current (the first when it is gone)
+    Last,
+};
+
+// How a refusal lists the dependants it found.
+enum class ListFormat {
+    QuotedLines,  // prefix, then each item on its own line in double quotes
+    Commas,       // prefix, then the items separated by ", "
+};
+
+// The refusal text: the prefix followed by the items in the given format.
+QString listMessage(const QString &prefix, const QStringList &items, ListFormat format);
+
+// One check before a deletion: a SELECT whose rows refuse it, listed in the message.
+struct DependencyCheck {
+    QString sqlPrefix;      // a SELECT ending where the record's OID is appended
+    QString messagePrefix;  // the refusal text before the items
+    ListFormat format = ListFormat::QuotedLines;
+    bool listItems = true;  // false: the refusal is the prefix alone
+    // A check of its own instead (for refusals built from several columns): given the OID,
+    // the refusal text, or empty to go on.
+    std::function<QString(const QString &oid)> custom = {};
+};
+
+// How a record is deleted.
+struct Deletion {
+    // The confirmation; none: "Вы уверены, что нужно удалить запись?".
+    std::function<QString()> question;
+    // Run in order; the first that finds dependants refuses, and nothing is deleted.
+    QList<DependencyCheck> checks;
+    // Statement prefixes, each followed by the OID, run in this order in one transaction
+    // (a record's conditions before the record).
+    QStringList statements;
+    // The text shown when a statement fails; none or empty: the general error display.
+    std::function<QString()> failedMessage;
+};
+
+// Deletes one record as a deletion describes it, without asking: the checks first (the first
+// refusal is said and nothing is deleted), then the statements in one transaction. True when
+// the record was deleted. A panel's delete command and the record operations that other
+// windows share (the network's menu) go through it alike.
+bool runDeletion(QWidget *parent, const Deletion &deletion, qint64 id);
+
+class RecordPanel : public QWidget {
+    Q_OBJECT
+public:
+    enum Part { Navigator = 0x1, Commands = 0x2 };
+    Q_DECLARE_FLAGS(Parts, Part)
+    enum class Command { Add, Change, Delete };
+
+    explicit RecordPanel(QWidget *parent, Parts parts = Parts(Navigator) | Commands);
+
+    RecordGrid *grid() const { return grid_; }
+    QToolBar *toolBar() const { return toolBar_; }
+    // Takes the tool bar out of the panel, for a form that lays it out across its top.
+    QToolBar *takeToolBar();
+    // The grid's menu items (null without the commands).
+    QAction *addAction() const { return menuAdd_; }
+    QAction *deleteAction() const { return menuDelete_; }
+    QAction *changeAction() const { return menuChange_; }
+    // The current record's OID (0 when the list is empty).
+    qint64 oid() const { return grid_->isEmpty() ? 0 : grid_->oid(); }
+
+    // --- Set up by the form -----------------------------------------------------------------
+
+    void setColumns(const QList<GridColumn> &columns, bool sortable = false);
+    // The list statement: `head` and `order` until a title is clicked, then `head`, `sortBy`
+    // and the clicked column's alias. A detail panel's head is built from its master's record.
+    void setStatement(const QString &head, const QString &order, const QString &sortBy = {});
+    void setStatement(std::function<QString()> head, const QString &order, const QString &sortBy = {});
+    void setMenuCaptions(const QString &add, const QString &remove, const QString &change);
+    // Ctrl+I, Ctrl+D and Ctrl+U unless set.
+    void setShortcuts(const QKeySequence &add, const QKeySequence &remove, const QKeySequence &change);
+    // Whether the tool buttons tell their hints ("Первая запись", "Добавить запись" ...).
+    void setToolHints(bool shown);
+    // Opens the kind's edit form: mode 0 new (id 0), mode 1 change.
+    void setEditor(std::function<void(int mode, qint64 id)> edit) { editor_ = std::move(edit); }
+    // What add and change need besides a master record (a rule's conditions: its header read).
+    void setPrecondition(std::function<bool()> ready) { ready_ = std::move(ready); }
+    void setRepositioning(Reposition afterAdd, Reposition afterChange, Reposition afterDelete);
+    void setDeletion(const Deletion &deletion) { deletion_ = deletion; }
+    Deletion &deletion() { return deletion_; }
+    // Makes this panel the detail of another.
+    void setMaster(RecordPanel *master);
+    RecordPanel *master() const { return master_; }
+    // Which commands read the master again (all unless set); the others re-read this list only.
+    void setMasterRefresh(bool afterAdd, bool afterChange, bool afterDelete);
+
+    // --- Used by the form and the user ------------------------------------------------------
+
+    // Runs the statement in its default order (a detail without a master record is emptied).
+    void open();
+    // Runs the current statement (sorted, if it was) again; the first record becomes current.
+    void reopen();
+    // Runs it again and makes the record with the OID current (true when it was found).
+    bool reopenOn(qint64 oid);
+    void close();
+    // The statement the list runs now.
+    QString listSql() const;
+
+    void addRecord();
+    void changeRecord();
+    void deleteRecord();
+    // A click on the title of a column.
+    void sortBy(int column);
+
+signals:
+    // The current record changed (also after every reading of the list).
+    void currentRecordChanged();
+    // A command ran: add and change whether or not the edit form saved, delete when the
+    // record was deleted.
+    void commandRan(ui::RecordPanel::Command command);
+
+private:
+    QAction *tool(int standardIcon, const QString &hint, void (RecordPanel::*cmd)());
+    bool masterHasRecord() const;
+    // Reads the lists again after a command and puts the current record as asked.
+    void refresh(Reposition how, bool viaMaster, qint64 masterOid, qint64 oid, int row);
+    void followMaster();
+
+    RecordGrid *grid_;
+    QToolBar *toolBar_;
+    QList<QAction *> tools_;
+    QAction *menuAdd_ = nullptr;
+    QAction *menuDelete_ = nullptr;
+    QAction *menuChange_ = nullptr;
+
+    std::function<QString()> head_;
+    QString order_;
+    QString sortBy_;
+    QString sortAlias_;  // empty: the default order
+    std::function<void(int, qint64)> editor_;
+    std::function<bool()> ready_;
+    Deletion deletion_;
+    Reposition afterAdd_ = Reposition::First;
+    Reposition afterChange_ = Reposition::SameOid;
+    Reposition afterDelete_ = Reposition::First;
+    RecordPanel *master_ = nullptr;
+    bool masterAfterAdd_ = true;
+    bool masterAfterChange_ = true;
+    bool masterAfterDelete_ = true;
+};
+
+}  // namespace ui
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(ui::RecordPanel::Parts)

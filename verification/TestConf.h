@@ -1,0 +1,18 @@
+#pragma once
+// The consistency test window "Тест непротиворечивости правил": per entity, the pairs of its
+// rules whose conditions are nested.
+
+#include "verification/TestWindow.h"
+
+namespace verification {
+
+class TfTestConf : public TestWindow {
+    Q_OBJECT
+public:
+    TfTestConf(QWidget *parent, int taskId);
+};
+
+// Opens the consistency test of a task, modally, centred on the screen.
+void ShowTestConf(QWidget *parent, int taskId);
+
+}  // namespace verification
