@@ -1,6 +1,7 @@
 #include "editors/RulePanels.h"
 
 #include "editors/RuleRecords.h"
+#include "ui/Delegates.h"
 #include "ui/Guard.h"
 
 #include <QAction>
@@ -64,12 +65,7 @@ QList<ui::GridColumn> conditionColumns(bool lowerCase)
 
 void showRelationNames(ui::RecordGrid *grid)
 {
-    ui::RecordModel *model = grid->records();
-    model->setCellHook([model](int row, const QString &alias, int role) -> QVariant {
-        if (role != Qt::DisplayRole || alias.compare(QLatin1String("NOTEQUAL"), Qt::CaseInsensitive) != 0)
-            return {};
-        return relationText(model->field(row, alias));
-    });
+    grid->setColumnDelegate(QStringLiteral("NOTEQUAL"), new ui::RelationDelegate(grid));
 }
 
 }  // namespace editors

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
@@ -38,6 +39,19 @@ public:
 private:
     QWidget *w_;
     bool was_;
+};
+
+// The rule numbers are set in bold.
+class BoldDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->font.setBold(true);
+    }
 };
 
 }  // namespace
@@ -66,15 +80,7 @@ TfrmRules::TfrmRules(QWidget *parent, ui::Workbench &workbench) : QDialog(parent
                                 {QStringLiteral("ONAME"), QStringLiteral("Сущность"), 153},
                                 {QStringLiteral("OMEAN"), QStringLiteral("Значение"), 400},
                                 {QStringLiteral("OSNAME"), QStringLiteral("Подзадача"), 150}});
-    ui::RecordModel *ruleModel = rules_->grid()->records();
-    ruleModel->setCellHook([this](int, const QString &alias, int role) -> QVariant {
-        if (role == Qt::FontRole && alias == QLatin1String("OID")) {
-            QFont f = rules_->grid()->font();
-            f.setBold(true);
-            return f;
-        }
-        return {};
-    });
+    rules_->grid()->setColumnDelegate(QStringLiteral("OID"), new BoldDelegate(this));
     conditions_->grid()->setColumns(editors::conditionColumns(false));
     editors::showRelationNames(conditions_->grid());
     down->addWidget(rules_);

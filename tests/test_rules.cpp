@@ -577,7 +577,7 @@ QStringList gridRows(ui::RecordGrid *grid)
     for (int r = 0; r < m->rowCount(); ++r) {
         QStringList cells;
         for (int c = 0; c < m->columnCount(); ++c)
-            cells << m->data(m->index(r, c), Qt::DisplayRole).toString();
+            cells << grid->cellText(r, c);
         out << cells.join('\t');
     }
     return out;
