@@ -57,6 +57,7 @@ TfedCondPop::TfedCondPop(QWidget *parent, ui::Workbench &workbench, qint64 ruleI
     header->addWidget(trust_, 3, 0);
     header->addWidget(value_, 3, 1);
     header->setColumnStretch(1, 1);
+    header->setColumnMinimumWidth(0, fontMetrics().horizontalAdvance(QStringLiteral("с достоверностью")) + 12);
     outer->addLayout(header);
 
     panel_ = new editors::GridPanel(QStringLiteral("При выполнении условий"), true, this);
@@ -123,14 +124,21 @@ void TfedCondPop::FormShow()
     fact_->setText(header.asString(QStringLiteral("FACT_NAME")));
     trust_->setText(kb::numberText(header.value(QStringLiteral("TRUST"))));
     const qint64 valueId = header.asInteger(QStringLiteral("VALUE_ID"));
+    // Long texts show from their beginning, and whole in the tool tip.
+    auto show = [](QLineEdit *box, const QString &text) {
+        box->setText(text);
+        box->setCursorPosition(0);
+        box->setToolTip(text);
+    };
+    show(fact_, fact_->text());
     if (valueId == -1) {
-        value_->setText(header.asString(QStringLiteral("ACTION")));
+        show(value_, header.asString(QStringLiteral("ACTION")));
         headerFilled_ = true;
     } else {
         kb::Query mean(QStringLiteral("SELECT VALUE_MEAN FROM TVALUE  WHERE VALUE_ID=") + QString::number(valueId));
         mean.open();
         headerFilled_ = !mean.eof();
-        value_->setText(mean.eof() ? QString() : mean.asString(QStringLiteral("VALUE_MEAN")));
+        show(value_, mean.eof() ? QString() : mean.asString(QStringLiteral("VALUE_MEAN")));
     }
     FreshCond();
     panel_->grid()->setFocus();

@@ -4,6 +4,9 @@
 
 #include "TestKb.h"
 
+#include "app/Commands.h"
+#include "app/MainMenu.h"
+
 #include "editors/ActionField.h"
 #include "editors/MasterFunc.h"
 #include "editors/RuleRecords.h"
@@ -830,4 +833,172 @@ TEST_F(RuleList, ClosingRebuildsTheNetworkOnlyAfterAChange)
     }
     EXPECT_EQ(prompts.texts(), QStringList{"Не определена определяемая сущность"});
     EXPECT_TRUE(network().isEmpty());
+}
+
+// --- The conditions of one rule -----------------------------------------------------------------
+
+TEST_F(RuleList, OneRuleConditionsForm)
+{
+    ScriptedPrompts prompts;
+    ui::ScriptedModal modal;
+    const QStringList before = network();
+    {
+        TfedCondPop form(nullptr, wb, r1);
+        form.show();
+        EXPECT_EQ(form.windowTitle(), "Редактирование условий");
+        EXPECT_EQ(form.panel()->caption()->text(), "При выполнении условий");
+        EXPECT_EQ((QStringList{form.ruleBox()->text(), form.factBox()->text(), form.valueBox()->text(),
+                               form.trustBox()->text()}),
+                  (QStringList{n(r1), "Диагноз", "Грипп", "80"}));
+        EXPECT_EQ(gridRows(form.grid()), (QStringList{tsv("Кашель", "Равно", "Есть", "Кашель?"),
+                                                      tsv("Температура", "Меньше или равно", "37", "Температура?")}));
+        EXPECT_EQ(form.addAction()->shortcut(), QKeySequence("Ins"));
+        EXPECT_EQ(form.deleteAction()->shortcut(), QKeySequence("Del"));
+        EXPECT_EQ(form.changeAction()->shortcut(), QKeySequence("F4"));
+
+        // Sorted by value, the numeric condition is still there, and deleting takes the right row.
+        form.sortBy(2);
+        EXPECT_EQ(gridRows(form.grid()).value(0).section('\t', 0, 0), "Температура") << "\"37\" before \"Есть\"";
+        form.grid()->setCurrentRow(1);
+        prompts.answers = {true};
+        form.deleteClick();
+        EXPECT_EQ(rows("SELECT COND_ID FROM TCONDITION WHERE RULE_ID=" + n(r1)), QStringList{n(c2)});
+        EXPECT_TRUE(wb.RuleConditionsChanged);
+
+        // Adding goes to the last row; changing stays on the changed condition.
+        modal.drivers.push_back(onForm<TfedCond>([](TfedCond *f) {
+            pick(f->factList(), "Кашель");
+            pick(f->valueList(), "Нет");
+            f->saveButton()->click();
+        }));
+        form.addClick();
+        EXPECT_EQ(form.grid()->rowCount(), 2);
+        EXPECT_EQ(form.grid()->currentRow(), 1);
+        form.grid()->setCurrentRow(0);
+        const QString changed = form.grid()->text("COND_ID");
+        modal.drivers.push_back(onForm<TfedCond>([](TfedCond *f) {
+            EXPECT_TRUE(f->windowTitle().startsWith("Редактирование условия для правила "));
+            f->saveButton()->click();
+        }));
+        form.changeClick();
+        EXPECT_EQ(form.grid()->text("COND_ID"), changed);
+        form.okButton()->click();
+    }
+    EXPECT_NE(network(), before) << "closed after a change: the network is rebuilt";
+
+    // A rule that is not there: nothing is shown and nothing can be added.
+    TfedCondPop missing(nullptr, wb, 9999);
+    missing.show();
+    EXPECT_TRUE(missing.ruleBox()->text().isEmpty());
+    missing.addClick();
+    missing.changeClick();
+    EXPECT_EQ(modal.opened.size(), 2);
+
+    // A numeric conclusion shows its action as the value.
+    TfedCondPop numeric(nullptr, wb, r2);
+    numeric.show();
+    EXPECT_EQ(numeric.valueBox()->text(), "[t] + 1");
+    EXPECT_TRUE(numeric.grid()->isEmpty());
+}
+
+TEST_F(RuleList, OneRuleFormLeavesTheNetworkWithoutAChange)
+{
+    ScriptedPrompts prompts;
+    ui::ScriptedModal modal;  // each opening is closed at once, as with Esc
+    insert("INSERT INTO TVER (NVER, OBJ_ID, VERT, HOR, TASK_ID, RULE_ID, TERMIN, GOAL_ID) VALUES (99, 0, 1, 1, " +
+           n(taskId) + ", 0, 'F', 0)");
+    const QStringList stale = network();
+    editors::EditRuleConditions(nullptr, wb, r1);
+    EXPECT_EQ(network(), stale);
+    // Without a goal nothing is said here, and the rows are thrown away.
+    wb.RuleConditionsChanged = true;
+    kb::execSql("UPDATE TFACT SET GOAL=0");
+    editors::EditRuleConditions(nullptr, wb, r1);
+    EXPECT_TRUE(network().isEmpty());
+    EXPECT_TRUE(prompts.said.isEmpty());
+}
+
+// --- The main window ------------------------------------------------------------------------------
+
+TEST_F(RuleList, MainWindowOpensTheRuleListAndRedrawsAfterIt)
+{
+    ScriptedPrompts prompts;
+    ui::ScriptedModal modal;
+    TForm1 w;
+    w.show();
+    w.selectTaskById(taskId, "Ангина");
+    ASSERT_TRUE(w.action(app::Command::Rules)->isEnabled());
+    modal.drivers.push_back([&prompts](QDialog *d) {
+        auto *list = qobject_cast<TfrmRules *>(d);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->ruleGrid()->rowCount(), 2);
+        prompts.answers = {true};
+        list->deleteRuleClick();
+        list->okButton()->click();
+    });
+    w.action(app::Command::Rules)->trigger();
+    EXPECT_EQ(modal.opened, QStringList{"Правила"});
+    EXPECT_TRUE(w.state().RulesChanged) << "the flag lives in the workbench";
+    EXPECT_TRUE(rows("SELECT RULE_ID FROM TRULE WHERE RULE_ID=" + n(r1)).isEmpty());
+    const QString listing = w.rulesPane()->lines().join('\n');
+    EXPECT_TRUE(listing.contains("Правило " + n(r2) + ",")) << "the listing was rebuilt";
+    EXPECT_FALSE(listing.contains("Правило " + n(r1) + ","));
+    EXPECT_TRUE(prompts.texts(Kind::Error).isEmpty()) << prompts.texts().join('|').toStdString();
+}
+
+// --- How the forms look ----------------------------------------------------------------------------
+
+// Every form of this room with long entity names and a rule of ten conditions, saved as
+// pictures in the test directory for a look by eye; the long names must not widen the editors.
+TEST_F(RuleList, FormsWithLongNamesAndTenConditions)
+{
+    ScriptedPrompts prompts;
+    const QString longName = "Длительность лихорадочного периода у пациента до обращения к врачу общей практики";
+    const int longFact = fact(taskId, longName, "long", "C", 0, 0, 0, 0, longName + " — сколько дней?");
+    const int longValue = value(longFact, "Более недели с ежедневными подъёмами температуры к вечеру");
+    const int big = rule(taskId, first, longFact, longValue, 70);
+    for (int i = 0; i < 10; ++i) {
+        if (i % 2)
+            condition(big, temperature, -1, 1 + i % 6, "СЛОЖЕНИЕ([t]; " + QString::number(i) + ")");
+        else
+            condition(big, i % 4 ? cough : longFact, i % 4 ? coughYes : longValue, i % 4 ? 5 : 2);
+    }
+    auto shoot = [](QWidget &w, const QString &name) {
+        EXPECT_TRUE(w.grab().save(shotPath(name))) << name.toStdString();
+    };
+    {
+        auto form = openList();
+        form->ruleGrid()->locate("OID", big);
+        EXPECT_EQ(form->conditionGrid()->rowCount(), 10);
+        EXPECT_EQ(form->pane()->lines().count("и"), 9);
+        shoot(*form, "rules");
+    }
+    {
+        TfedCondPop form(nullptr, wb, big);
+        form.show();
+        shoot(form, "condpop");
+    }
+    {
+        TfedRule form(nullptr, ctx, 1, big);
+        form.show();
+        EXPECT_LE(form.width(), 700) << "a long name does not widen the editor";
+        EXPECT_EQ(form.factList()->toolTip(), longName) << "the whole name in the tool tip";
+        shoot(form, "edrule");
+        pick(form.factList(), "Температура");
+        shoot(form, "edrule_numeric");
+    }
+    {
+        TfedCond form(nullptr, ctx, 0, big, 0, false);
+        form.show();
+        pick(form.factList(), longName);
+        EXPECT_LE(form.width(), 700);
+        shoot(form, "edcond");
+        pick(form.factList(), "Температура");
+        shoot(form, "edcond_numeric");
+    }
+    {
+        TfMasterFunc master;
+        master.show();
+        shoot(master, "masterfunc");
+    }
 }
