@@ -5,6 +5,7 @@
 #include "app/MainMenu.h"
 
 #include "editors/Fraction.h"
+#include "editors/Meta.h"
 #include "editors/Obj.h"
 #include "editors/Rules.h"
 #include "editors/Task.h"
@@ -51,6 +52,12 @@ void TForm1::connectEditors()
         editors::ShowRuleList(this, state_);
         FreshGraph();
         Rule_Cond();
+    });
+    handle(Command::Meta, [this, current] {
+        // Closing the list has rebuilt the task's network tables; the picture is read again
+        // from them.
+        editors::ShowMetarules(this, current());
+        FreshGraph();
     });
     handle(Command::TestFull, [this] { verification::ShowTestRule(this, state_.taskId); });
     handle(Command::TestConf, [this] { verification::ShowTestConf(this, state_.taskId); });

@@ -6,6 +6,7 @@
 #include "editors/edCond.h"
 #include "editors/edRule.h"
 #include "kb/Sql.h"
+#include "ui/Delegates.h"
 #include "ui/DetailPane.h"
 #include "ui/EditForm.h"
 #include "ui/FormSize.h"
@@ -19,7 +20,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
@@ -39,19 +39,6 @@ public:
 private:
     QWidget *w_;
     bool was_;
-};
-
-// The rule numbers are set in bold.
-class BoldDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->font.setBold(true);
-    }
 };
 
 }  // namespace
@@ -80,7 +67,7 @@ TfrmRules::TfrmRules(QWidget *parent, ui::Workbench &workbench) : QDialog(parent
                                 {QStringLiteral("ONAME"), QStringLiteral("Сущность"), 153},
                                 {QStringLiteral("OMEAN"), QStringLiteral("Значение"), 400},
                                 {QStringLiteral("OSNAME"), QStringLiteral("Подзадача"), 150}});
-    rules_->grid()->setColumnDelegate(QStringLiteral("OID"), new BoldDelegate(this));
+    rules_->grid()->setColumnDelegate(QStringLiteral("OID"), new ui::BoldDelegate(this));
     conditions_->grid()->setColumns(editors::conditionColumns(false));
     editors::showRelationNames(conditions_->grid());
     down->addWidget(rules_);
