@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -626,6 +627,11 @@ TEST_F(NetworkWindow, TheRuleItemsOpenTheirForms)
         EXPECT_EQ(drawn(*w).size(), 3) << c.title;
     }
     EXPECT_TRUE(prompts.texts(ui::ScriptedPrompts::Kind::Error).isEmpty()) << prompts.texts().join('|').toStdString();
+
+    // The menu after a press on the rule, as a picture in the test directory for a look by eye.
+    w->networkPopup()->prepare(network::Hit{0, r});
+    w->networkPopup()->adjustSize();
+    EXPECT_TRUE(w->networkPopup()->grab().save(QDir::currentPath() + "/shot_popup_rule.png"));
 }
 
 // Deleting a rule from the picture: asked first; the rule goes with its conditions, as from the
