@@ -6,6 +6,7 @@
 
 #include "editors/Fraction.h"
 #include "editors/Obj.h"
+#include "editors/Rules.h"
 #include "editors/Task.h"
 #include "editors/Topic.h"
 #include "editors/Value.h"
@@ -44,6 +45,12 @@ void TForm1::connectEditors()
         editors::ShowValues(this, current(), 0);
         Fact_Value();
         FreshGraph();
+    });
+    handle(Command::Rules, [this] {
+        // The list has rebuilt the network tables when anything changed (RulesChanged).
+        editors::ShowRuleList(this, state_);
+        FreshGraph();
+        Rule_Cond();
     });
     handle(Command::TestFull, [this] { verification::ShowTestRule(this, state_.taskId); });
     handle(Command::TestConf, [this] { verification::ShowTestConf(this, state_.taskId); });

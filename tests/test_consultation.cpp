@@ -520,11 +520,11 @@ TEST_F(ConsultationKb, CommandsEnabledInEachSituation)
 {
     using C = app::Command;
     const QList<C> usual = {C::DbPath, C::OrmixPath, C::IntPath, C::Pack, C::Exit, C::Topics, C::Tasks,
-                            C::Subtasks, C::Facts, C::Values, C::Start, C::Results, C::Clean, C::Ormix,
-                            C::Internet, C::TestFull, C::TestConf, C::TestLink, C::ZoomIn, C::ZoomOut,
-                            C::Rotate, C::About, C::Help};
+                            C::Subtasks, C::Facts, C::Values, C::Rules, C::Start, C::Results, C::Clean,
+                            C::Ormix, C::Internet, C::TestFull, C::TestConf, C::TestLink, C::ZoomIn,
+                            C::ZoomOut, C::Rotate, C::About, C::Help};
     const QList<C> withoutEngine = {C::DbPath, C::OrmixPath, C::IntPath, C::Pack, C::Exit, C::Topics,
-                                    C::Tasks, C::Subtasks, C::Facts, C::Values, C::Clean, C::Ormix,
+                                    C::Tasks, C::Subtasks, C::Facts, C::Values, C::Rules, C::Clean, C::Ormix,
                                     C::Internet, C::TestFull, C::TestConf, C::TestLink, C::ZoomIn,
                                     C::ZoomOut, C::Rotate, C::About, C::Help};
     const QList<C> inDialogue = {C::OrmixPath, C::IntPath, C::Pack, C::Exit, C::Clean, C::Ormix, C::Internet,

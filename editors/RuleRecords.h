@@ -1,0 +1,31 @@
+#pragma once
+// The record operations on rules and their conditions that several windows share (the rule
+// list, the one-rule conditions form, the network's menu). No widgets here: the callers ask
+// and tell the user; these only read and write the knowledge base.
+
+#include <QString>
+
+namespace editors {
+
+// Deletes a rule with its conditions, the conditions first, in one transaction: a failure
+// leaves both as they were (kb::DbError is thrown).
+void DeleteRule(qint64 ruleId);
+
+// Deletes one condition of a rule or of a metarule.
+void DeleteCondition(qint64 condId);
+
+// The conditions of one rule, both kinds: those on a symbolic entity with the value's text as
+// MEAN, those on a numeric entity (VALUE_ID -1) with their expression as MEAN. Fields:
+// FACT_ID, VALUE_ID, BOOL, COND_ID, RULE_ID, MEAN, FACT_NAME, FACT_QUESTION, NOTEQUAL.
+// orderBy is what follows " ORDER BY " (the entity name unless a title was clicked).
+QString ruleConditionsSql(qint64 ruleId, const QString &orderBy = QStringLiteral("F.FACT_NAME"));
+
+// Rebuilds the network tables of a task after its rules changed: the task's rows are thrown
+// away and the network of its goal is built. Returns false when the task has no goal entity;
+// its network tables are then left empty.
+bool RebuildRuleNetwork(int taskId);
+
+// What a cell or a text shows for a relation code: its name, "?" outside the table.
+QString relationText(const QVariant &code);
+
+}  // namespace editors

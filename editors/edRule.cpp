@@ -1,0 +1,332 @@
+#include "editors/edRule.h"
+
+#include "editors/ActionField.h"
+#include "editors/Choices.h"
+#include "kb/Sql.h"
+#include "ui/Guard.h"
+#include "ui/Modal.h"
+#include "ui/Prompts.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kTrustField = QStringLiteral("Коэффициент доверия (КД)");
+const QString kTrustTooHigh = QStringLiteral("Достоверность не может быть больше 100");
+const QString kNoSubtasks = QStringLiteral("В текущей задаче нет подзадач, а правило принадлежит подзадаче. "
+                                           "Сначала введите подзадачи задачи.");
+const QString kNoFacts = QStringLiteral("В текущей задаче нет сущностей. Сначала введите сущности задачи.");
+
+QString firstLetter(const QString &type) { return type.left(1); }
+
+}  // namespace
+
+namespace editors {
+
+QString unknownTypeMessage(const QString &factName, const QString &type)
+{
+    return QStringLiteral("У сущности \"") + factName + QStringLiteral("\" неизвестный тип данных \"") + type +
+           QStringLiteral("\": ожидается \"C\" (строковый список) или \"N\" (число). "
+                          "Такую сущность нельзя использовать в правиле.");
+}
+
+}  // namespace editors
+
+TfedRule::TfedRule(QWidget *parent, const editors::TaskContext &task, int mode, qint64 ruleId)
+    : ui::EditForm(parent, QStringLiteral("EdRule"), mode, ruleId, QStringLiteral("Сохранить")), task_(task)
+{
+    setObjectName(QStringLiteral("fedRule"));
+    setWindowTitle(QStringLiteral("Редактирование правил"));
+    auto *v = new QVBoxLayout(this);
+    auto *g = new QGridLayout;
+    auto label = [this](const QString &caption, QWidget *buddy) {
+        auto *l = new QLabel(caption, this);
+        l->setBuddy(buddy);
+        return l;
+    };
+
+    number_ = new QLineEdit(this);
+    number_->setObjectName(QStringLiteral("Edit2"));
+    number_->setReadOnly(true);
+    number_->setFocusPolicy(Qt::ClickFocus);
+    number_->setMaximumWidth(90);
+    ui::makeBold(number_);
+    trust_ = ui::numberBox(3, this);
+    trust_->setObjectName(QStringLiteral("MaskEdit1"));
+    trust_->setMaximumWidth(60);
+    ui::makeBold(trust_);
+    trust_->installEventFilter(this);
+    g->addWidget(label(QStringLiteral("Правило №"), number_), 0, 0);
+    g->addWidget(number_, 0, 1, Qt::AlignLeft);
+    g->addWidget(label(kTrustField, trust_), 0, 2, Qt::AlignRight);
+    g->addWidget(trust_, 0, 3);
+
+    subtask_ = editors::choiceList(this);
+    subtask_->setObjectName(QStringLiteral("ComboBox3"));
+    g->addWidget(label(QStringLiteral("Подзадача"), subtask_), 1, 0);
+    g->addWidget(subtask_, 1, 1, 1, 3);
+    source_ = new QLineEdit(this);
+    source_->setObjectName(QStringLiteral("Edit3"));
+    g->addWidget(label(QStringLiteral("Источник правила"), source_), 2, 0);
+    g->addWidget(source_, 2, 1, 1, 3);
+    fact_ = editors::choiceList(this);
+    fact_->setObjectName(QStringLiteral("ComboBox1"));
+    ui::makeBold(fact_);
+    g->addWidget(label(QStringLiteral("Сущность"), fact_), 3, 0);
+    g->addWidget(fact_, 3, 1, 1, 3);
+
+    // The value list and the action share one place: one of them is shown.
+    value_ = editors::choiceList(this);
+    value_->setObjectName(QStringLiteral("ComboBox2"));
+    ui::makeBold(value_);
+    action_ = new editors::ActionField(this);
+    auto *valueLabel = label(QStringLiteral("Значение"), value_);
+    g->addWidget(valueLabel, 4, 0);
+    g->addWidget(value_, 4, 1, 1, 3);
+    g->addWidget(action_, 4, 1, 1, 3);
+    g->setColumnStretch(1, 1);
+    g->setColumnMinimumWidth(1, 120);
+    v->addLayout(g);
+    v->addStretch(1);
+    v->addLayout(buttonRow());
+
+    // The user's choice of another entity (not the form's own selections while it opens).
+    ui::connectGuarded(fact_, &QComboBox::activated, this, [this] { factChanged(); });
+    connect(action_->edit(), &QLineEdit::textEdited, this, [this] {
+        // An opened numeric rule without an action can be saved once one is typed.
+        if (type_ == QLatin1String("N") && fact_->count() > 0 && subtask_->count() > 0)
+            saveButton()->setEnabled(true);
+    });
+
+    resize(536, 289);
+    setMinimumWidth(536);
+    setFixedHeight(289);
+}
+
+bool TfedRule::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == trust_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        checkTrust();
+    return ui::EditForm::eventFilter(watched, event);
+}
+
+void TfedRule::checkTrust()
+{
+    // Only a number above 100 is corrected here; a text that is no number is said when saving,
+    // so that leaving the field never traps the user in messages.
+    bool ok = false;
+    const int trust = trust_->displayText().trimmed().toInt(&ok);
+    if (ok && trust > 100) {
+        ui::Prompts::instance().warning(this, kTrustTooHigh);
+        trust_->setText(QStringLiteral("100"));
+    }
+}
+
+void TfedRule::applyType(qint64 factId)
+{
+    kb::Query q(QStringLiteral("select type from TFact  where fact_id=") + QString::number(factId));
+    q.open();
+    type_ = q.eof() ? QString() : firstLetter(q.asString(QStringLiteral("type")));
+}
+
+bool TfedRule::GetValue(qint64 factId)
+{
+    value_->clear();
+    if (type_ != QLatin1String("C"))
+        return true;
+    const int n = editors::fillChoices(value_,
+                                       QStringLiteral("SELECT VALUE_ID OID, VALUE_MEAN OMEAN  FROM TVALUE WHERE FACT_ID=") +
+                                           QString::number(factId) + QStringLiteral(" ORDER BY VALUE_MEAN"),
+                                       QStringLiteral("OMEAN"), QStringLiteral("OID"));
+    if (n == 0)
+        return false;
+    if (mode() == 0)
+        value_->setCurrentIndex(0);
+    else
+        editors::selectChoice(value_, storedValue_);
+    return true;
+}
+
+void TfedRule::factChanged()
+{
+    const qint64 fact = editors::chosenNumber(fact_);
+    applyType(fact);
+    if (type_ == QLatin1String("C")) {
+        GetValue(fact);
+        value_->show();
+        action_->hide();
+        saveButton()->setEnabled(true);
+    } else if (type_ == QLatin1String("N")) {
+        // A numeric conclusion has no value: the list is emptied so that no value of the
+        // entity chosen before is written with it.
+        value_->clear();
+        value_->hide();
+        action_->show();
+        saveButton()->setEnabled(true);
+    } else {
+        value_->clear();
+        value_->hide();
+        action_->hide();
+        saveButton()->setEnabled(false);
+        ui::Prompts::instance().warning(this, editors::unknownTypeMessage(fact_->currentText(), type_));
+    }
+}
+
+void TfedRule::FormShow()
+{
+    action_->hide();
+    value_->hide();
+    saveButton()->setEnabled(false);
+    const QString rule = QString::number(recordId());
+    const QString task = QString::number(task_.taskId);
+
+    kb::Query typeQuery(QStringLiteral("SELECT TYPE FROM TFACT F, TRULE R WHERE RULE_ID=") + rule +
+                        QStringLiteral(" AND R.FACT_ID=F.FACT_ID"));
+    typeQuery.open();
+    type_ = typeQuery.eof() ? QString() : firstLetter(typeQuery.value(0).toString());
+    if (type_ == QLatin1String("C")) {
+        action_->setText(QStringLiteral(" "));
+        value_->show();
+    } else if (type_ == QLatin1String("N")) {
+        action_->show();
+        value_->clear();
+    }
+
+    if (mode() == 1)
+        setWindowTitle(QStringLiteral("Редактирование утверждения"));
+    else
+        setWindowTitle(QStringLiteral("Ввод утверждения нового правила"));
+
+    subtask_->clear();
+    if (editors::fillChoices(subtask_,
+                             QStringLiteral(" SELECT SUBTASK_ID OID, SUBTASK_NAME INAME  FROM TSUBTASK WHERE TASK_ID=") +
+                                 task + QStringLiteral(" ORDER BY SUBTASK_NAME "),
+                             QStringLiteral("INAME"), QStringLiteral("OID")) == 0) {
+        ui::Prompts::instance().warning(this, kNoSubtasks);
+        return;
+    }
+    subtask_->setCurrentIndex(0);
+    fact_->clear();
+    if (editors::fillChoices(fact_,
+                             QStringLiteral(" SELECT FACT_ID OID, FACT_NAME INAME  FROM TFACT WHERE TASK_ID=") + task +
+                                 QStringLiteral(" ORDER BY FACT_NAME "),
+                             QStringLiteral("INAME"), QStringLiteral("OID")) == 0) {
+        ui::Prompts::instance().warning(this, kNoFacts);
+        return;
+    }
+    fact_->setCurrentIndex(0);
+
+    if (mode() == 1) {
+        number_->setText(rule);
+        kb::Query load(QStringLiteral("select rule_id , fact_name ,  trust , r.fact_id, r.value_id , r.subtask_id , "
+                                      "s.subtask_name , action , rule_source  from  tfact f, trule r, tsubtask s  "
+                                      "where r.rule_id=") +
+                       rule + QStringLiteral(" and f.fact_id=r.fact_id ") + QStringLiteral(" and s.subtask_id=r.subtask_id ") +
+                       QStringLiteral(" order by fact_name "));
+        load.open();
+        if (load.eof()) {
+            ui::Prompts::instance().warning(this, QStringLiteral("Правило № ") + rule +
+                                                      QStringLiteral(" не найдено: возможно, его удалили."));
+            return;
+        }
+        trust_->setText(kb::numberText(load.value(QStringLiteral("trust"))));
+        if (load.asInteger(QStringLiteral("value_id")) == -1)
+            action_->setText(load.asString(QStringLiteral("action")));
+        source_->setText(load.asString(QStringLiteral("rule_source")));
+        storedFact_ = load.asInteger(QStringLiteral("fact_id"));
+        storedValue_ = load.asInteger(QStringLiteral("value_id"));
+        storedSubtask_ = load.asInteger(QStringLiteral("subtask_id"));
+        if (!editors::selectChoice(subtask_, storedSubtask_))
+            subtask_->setCurrentIndex(0);
+        if (!editors::selectChoice(fact_, storedFact_))
+            fact_->setCurrentIndex(0);
+    } else {
+        number_->setText(QStringLiteral("....."));
+        source_->clear();
+        action_->setText(QString());
+        trust_->setText(QStringLiteral("100"));
+        factChanged();
+    }
+
+    if (type_ == QLatin1String("C")) {
+        if (GetValue(editors::chosenNumber(fact_)))
+            saveButton()->setEnabled(true);
+    } else if (type_ == QLatin1String("N")) {
+        saveButton()->setEnabled(!action_->text().isEmpty());
+    } else if (mode() == 1) {
+        ui::Prompts::instance().warning(this, editors::unknownTypeMessage(fact_->currentText(), type_));
+    }
+    subtask_->setFocus();
+}
+
+bool TfedRule::save()
+{
+    ui::Prompts &prompts = ui::Prompts::instance();
+    if (type_ != QLatin1String("C") && type_ != QLatin1String("N")) {
+        prompts.warning(this, editors::unknownTypeMessage(fact_->currentText(), type_));
+        return false;
+    }
+    const int trust = ui::wholeNumber(trust_, kTrustField);
+    if (trust > 100) {
+        prompts.warning(this, kTrustTooHigh);
+        trust_->setText(QStringLiteral("100"));
+        return false;
+    }
+    qint64 valueId = -1;
+    if (value_->count() > 0) {
+        if (value_->currentIndex() < 0) {
+            prompts.warning(this, QStringLiteral("Не выбрано значение сущности \"") + fact_->currentText() +
+                                      QStringLiteral("\". Выберите его в списке \"Значение\"."));
+            value_->setFocus();
+            return false;
+        }
+        valueId = editors::chosenNumber(value_);
+    }
+    if (type_ == QLatin1String("N") && !action_->check(task_.taskId))
+        return false;
+
+    kb::Query q;
+    const bool insert = mode() == 0;
+    if (insert) {
+        q.setSql(QStringLiteral("INSERT INTO trule(FACT_ID, VALUE_ID, TASK_ID, TRUST, SUBTASK_ID, RULE_SOURCE, ACTION)  "
+                                "VALUES (:P0, :P1, :P2, :P3, :P4, :P5, :P6)"));
+    } else {
+        q.setSql(QStringLiteral(" UPDATE TRULE SET  FACT_ID=:P1 , VALUE_ID=:P2 , TASK_ID=:P3 , TRUST=:P4 , "
+                                "SUBTASK_ID=:P5 , RULE_SOURCE=:P6,  ACTION=:P7  WHERE RULE_ID=:P0 "));
+        q.setInteger(QStringLiteral("P0"), recordId());
+    }
+    // The insert numbers its parameters from 0, the update from 1 (0 is the key).
+    const int base = insert ? 0 : 1;
+    auto p = [base](int i) { return QStringLiteral("P") + QString::number(base + i); };
+    q.setFloat(p(0), double(editors::chosenNumber(fact_)));
+    q.setFloat(p(1), double(valueId));
+    q.setFloat(p(2), task_.taskId);
+    q.setFloat(p(3), trust);
+    q.setFloat(p(4), double(editors::chosenNumber(subtask_)));
+    q.setString(p(5), source_->text());
+    q.setString(p(6), action_->text());
+    q.exec();
+    if (insert) {
+        kb::Query max(QStringLiteral(" SELECT MAX(RULE_ID) ORID FROM TRULE "));
+        max.open();
+        prompts.info(this, QStringLiteral("Записано утверждение для нового правила под № ") +
+                               kb::numberText(max.value(QStringLiteral("ORID"))));
+    }
+    return true;
+}
+
+namespace editors {
+
+void EditRule(QWidget *parent, const TaskContext &task, int mode, qint64 ruleId)
+{
+    TfedRule form(parent, task, mode, ruleId);
+    ui::execModal(&form);
+}
+
+}  // namespace editors
