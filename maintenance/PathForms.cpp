@@ -1,9 +1,10 @@
 #include "maintenance/PathForms.h"
 
 #include "dbengine/Settings.h"
+#include "maintenance/DialogFrame.h"
+#include "ui/Guard.h"
 #include "ui/Prompts.h"
 
-#include <QDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -14,48 +15,67 @@
 
 namespace maintenance {
 
-PathFormParts layOutPathForm(QDialog *dialog)
+PathForm::PathForm(QWidget *parent, const QString &objectName, const QString &title, QSize designed,
+                   const QList<Field> &fields, bool (AppPaths::*save)() const)
+    : QDialog(parent), fields_(fields), save_(save)
 {
-    auto *layout = new QVBoxLayout(dialog);
+    setObjectName(objectName);
+    setWindowTitle(title);
+    auto *layout = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
+    for (const Field &f : fields_) {
+        const int row = int(edits_.size());
+        auto *caption = new QLabel(f.label, this);
+        auto *edit = new QLineEdit(this);
+        edit->setObjectName(f.objectName);
+        caption->setBuddy(edit);
+        grid->addWidget(caption, row, 0);
+        grid->addWidget(edit, row, 1);
+        edits_ << edit;
+    }
     layout->addStretch(1);
-    auto *rule = new QFrame(dialog);
+    auto *rule = new QFrame(this);
     rule->setFrameShape(QFrame::HLine);
     rule->setFrameShadow(QFrame::Sunken);
     layout->addWidget(rule);
     auto *row = new QHBoxLayout;
-    auto *ok = new QPushButton(QStringLiteral("OK"), dialog);
-    ok->setObjectName(QStringLiteral("BitBtn1"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Отменить"), dialog);
-    cancel->setObjectName(QStringLiteral("BitBtn2"));
+    ok_ = new QPushButton(QStringLiteral("OK"), this);
+    ok_->setObjectName(QStringLiteral("BitBtn1"));
+    ok_->setDefault(true);
+    cancel_ = new QPushButton(QStringLiteral("Отменить"), this);
+    cancel_->setObjectName(QStringLiteral("BitBtn2"));
     row->addStretch(1);
-    row->addWidget(ok);
-    row->addWidget(cancel);
+    row->addWidget(ok_);
+    row->addWidget(cancel_);
     layout->addLayout(row);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    return {grid, ok, cancel};
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    ui::connectGuarded(ok_, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    fixDialogSize(this, designed);
 }
 
-QLineEdit *addPathField(QDialog *dialog, QGridLayout *grid, const QString &label, const QString &objectName)
+void PathForm::showEvent(QShowEvent *event)
 {
-    // Two widgets a row; an empty grid already counts one row.
-    const int row = grid->count() / 2;
-    auto *caption = new QLabel(label, dialog);
-    auto *edit = new QLineEdit(dialog);
-    edit->setObjectName(objectName);
-    caption->setBuddy(edit);
-    grid->addWidget(caption, row, 0);
-    grid->addWidget(edit, row, 1);
-    return edit;
+    QDialog::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    centreOnScreen(this);
+    const AppPaths &paths = AppPaths::current();
+    for (int i = 0; i < fields_.size(); ++i)
+        edits_[i]->setText(paths.*(fields_[i].value));
 }
 
-void warnSettingsNotSaved(QDialog *dialog)
+void PathForm::BitBtn1Click()
 {
-    ui::Prompts::instance().warning(
-        dialog, QStringLiteral("Не удалось сохранить настройки в файле %1").arg(dbengine::settingsFile()));
+    AppPaths &paths = AppPaths::current();
+    for (int i = 0; i < fields_.size(); ++i)
+        paths.*(fields_[i].value) = edits_[i]->text();
+    if (!(paths.*save_)())
+        ui::Prompts::instance().warning(
+            this, QStringLiteral("Не удалось сохранить настройки в файле %1").arg(dbengine::settingsFile()));
+    accept();
 }
 
 }  // namespace maintenance

@@ -1,37 +1,17 @@
 #pragma once
 // TfPathInt, "Путь к Интернет-приложению": the file name and the directory of the Internet
-// application and the address it is given; and its launch.
+// application and the address it is started with; and its launch.
 
-#include <QDialog>
+#include "maintenance/PathForms.h"
 
-class QLineEdit;
-class QPushButton;
-
-class TfPathInt : public QDialog {
+class TfPathInt : public maintenance::PathForm {
     Q_OBJECT
 public:
     explicit TfPathInt(QWidget *parent = nullptr);
 
-    QLineEdit *nameEdit() const { return Edit1_; }
-    QLineEdit *pathEdit() const { return Edit2_; }
-    QLineEdit *urlEdit() const { return Edit3_; }
-    QPushButton *okButton() const { return BitBtn1_; }
-    QPushButton *cancelButton() const { return BitBtn2_; }
-
-    // OK: the fields become the program's values and are written to the settings file, also
-    // when nothing was changed.
-    void BitBtn1Click();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-
-private:
-    QLineEdit *Edit1_;
-    QLineEdit *Edit2_;
-    QLineEdit *Edit3_;
-    QPushButton *BitBtn1_;
-    QPushButton *BitBtn2_;
-    bool shown_ = false;
+    QLineEdit *nameEdit() const { return field(0); }
+    QLineEdit *pathEdit() const { return field(1); }
+    QLineEdit *urlEdit() const { return field(2); }
 };
 
 namespace maintenance {
