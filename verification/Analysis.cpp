@@ -1047,12 +1047,15 @@ private:
         const QString context = factName(factId) + QStringLiteral(", ") + subtaskName(subtaskId);
         const QString objectsKey = objectsText({{ObjFact, factId}, {ObjSubtask, subtaskId}});
         auto report = [&](const gaps::Region &region) {
+            // Only the objects the region narrows are named; the others take any value.
             QStringList parts;
+            bool anyOther = false;
             for (size_t o = 0; o < objects.size(); ++o) {
                 const Object &object = objects[o];
                 QString text;
                 if (region[o] == universes[o]) {
-                    text = QStringLiteral("*");
+                    anyOther = true;
+                    continue;
                 } else if (object.numeric) {
                     text = object.line.text(region[o]);
                 } else {
@@ -1065,6 +1068,10 @@ private:
                 }
                 parts << factName(object.factId) + QStringLiteral(": ") + text;
             }
+            if (parts.isEmpty())
+                parts << QStringLiteral("*");
+            else if (anyOther)
+                parts << QStringLiteral("прочие: *");
             ++outcome_.findings;
             sink_(Finding{QString::fromLatin1(kClassNames[Gap]), objectsKey, parts.join(QStringLiteral("; ")), context});
         };
