@@ -1075,7 +1075,16 @@ private:
             ++outcome_.findings;
             sink_(Finding{QString::fromLatin1(kClassNames[Gap]), objectsKey, parts.join(QStringLiteral("; ")), context});
         };
-        return gaps::uncoveredRegions(universes, boxes, report, [this] { return keepGoing(); });
+        const gaps::Ending ending = gaps::uncoveredRegions(universes, boxes, report, [this] { return keepGoing(); });
+        if (ending == gaps::Ending::Limited) {
+            // Said as a line of its own, so that no reader takes the regions shown for all.
+            ++outcome_.findings;
+            sink_(Finding{QString::fromLatin1(kClassNames[Gap]), objectsKey,
+                          QStringLiteral("… это не все непокрытые области: перечень прерван (не более %1 областей на сущность и подзадачу)")
+                              .arg(gaps::kMaxRegions),
+                          context});
+        }
+        return ending != gaps::Ending::Stopped;
     }
 
     const engine::Knowledge &k_;

@@ -78,8 +78,10 @@ namespace {
 class Sweep {
 public:
     Sweep(const std::vector<Bits> &universes, const std::vector<Box> &boxes,
-          const std::function<void(const Region &)> &report, const std::function<bool()> &tick)
-        : universes_(universes), boxes_(boxes), report_(report), tick_(tick), m_(int(universes.size()))
+          const std::function<void(const Region &)> &report, const std::function<bool()> &tick, int maxRegions,
+          quint64 maxSteps)
+        : universes_(universes), boxes_(boxes), report_(report), tick_(tick), m_(int(universes.size())),
+          maxRegions_(maxRegions), maxSteps_(maxSteps)
     {
         lastObject_.reserve(boxes.size());
         byObject_.resize(size_t(m_));
@@ -91,13 +93,13 @@ public:
         prefix_ = universes;
     }
 
-    bool run()
+    Ending run()
     {
         std::vector<int> all(boxes_.size());
         for (int b = 0; b < int(all.size()); ++b)
             all[size_t(b)] = b;
         go(0, all);
-        return !stopped_;
+        return stopped_ ? Ending::Stopped : limited_ ? Ending::Limited : Ending::Complete;
     }
 
 private:
@@ -112,9 +114,13 @@ private:
 
     void go(int k, const std::vector<int> &survivors)
     {
-        if (stopped_)
+        if (stopped_ || limited_)
             return;
-        if (tick_ && ++nodes_ % 4096 == 0 && !tick_()) {
+        if (++nodes_ > maxSteps_) {
+            limited_ = true;
+            return;
+        }
+        if (tick_ && nodes_ % 4096 == 0 && !tick_()) {
             stopped_ = true;
             return;
         }
@@ -175,7 +181,7 @@ private:
             }
             classes[size_t(*it)].set(e);
         }
-        for (size_t c = 0; c < classes.size() && !stopped_; ++c) {
+        for (size_t c = 0; c < classes.size() && !stopped_ && !limited_; ++c) {
             std::vector<int> next = free;
             next.insert(next.end(), holders[c].begin(), holders[c].end());
             std::sort(next.begin(), next.end());
@@ -225,6 +231,10 @@ private:
             s.appendKey(key);
         if (seen_.contains(key))
             return;
+        if (int(seen_.size()) >= maxRegions_) {
+            limited_ = true;
+            return;
+        }
         seen_.insert(key);
         report_(region);
     }
@@ -238,16 +248,20 @@ private:
     std::vector<std::vector<int>> byObject_;
     Region prefix_;
     QSet<QByteArray> seen_;
+    const int maxRegions_;
+    const quint64 maxSteps_;
     quint64 nodes_ = 0;
     bool stopped_ = false;
+    bool limited_ = false;
 };
 
 }  // namespace
 
-bool uncoveredRegions(const std::vector<Bits> &universes, const std::vector<Box> &boxes,
-                      const std::function<void(const Region &)> &report, const std::function<bool()> &tick)
+Ending uncoveredRegions(const std::vector<Bits> &universes, const std::vector<Box> &boxes,
+                        const std::function<void(const Region &)> &report, const std::function<bool()> &tick,
+                        int maxRegions, quint64 maxSteps)
 {
-    Sweep sweep(universes, boxes, report, tick);
+    Sweep sweep(universes, boxes, report, tick, maxRegions, maxSteps);
     return sweep.run();
 }
 

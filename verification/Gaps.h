@@ -61,10 +61,23 @@ struct Box {
 // One set per object.
 using Region = std::vector<Bits>;
 
+// How a sweep ended.
+enum class Ending {
+    Complete,  // every uncovered point lies in a region reported
+    Limited,   // the limit of regions (or of steps) was reached first: more regions exist
+    Stopped,   // tick asked to stop
+};
+
+// The uncovered space of many rules that each test a few of many objects is, written as
+// regions, beyond any reader (its size grows exponentially with the rules): a sweep reports at
+// most this many regions and takes at most this many steps for one space.
+inline constexpr int kMaxRegions = 50;
+inline constexpr quint64 kMaxSteps = 200000;
+
 // universes: per object, the elements that can occur (a concluded entity takes only the values
 // its rules conclude). tick is called every so often and stops the sweep by returning false.
-// Returns false when stopped.
-bool uncoveredRegions(const std::vector<Bits> &universes, const std::vector<Box> &boxes,
-                      const std::function<void(const Region &)> &report, const std::function<bool()> &tick = {});
+Ending uncoveredRegions(const std::vector<Bits> &universes, const std::vector<Box> &boxes,
+                        const std::function<void(const Region &)> &report, const std::function<bool()> &tick = {},
+                        int maxRegions = kMaxRegions, quint64 maxSteps = kMaxSteps);
 
 }  // namespace verification::gaps
