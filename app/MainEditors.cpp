@@ -11,6 +11,7 @@
 #include "editors/Task.h"
 #include "editors/Topic.h"
 #include "editors/Value.h"
+#include "verification/TestAnalysis.h"
 #include "verification/TestConf.h"
 #include "verification/TestLink.h"
 #include "verification/TestRule.h"
@@ -62,4 +63,5 @@ void TForm1::connectEditors()
     handle(Command::TestFull, [this] { verification::ShowTestRule(this, state_.taskId); });
     handle(Command::TestConf, [this] { verification::ShowTestConf(this, state_.taskId); });
     handle(Command::TestLink, [this] { verification::ShowTestLink(this, state_.taskId); });
+    handle(Command::TestAnalysis, [this] { verification::ShowTestAnalysis(this, state_.taskId); });
 }
