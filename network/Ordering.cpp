@@ -422,6 +422,16 @@ QList<int> orderVertices(const LoadedNetwork &network)
             best = std::move(startBest);
         }
     }
+    // A level without edges to its neighbours (the unconnected entities) has nothing to gain
+    // from another order: it keeps the one it was built with.
+    std::vector<bool> connected(size_t(layers.depth) + 1, false);
+    for (const auto &[u, l] : layers.edges) {
+        connected[size_t(network.vertices[u].level)] = true;
+        connected[size_t(network.vertices[l].level)] = true;
+    }
+    for (size_t p = 0; p < best.size(); ++p)
+        if (!connected[size_t(std::max(0, network.vertices[qsizetype(p)].level))])
+            best[p] = asBuiltPlace[p];
     return QList<int>(best.begin(), best.end());
 }
 
