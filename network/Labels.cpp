@@ -123,7 +123,8 @@ QString shortened(const QString &text, int room, const QFontMetrics &metrics)
 
 }  // namespace
 
-void placeLabels(QList<DDec> &drawn, const ViewState &view, const QFont &font, LabelWidths *kept)
+void placeLabels(QList<DDec> &drawn, const ViewState &view, const QFont &font, int surfaceWidth,
+                 const QList<bool> &first, LabelWidths *kept)
 {
     QFont regular = font;
     regular.setBold(false);
@@ -154,6 +155,11 @@ void placeLabels(QList<DDec> &drawn, const ViewState &view, const QFont &font, L
         const DDec &p = drawn[a], &q = drawn[b];
         return p.level != q.level ? p.level < q.level : along(p) < along(q);
     });
+    // The order along the levels, for the reach below; the placing itself takes the vertices
+    // in focus first.
+    std::vector<int> placing = order;
+    if (first.size() == drawn.size())
+        std::stable_partition(placing.begin(), placing.end(), [&](int i) { return first[i]; });
 
     // How far a label may reach along its level: in a crowded level, up to the vertex two
     // places on (the neighbour in between has its label on the other side); across the levels
@@ -184,7 +190,7 @@ void placeLabels(QList<DDec> &drawn, const ViewState &view, const QFont &font, L
     }
 
     Occupied occupied(height);
-    for (int index : order) {
+    for (int index : placing) {
         DDec &d = drawn[index];
         d.label = QRect();
         d.labelText.clear();
@@ -202,12 +208,19 @@ void placeLabels(QList<DDec> &drawn, const ViewState &view, const QFont &font, L
                 found = widths.widths.insert(text, regularMetrics.horizontalAdvance(text));
             width = *found;
         }
-        const int want = std::min(width, reach[size_t(index)]);
+        // A vertex in focus has its whole name wherever there is room; the others make way.
+        const bool focused = first.size() == drawn.size() && first[index];
+        const int want = focused ? width : std::min(width, reach[size_t(index)]);
         const std::vector<Slot> places = slotsOf(d, view, height);
         int bestRoom = -1;
         const Slot *best = nullptr;
         for (const Slot &s : places) {
-            const int room = occupied.room(s.edge, s.top, height, std::max(want, 1), s.towardsRight);
+            // Within the surface: what would run past an edge is out of sight.
+            const int inside = s.towardsRight ? surfaceWidth - s.edge : s.edge + 1;
+            const int limit = std::min(want, inside);
+            if (limit <= 0)
+                continue;
+            const int room = occupied.room(s.edge, s.top, height, limit, s.towardsRight);
             if (room >= width) {
                 best = &s;
                 bestRoom = room;

@@ -22,8 +22,12 @@ struct LabelWidths {
     QHash<QString, int> widths;
 };
 
-// Fills labelText and label of every drawn vertex. font is the picture's regular font; the
-// rule numbers of the highlighted subtask are measured in its bold face.
-void placeLabels(QList<DDec> &drawn, const ViewState &view, const QFont &font, LabelWidths *widths = nullptr);
+// Fills labelText and label of every drawn vertex on a surface of the given width (a label
+// that would run past its right edge is shortened like one without room). font is the
+// picture's regular font; the rule numbers of the highlighted subtask are measured in its bold
+// face. The labels of the vertices marked in first (by list position; none when empty) are
+// placed before the others, so that the vertices in focus keep their names in a dense picture.
+void placeLabels(QList<DDec> &drawn, const ViewState &view, const QFont &font, int surfaceWidth,
+                 const QList<bool> &first = {}, LabelWidths *widths = nullptr);
 
 }  // namespace network

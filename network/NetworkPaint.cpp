@@ -212,12 +212,14 @@ struct Lit {
     bool edgeLit(qsizetype i) const { return all || edge[i]; }
 };
 
-// The picture's layout: the drawn list with the labels placed.
+// The picture's layout: the drawn list with the labels placed, those of the vertices in full
+// colour first.
 QList<DDec> layOut(const QSize &size, const LoadedNetwork &network, const ViewState &view, const QFont &font,
                    LabelWidths *widths)
 {
     QList<DDec> drawn = placeVertices(network, size.width(), size.height(), view, network.marks);
-    placeLabels(drawn, view, font, widths);
+    const Lit lit(drawn, network, view);
+    placeLabels(drawn, view, font, size.width(), lit.vertex, widths);
     return drawn;
 }
 

@@ -769,7 +769,7 @@ TEST(Labels, CrowdedLevelsAlternateAndShorten)
     view.goal = 1;
 
     QList<network::DDec> roomy = {entityAt(100, 100, "Один"), entityAt(300, 100, "Два")};
-    network::placeLabels(roomy, view, font);
+    network::placeLabels(roomy, view, font, 1000);
     EXPECT_EQ(roomy[0].label.topLeft(), QPoint(80, 82));
     EXPECT_EQ(roomy[1].label.topLeft(), QPoint(280, 82));
     EXPECT_EQ(roomy[0].labelText, "Один");
@@ -778,7 +778,7 @@ TEST(Labels, CrowdedLevelsAlternateAndShorten)
     QList<network::DDec> crowded;
     for (int i = 0; i < 8; ++i)
         crowded << entityAt(100 + 40 * i, 100, longName + " " + n(i));
-    network::placeLabels(crowded, view, font);
+    network::placeLabels(crowded, view, font, 1000);
     EXPECT_EQ(overlaps(crowded), QStringList());
     EXPECT_EQ(crowded[0].label.top(), 82);   // above, its usual place
     EXPECT_EQ(crowded[1].label.top(), 107);  // below
@@ -794,12 +794,25 @@ TEST(Labels, CrowdedLevelsAlternateAndShorten)
         EXPECT_EQ(d.label.width(), metrics.horizontalAdvance(d.labelText));
     }
 
+    // A vertex placed first (in focus) keeps its whole name at its usual place; a label does
+    // not run past the surface's right edge.
+    QList<bool> first(crowded.size(), false);
+    first[3] = true;
+    network::placeLabels(crowded, view, font, 1000, first);
+    EXPECT_EQ(overlaps(crowded), QStringList());
+    EXPECT_EQ(crowded[3].labelText, crowded[3].shortName);
+    EXPECT_EQ(crowded[3].label.topLeft(), QPoint(crowded[3].x - 20, 82));
+    QList<network::DDec> edge = {entityAt(960, 100, longName)};
+    network::placeLabels(edge, view, font, 1000);
+    EXPECT_LE(edge[0].label.right(), 999);
+    EXPECT_TRUE(edge[0].labelText.endsWith(QChar(0x2026)));
+
     // Vertices closer than a line of text in a column: the labels step aside.
     view.vertical = false;
     QList<network::DDec> column;
     for (int i = 0; i < 6; ++i)
         column << entityAt(200, 100 + 12 * i, "Имя " + n(i));
-    network::placeLabels(column, view, font);
+    network::placeLabels(column, view, font, 1000);
     EXPECT_EQ(overlaps(column), QStringList());
     int written = 0;
     for (const auto &d : column)
