@@ -366,7 +366,7 @@ QList<int> orderVertices(const LoadedNetwork &network)
     }
     const bool large = layers.edges.size() > kLargeNetwork;
     const int kMaxSweeps = large ? 8 : 12;
-    const qint64 kSiftBudget = large ? 3'000'000 : 20'000'000;  // comparisons of neighbour places
+    const qint64 kSiftBudget = large ? 3'000'000 : 8'000'000;  // comparisons of neighbour places
     const std::vector<int> asBuiltPlace = best;
     for (const std::vector<int> *start : std::initializer_list<const std::vector<int> *>{&asBuiltPlace, &mirrored}) {
         if (bestCrossings == 0 || (large && start == &mirrored))
