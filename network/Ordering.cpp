@@ -365,7 +365,7 @@ QList<int> orderVertices(const LoadedNetwork &network)
             mirrored[p] = sizes[size_t(std::max(0, network.vertices[qsizetype(p)].level))] + 1 - mirrored[p];
     }
     const bool large = layers.edges.size() > kLargeNetwork;
-    const int kMaxSweeps = large ? 8 : 12;
+    const int kMaxSweeps = large ? 6 : 12;
     const qint64 kSiftBudget = large ? 3'000'000 : 8'000'000;  // comparisons of neighbour places
     const std::vector<int> asBuiltPlace = best;
     for (const std::vector<int> *start : std::initializer_list<const std::vector<int> *>{&asBuiltPlace, &mirrored}) {
