@@ -3,7 +3,7 @@
 #   make test  installs what is missing, builds, runs every test headless
 BUILD ?= build
 JOBS  ?= 2
-PACKAGES = cmake g++ make qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n \
+PACKAGES = cmake g++ make qt6-base-dev qt6-svg-dev libqt6sql6-sqlite qt6-translations-l10n \
            libgtest-dev xvfb fonts-dejavu-core
 
 .PHONY: all deps build run test clean

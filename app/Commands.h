@@ -16,7 +16,7 @@ enum class Command {
     Topics, Tasks, Subtasks, Facts, Values, Rules, Meta,
     Start, Results, Clean, Ormix, Internet,
     TestFull, TestConf, TestLink, TestAnalysis,
-    ZoomIn, ZoomOut, Rotate,
+    ZoomIn, ZoomOut, ZoomReset, Rotate, OrderVertices, FindVertex,
     About, Help,
 };
 inline constexpr int kCommandCount = int(Command::Help) + 1;
@@ -45,6 +45,7 @@ struct CommandSpec {
     bool separatorBefore;    // in its menu
     int toolSlot;            // place on the tool bar: group * 10 + position; 0: not there
     unsigned needs;
+    bool checkable;          // an on/off item (its state is the window's to keep)
 };
 
 // The whole table, in menu order.

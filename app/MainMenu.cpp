@@ -107,6 +107,7 @@ void TForm1::buildCommands()
             a->setIcon(glyphIcon(spec.glyph, spec.colour));
         if (!spec.shortcut.isEmpty())
             a->setShortcut(spec.shortcut);
+        a->setCheckable(spec.checkable);
         actions_[size_t(spec.id)] = a;
     }
     for (const app::MenuSpec &spec : app::menuTable()) {
@@ -256,7 +257,22 @@ void TForm1::connectCommands()
     handle(Command::Help, [this] { openHelp(); });
     handle(Command::ZoomIn, [this] { networkPage_->zoomIn(); });
     handle(Command::ZoomOut, [this] { networkPage_->zoomOut(); });
+    handle(Command::ZoomReset, [this] { networkPage_->zoomReset(); });
     handle(Command::Rotate, [this] { networkPage_->rotate(); });
+    handle(Command::OrderVertices, [this] {
+        const bool on = action(Command::OrderVertices)->isChecked();
+        networkPage_->setOrdered(on);
+        if (!dbengine::writeOrderVertices(on)) {
+            const QString refused = dbengine::IniFile::takeWarning();
+            ui::Prompts::instance().warning(
+                this, refused.isEmpty() ? QStringLiteral("Не удалось сохранить настройки в файле %1").arg(dbengine::settingsFile())
+                                        : refused);
+        }
+    });
+    handle(Command::FindVertex, [this] {
+        rightPages_->setCurrentWidget(networkPage_);
+        networkPage_->findVertex();
+    });
     ui::connectGuarded(treeView1_, &QTreeWidget::itemClicked, this, [this] { TreeView1Click(); });
     // Enter on a node does what a click does, so the tree works from the keyboard.
     ui::connectGuarded(treeView1_, &QTreeWidget::itemActivated, this, [this] { TreeView1Click(); });
@@ -350,6 +366,8 @@ void TForm1::FormShow()
     state_.zoom = 1.0;
     state_.vertical = true;
     state_.dialogue = false;
+    state_.ordered = dbengine::readOrderVertices();
+    action(Command::OrderVertices)->setChecked(state_.ordered);
     taskLabel_->setText(state_.taskName);
     // The goal check loads and draws the network itself; no second load is needed after it.
     ui::guarded(this, [this] { GoalObj(); });

@@ -1,5 +1,6 @@
-// network and bench network: rebuilding a task's inference network and printing its rows,
-// and timing the rebuild.
+// network and bench network: rebuilding a task's inference network and printing its rows (or
+// the crossings of its edges as built and as ordered for the picture), timing the rebuild,
+// the drawing and the ordering.
 
 #include "cli/Bench.h"
 #include "cli/Cli.h"
@@ -8,6 +9,7 @@
 #include "network/DataModule.h"
 #include "network/NetworkModel.h"
 #include "network/NetworkPaint.h"
+#include "network/Ordering.h"
 
 #include <QFont>
 #include <QImage>
@@ -41,6 +43,14 @@ int networkCommand(cli::Context &c)
     c.openKnowledgeBase();
     requireTask(task);
     TDataModule1::instance().FreshGraph(task);
+    if (c.flag(QStringLiteral("--crossings"))) {
+        // The crossings of edges between adjacent levels, in the order the network was built
+        // with and in the order the picture uses when asked to reduce them.
+        const network::LoadedNetwork loaded = network::loadNetwork(task, TDataModule1::instance().GoalOfTask(task));
+        c.out << "as built\t" << network::countCrossings(loaded) << '\n';
+        c.out << "ordered\t" << network::countCrossings(loaded, network::orderVertices(loaded)) << '\n';
+        return 0;
+    }
     const QString t = QString::number(task);
     c.out << "# TVER\n";
     printRows(c.out, QStringLiteral("SELECT NVER, OBJ_ID, VERT, HOR, RULE_ID, TERMIN FROM TVER WHERE TASK_ID=") + t +
@@ -86,11 +96,15 @@ int benchView(cli::Context &c)
     if (runs < 1 || width < 1 || height < 1)
         throw cli::UsageError(QStringLiteral("--runs, --width and --height need at least 1"));
     const QString save = c.option(QStringLiteral("--save"));
+    const bool ordered = c.flag(QStringLiteral("--ordered"));
+    const int focus = c.intOption(QStringLiteral("--focus"), 0);
     c.openKnowledgeBase();
     requireTask(task);
     auto &dm = TDataModule1::instance();
     network::ViewState view;
     view.goal = dm.GoalOfTask(task);
+    view.ordered = ordered;
+    view.focusEntity = focus;
     dm.BuildIfMissing(task, view.goal);
     QImage image(width, height, QImage::Format_RGB32);
     // What the window keeps from one repaint to the next.
@@ -99,7 +113,9 @@ int benchView(cli::Context &c)
     qsizetype vertices = 0;
     for (int i = 0; i < runs; ++i) {
         cli::Stopwatch watch;
-        const network::LoadedNetwork loaded = network::loadNetwork(task, view.goal, sitting);
+        network::LoadedNetwork loaded = network::loadNetwork(task, view.goal, sitting);
+        if (ordered)
+            loaded.orderedPlace = network::orderVertices(loaded);
         loading << watch.wallMs();
         loadingCpu << watch.cpuMs();
         view.goal = loaded.goal;
@@ -110,7 +126,7 @@ int benchView(cli::Context &c)
         cpu << watch.cpuMs();
     }
     c.out << "task " << task << ": " << vertices << " vertices drawn on " << width << "x" << height << "\n";
-    c.out << "loading alone median: " << QString::number(cli::median(loading), 'f', 1) << " ms (cpu "
+    c.out << (ordered ? "loading and ordering median: " : "loading alone median: ") << QString::number(cli::median(loading), 'f', 1) << " ms (cpu "
           << QString::number(cli::median(loadingCpu), 'f', 1) << " ms)\n";
     cli::printTimings(c.out, QStringLiteral("load and repaint"), times, cpu);
     if (!save.isEmpty() && !image.save(save))
@@ -118,13 +134,44 @@ int benchView(cli::Context &c)
     return 0;
 }
 
+// Ordering the vertices of a task's network for fewer crossings, as the picture does it.
+int benchOrder(cli::Context &c)
+{
+    const int task = c.requiredIntOption(QStringLiteral("--task"));
+    const int runs = c.intOption(QStringLiteral("--runs"), 5);
+    if (runs < 1)
+        throw cli::UsageError(QStringLiteral("--runs needs at least 1"));
+    c.openKnowledgeBase();
+    requireTask(task);
+    auto &dm = TDataModule1::instance();
+    const int goal = dm.GoalOfTask(task);
+    dm.BuildIfMissing(task, goal);
+    const network::LoadedNetwork loaded = network::loadNetwork(task, goal);
+    QList<double> times, cpu;
+    QList<int> place;
+    for (int i = 0; i < runs; ++i) {
+        cli::Stopwatch watch;
+        place = network::orderVertices(loaded);
+        times << watch.wallMs();
+        cpu << watch.cpuMs();
+    }
+    c.out << "task " << task << ": " << loaded.vertices.size() << " vertices, " << loaded.edges.size()
+          << " edges; crossings as built " << network::countCrossings(loaded) << ", ordered "
+          << network::countCrossings(loaded, place) << "\n";
+    cli::printTimings(c.out, QStringLiteral("order"), times, cpu);
+    return 0;
+}
+
 ZELMORA_CLI_COMMAND("network",
-                    "network --task N          rebuild a task's network; print its TVER and TREB rows",
+                    "network --task N [--crossings]   rebuild a task's network; print its TVER and TREB rows, "
+                    "or the crossings of its edges as built and ordered",
                     networkCommand);
+ZELMORA_CLI_BENCH("order", "order --task N [--runs K]   time ordering a task's network for fewer crossings",
+                  benchOrder);
 ZELMORA_CLI_BENCH("network", "network --task N [--runs K]   time the rebuild of a task's network", benchNetwork);
 ZELMORA_CLI_BENCH("view",
-                  "view --task N [--runs K] [--width W] [--height H] [--sitting S] [--save FILE.png]   time loading "
-                  "and one repaint of a task's network",
+                  "view --task N [--runs K] [--width W] [--height H] [--sitting S] [--ordered] [--focus ENTITY] "
+                  "[--save FILE.png]   time loading (and ordering) and one repaint of a task's network",
                   benchView);
 
 }  // namespace

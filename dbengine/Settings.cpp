@@ -39,6 +39,16 @@ bool WriteFormSize(const QString &section, int width, int height)
     return ini.save();
 }
 
+bool readOrderVertices()
+{
+    return readSettingInteger(QStringLiteral("Network"), QStringLiteral("OrderVertices"), 0) != 0;
+}
+
+bool writeOrderVertices(bool on)
+{
+    return writeSetting(QStringLiteral("Network"), QStringLiteral("OrderVertices"), on ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
 MainSettings readMainSettings()
 {
     const IniFile ini(settingsFile());

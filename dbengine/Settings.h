@@ -19,6 +19,11 @@ bool writeSetting(const QString &section, const QString &key, const QString &val
 QSize ReadFormSize(const QString &section);
 bool WriteFormSize(const QString &section, int width, int height);
 
+// Whether the network picture orders the vertices of each level for fewer crossings: the key
+// "OrderVertices" of the section "Network", 1 or 0 (the default).
+bool readOrderVertices();
+bool writeOrderVertices(bool on);
+
 // The settings of the section "Main".
 struct MainSettings {
     QString winAppName, winAppPath, intAppName, intAppPath, url;

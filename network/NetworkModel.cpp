@@ -86,6 +86,9 @@ LoadedNetwork loadNetwork(int taskId, int goal, int sitting)
             count = it->hor;
         }
         v.xFraction = double(it->hor) / (count + 1);
+        v.level = it->vert;
+        v.place = it->hor;
+        v.levelSize = count;
         if (it->rule != 0) {
             v.rule = true;
             v.id = it->rule;
@@ -132,15 +135,19 @@ QList<DDec> placeVertices(const LoadedNetwork &network, int width, int height, c
 {
     QList<DDec> drawn;
     drawn.reserve(network.vertices.size());
-    for (const DVer &v : network.vertices) {
+    const bool ordered = view.ordered && network.orderedPlace.size() == network.vertices.size();
+    for (qsizetype p = 0; p < network.vertices.size(); ++p) {
+        const DVer &v = network.vertices[p];
         DDec d;
+        const double xFraction = ordered ? double(network.orderedPlace[p]) / (v.levelSize + 1) : v.xFraction;
         if (view.vertical) {
-            d.x = roundPixel(width * v.xFraction);
+            d.x = roundPixel(width * xFraction);
             d.y = roundPixel(height * v.yFraction);
         } else {
             d.x = roundPixel(width * v.yFraction * view.zoom);
-            d.y = roundPixel(height * v.xFraction * view.zoom);
+            d.y = roundPixel(height * xFraction * view.zoom);
         }
+        d.level = v.level;
         d.shortName = v.shortName;
         d.rule = v.rule;
         d.leaf = v.leaf;
@@ -150,6 +157,42 @@ QList<DDec> placeVertices(const LoadedNetwork &network, int width, int height, c
         drawn.append(d);
     }
     return drawn;
+}
+
+QHash<int, QString> loadFullNames(int taskId, int goal)
+{
+    QHash<int, QString> names;
+    kb::Query q(QStringLiteral("SELECT F.FACT_ID, F.FACT_NAME FROM TFACT F WHERE F.FACT_ID IN "
+                               "(SELECT OBJ_ID FROM TVER WHERE TASK_ID=") +
+                num(taskId) + QStringLiteral(" AND GOAL_ID=") + num(goal) + QStringLiteral(")"));
+    q.open();
+    for (; !q.eof(); q.next())
+        names.insert(intValue(q, 0), q.value(1).toString());
+    return names;
+}
+
+int findVertex(const LoadedNetwork &network, const QHash<int, QString> &fullNames, const QString &text)
+{
+    const QString wanted = text.simplified();
+    if (wanted.isEmpty())
+        return -1;
+    auto same = [&](const QString &name) { return name.simplified().compare(wanted, Qt::CaseInsensitive) == 0; };
+    const auto &v = network.vertices;
+    // The goal is last in the list; the first match from the goal's end is the vertex nearest
+    // the goal, should a name occur twice.
+    for (qsizetype p = v.size() - 1; p >= 0; --p)
+        if (!v[p].rule && same(fullNames.value(v[p].id)))
+            return int(p);
+    for (qsizetype p = v.size() - 1; p >= 0; --p)
+        if (!v[p].rule && same(v[p].shortName))
+            return int(p);
+    bool isNumber = false;
+    const int number = wanted.toInt(&isNumber);
+    if (isNumber)
+        for (qsizetype p = v.size() - 1; p >= 0; --p)
+            if (v[p].rule && v[p].id == number)
+                return int(p);
+    return -1;
 }
 
 }  // namespace network

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QRect>
 #include <QSet>
 #include <QString>
 
@@ -20,6 +21,9 @@ struct DVer {
     bool leaf = false;     // an entity that no rule concludes
     int id = 0;            // the rule of a rule vertex, the entity of an entity vertex
     int subtask = -1;      // the rule's subtask; -1 for an entity
+    int level = 0;         // vert: 1 for the goal
+    int place = 0;         // hor: 1 .. levelSize, the place the network was built with
+    int levelSize = 0;     // the number of vertices on the level
 };
 
 // A loaded edge, by vertex numbers.
@@ -39,6 +43,12 @@ struct DDec {
     int id = 0;
     bool fired = false;
     int subtask = -1;
+    int level = 0;
+    // The label as written: its text (the short name or the rule number, shortened with "…"
+    // where it has no room) and its rectangle on the surface; an empty rectangle when the
+    // label has no room at all. Filled by placeLabels().
+    QString labelText;
+    QRect label;
 };
 
 // The state of one sitting that colours the picture.
@@ -61,6 +71,9 @@ struct LoadedNetwork {
     QList<DVer> vertices;
     QList<DReb> edges;
     SittingMarks marks;
+    // The places of the vertices in the order with fewer crossings (list position -> place in
+    // its level), when it was computed; empty otherwise. The rows of TVER keep their own.
+    QList<int> orderedPlace;
 
     // The list position of a vertex number, -1 when there is no such vertex.
     int positionOf(int nver) const
@@ -76,6 +89,12 @@ struct ViewState {
     double zoom = 1.0;
     bool vertical = true;       // levels run top to bottom
     int highlightedSubtask = 0;  // 0 for none
+    bool ordered = false;        // the vertices in the order with fewer crossings, when loaded
+    // The vertices in focus (0: none): they, their edges and their neighbours are drawn in
+    // full colour, the rest of the picture faded.
+    int focusEntity = 0;
+    int focusRule = 0;
+    bool hasFocus() const { return focusEntity != 0 || focusRule != 0; }
 };
 
 // ShowGraph's loading for a task. The goal is the task's goal entity when it has one, else the
@@ -86,8 +105,16 @@ LoadedNetwork loadNetwork(int taskId, int goal, int sitting = 0);
 
 // The drawn list for a surface of width x height pixels: vertical orientation places a vertex
 // at (W * x fraction, H * y fraction); horizontal at (W * y fraction * z, H * x fraction * z);
-// rounded to the nearest pixel. A rule is fired when its first dialogue row has LRES 1.
+// rounded to the nearest pixel. A rule is fired when its first dialogue row has LRES 1. With
+// view.ordered and an order loaded, a vertex's place in its level is the ordered one.
 QList<DDec> placeVertices(const LoadedNetwork &network, int width, int height, const ViewState &view,
                           const SittingMarks &marks);
+
+// The full names of the entities of a goal's network, for finding a vertex by name.
+QHash<int, QString> loadFullNames(int taskId, int goal);
+
+// The list position of the vertex that a user's text names: an entity by its full or short
+// name (without regard to case), else a rule by its number; -1 when none does.
+int findVertex(const LoadedNetwork &network, const QHash<int, QString> &fullNames, const QString &text);
 
 }  // namespace network

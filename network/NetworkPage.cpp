@@ -5,19 +5,29 @@
 #include "network/DataModule.h"
 #include "network/NetworkView.h"
 #include "network/NetworkPaint.h"
+#include "network/Ordering.h"
 #include "ui/Guard.h"
+#include "ui/Modal.h"
 #include "ui/Print.h"
+#include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 #include "ui/Workbench.h"
 
 #include <QComboBox>
+#include <QCompleter>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSvgGenerator>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -43,6 +53,10 @@ NetworkPage::NetworkPage(ui::Workbench &state, QWidget *parent) : QWidget(parent
     print_->setObjectName(QStringLiteral("PrintNetwork"));
     print_->setToolTip(QStringLiteral("Печать сети вывода"));
     header->addWidget(print_);
+    save_ = new QPushButton(QStringLiteral("Сохранить рисунок"), this);
+    save_->setObjectName(QStringLiteral("SavePicture"));
+    save_->setToolTip(QStringLiteral("Сохранить рисунок сети вывода в файле PNG или SVG"));
+    header->addWidget(save_);
     layout->addLayout(header);
     area_ = new QScrollArea(this);
     area_->setObjectName(QStringLiteral("ScrollBox1"));
@@ -53,7 +67,9 @@ NetworkPage::NetworkPage(ui::Workbench &state, QWidget *parent) : QWidget(parent
     surface_ = new NetworkSurface;
     surface_->attachTo(area_);
     surface_->setViewSource([this] {
-        return ViewState{state_.goal, state_.zoom, state_.vertical, state_.highlightedSubtask};
+        ViewState view{state_.goal, state_.zoom, state_.vertical, state_.highlightedSubtask};
+        view.ordered = state_.ordered;
+        return view;
     });
     surface_->setToolTipSource([this](QPoint p) {
         QString text;
@@ -71,7 +87,12 @@ NetworkPage::NetworkPage(ui::Workbench &state, QWidget *parent) : QWidget(parent
                 // The right button's press has already hit; the menu key uses the last press.
                 emit vertexMenuRequested(lastHit_, globalPos);
             });
+    connect(surface_, &NetworkSurface::zoomRequested, this, [this](int steps, const QPoint &p) {
+        zoomAround(steps, surface_->mapTo(area_->viewport(), p));
+    });
+    connect(surface_, &NetworkSurface::escapePressed, this, [this] { endFocus(); });
     ui::connectGuarded(print_, &QPushButton::clicked, this, [this] { printPicture(); });
+    ui::connectGuarded(save_, &QPushButton::clicked, this, [this] { savePictureAs(); });
     ui::connectGuarded(subtaskBox_, &QComboBox::activated, this, [this] {
         state_.highlightedSubtask = subtaskBox_->currentData().toInt();
         surface_->repaint();
@@ -168,6 +189,8 @@ void NetworkPage::ShowGraph()
 {
     LoadedNetwork loaded = loadNetwork(state_.taskId, state_.goal, state_.sitting);
     state_.goal = loaded.goal;
+    if (state_.ordered)
+        loaded.orderedPlace = orderVertices(loaded);
     surface_->setNetwork(std::move(loaded));
 }
 
@@ -210,22 +233,183 @@ void NetworkPage::resetZoom()
     resizeSurface();
 }
 
-void NetworkPage::zoomIn()
+QPoint NetworkPage::viewCentre() const
 {
-    state_.zoom *= 1.25;
-    // From the first zoom in on, the surface keeps a size of its own and the area scrolls.
-    surface_->detachFromArea();
-    resizeSurface();
+    const QSize view = area_->viewport()->size();
+    return {view.width() / 2, view.height() / 2};
+}
+
+void NetworkPage::keepPoint(const QPoint &surfacePoint, const QSize &oldSize, double oldZoom, const QPoint &viewportPos)
+{
+    // A picture point moves with the surface's size, and when the levels run from left to
+    // right also with the zoom itself.
+    double sx = oldSize.width() > 0 ? double(surface_->width()) / oldSize.width() : 1.0;
+    double sy = oldSize.height() > 0 ? double(surface_->height()) / oldSize.height() : 1.0;
+    if (!state_.vertical && oldZoom > 0) {
+        sx *= state_.zoom / oldZoom;
+        sy *= state_.zoom / oldZoom;
+    }
+    const double x = surfacePoint.x() * sx - viewportPos.x(), y = surfacePoint.y() * sy - viewportPos.y();
+    constexpr double limit = 1 << 30;
+    area_->horizontalScrollBar()->setValue(int(std::lround(std::clamp(x, 0.0, limit))));
+    area_->verticalScrollBar()->setValue(int(std::lround(std::clamp(y, 0.0, limit))));
+}
+
+void NetworkPage::zoomIn() { zoomAround(1, viewCentre()); }
+
+void NetworkPage::zoomOut() { zoomAround(-1, viewCentre()); }
+
+void NetworkPage::zoomAround(int steps, const QPoint &viewportPos)
+{
+    if (steps == 0)
+        return;
+    const QPoint point = surface_->mapFrom(area_->viewport(), viewportPos);
+    const QSize oldSize = surface_->size();
+    const double oldZoom = state_.zoom;
+    for (int i = 0; i < std::abs(steps); ++i)
+        state_.zoom = steps > 0 ? state_.zoom * 1.25 : state_.zoom / 1.25;
+    // From the first zoom in on, the surface keeps a size of its own and the area scrolls;
+    // while it still follows the area, zooming out leaves it the area's size.
+    if (steps > 0)
+        surface_->detachFromArea();
+    if (!surface_->followsArea())
+        resizeSurface();
+    keepPoint(point, oldSize, oldZoom, viewportPos);
     surface_->repaint();
 }
 
-void NetworkPage::zoomOut()
+void NetworkPage::zoomReset()
 {
-    state_.zoom /= 1.25;
-    // While the surface still follows the area it keeps the area's size.
-    if (!surface_->followsArea())
-        resizeSurface();
+    const QPoint centre = viewCentre();
+    const QPoint point = surface_->mapFrom(area_->viewport(), centre);
+    const QSize oldSize = surface_->size();
+    const double oldZoom = state_.zoom;
+    state_.zoom = 1.0;
+    surface_->followArea();
+    keepPoint(point, oldSize, oldZoom, centre);
     surface_->repaint();
+}
+
+void NetworkPage::setOrdered(bool ordered)
+{
+    state_.ordered = ordered;
+    if (ordered && surface_->network().orderedPlace.size() != surface_->network().vertices.size()) {
+        ui::WaitCursor wait;
+        surface_->setOrderedPlace(orderVertices(surface_->network()));
+    }
+    surface_->repaint();
+}
+
+bool NetworkPage::focusVertex(const QString &text)
+{
+    const LoadedNetwork &net = surface_->network();
+    if (state_.goal == 0 || net.vertices.isEmpty())
+        return false;
+    const int p = network::findVertex(net, loadFullNames(state_.taskId, net.goal), text);
+    if (p < 0)
+        return false;
+    const ViewState view = surface_->view();
+    const QList<DDec> placed = placeVertices(net, surface_->width(), surface_->height(), view, net.marks);
+    const DDec &d = placed[p];
+    const QPoint centre = viewCentre();
+    area_->horizontalScrollBar()->setValue(d.x - centre.x());
+    area_->verticalScrollBar()->setValue(d.y - centre.y());
+    Hit hit;
+    (d.rule ? hit.rule : hit.entity) = d.id;
+    lastHit_ = hit;
+    if (hit.hitEntity())
+        state_.selectedFact = hit.entity;
+    else
+        state_.selectedRule = hit.rule;
+    surface_->setOutlined(hit);
+    surface_->setFocus();
+    surface_->repaint();
+    return true;
+}
+
+void NetworkPage::findVertex()
+{
+    const LoadedNetwork &net = surface_->network();
+    // What can be typed: the entities' names and short names and the rules' numbers.
+    QStringList names;
+    if (state_.goal != 0 && !net.vertices.isEmpty()) {
+        const QHash<int, QString> full = loadFullNames(state_.taskId, net.goal);
+        for (const DVer &v : net.vertices) {
+            if (v.rule) {
+                names << QString::number(v.id);
+            } else {
+                names << full.value(v.id);
+                names << v.shortName;
+            }
+        }
+    }
+    names.removeAll(QString());
+    names.removeDuplicates();
+    names.sort(Qt::CaseInsensitive);
+
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("FindVertex"));
+    dialog.setWindowTitle(QStringLiteral("Найти вершину"));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *caption = new QLabel(QStringLiteral("&Сущность (имя или краткое имя) или номер правила:"), &dialog);
+    layout->addWidget(caption);
+    auto *edit = new QLineEdit(&dialog);
+    edit->setObjectName(QStringLiteral("FindText"));
+    auto *completer = new QCompleter(names, edit);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    edit->setCompleter(completer);
+    edit->setMinimumWidth(320);
+    caption->setBuddy(edit);
+    layout->addWidget(edit);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (ui::execModal(&dialog) != QDialog::Accepted || edit->text().trimmed().isEmpty())
+        return;
+    if (!focusVertex(edit->text()))
+        ui::Prompts::instance().info(
+            this, QStringLiteral("В сети вывода нет вершины «%1».").arg(edit->text().simplified()));
+}
+
+void NetworkPage::endFocus()
+{
+    lastHit_ = {};
+    surface_->setOutlined(lastHit_);
+}
+
+bool NetworkPage::exportPicture(const QString &file) const
+{
+    if (file.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+        QSvgGenerator svg;
+        svg.setFileName(file);
+        svg.setSize(surface_->size());
+        svg.setViewBox(QRect(QPoint(0, 0), surface_->size()));
+        svg.setTitle(QStringLiteral("Сеть вывода"));
+        svg.setResolution(std::max(1, surface_->logicalDpiX()));
+        QPainter painter;
+        if (!painter.begin(&svg))
+            return false;
+        paintNetworkVector(painter, surface_->size(), surface_->network(), surface_->view(), surface_->font());
+        // The generator says nothing of a file it could not write; look at what it left.
+        return painter.end() && QFileInfo(file).size() > 0;
+    }
+    QString name = file;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".png");
+    return picture().save(name, "PNG");
+}
+
+void NetworkPage::savePictureAs()
+{
+    const QString file = ui::Prompts::instance().saveFile(this, QStringLiteral("Сохранить рисунок сети вывода"),
+                                                          QStringLiteral("PNG (*.png);;SVG (*.svg)"),
+                                                          QStringLiteral("png"));
+    if (file.isEmpty())
+        return;
+    if (!exportPicture(file))
+        ui::Prompts::instance().warning(this, QStringLiteral("Не удалось сохранить рисунок в файле %1").arg(file));
 }
 
 void NetworkPage::rotate()

@@ -42,9 +42,35 @@ public:
 
     // A new task starts at zoom 1 with the surface as large as the area.
     void resetZoom();
+    // The zoom commands keep the point of the picture at the centre of the view where it was.
     void zoomIn();
     void zoomOut();
+    // Back to zoom 1: the surface fills the area again and follows its size.
+    void zoomReset();
+    // Steps of 1.25 in (positive) or out, keeping the point of the picture under a point of
+    // the view (Ctrl and the wheel: the pointer) where it was.
+    void zoomAround(int steps, const QPoint &viewportPos);
     void rotate();
+
+    // The vertices of each level in the order with fewer crossings, or as built. Only the
+    // drawing changes; the hit test and the colours follow the drawn places.
+    void setOrdered(bool ordered);
+
+    // Finds the vertex a user's text names (an entity's name or short name, a rule's number),
+    // scrolls the picture to put it in the middle of the view and selects it, which puts it
+    // in focus. False when no vertex of the picture has that name.
+    bool focusVertex(const QString &text);
+    // Asks for the name (with completion) and focuses its vertex, or says that there is none.
+    void findVertex();
+    // Ends the focus on a vertex (Esc): the picture is in full colour again.
+    void endFocus();
+
+    // Saves the picture at the current zoom: SVG for a name ending in ".svg" (lines, shapes
+    // and text, so that it scales in a document), otherwise PNG (".png" is added when the
+    // name has no suffix). False when the file could not be written.
+    bool exportPicture(const QString &file) const;
+    // Asks for the file and saves the picture, or says why it could not.
+    void savePictureAs();
 
     // The whole picture as the surface shows it now (drawn from the loaded network).
     QImage picture() const;
@@ -65,6 +91,7 @@ public:
     QScrollArea *area() const { return area_; }
     NetworkSurface *surface() const { return surface_; }
     QPushButton *printButton() const { return print_; }
+    QPushButton *saveButton() const { return save_; }
 
 signals:
     // The user asked for the picture's menu; hit is what the last press hit.
@@ -74,10 +101,15 @@ signals:
 
 private:
     void resizeSurface();
+    QPoint viewCentre() const;
+    // After the surface changed size or zoom: scrolls so that the picture point that was at
+    // surfacePoint (before) is under viewportPos again.
+    void keepPoint(const QPoint &surfacePoint, const QSize &oldSize, double oldZoom, const QPoint &viewportPos);
 
     ui::Workbench &state_;
     QComboBox *subtaskBox_ = nullptr;
     QPushButton *print_ = nullptr;
+    QPushButton *save_ = nullptr;
     QScrollArea *area_ = nullptr;
     NetworkSurface *surface_ = nullptr;
     Hit lastHit_;

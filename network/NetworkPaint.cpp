@@ -99,6 +99,24 @@ private:
     QImage &image_;
 };
 
+// The faded colour of a part of the picture out of focus: most of the way to white.
+QRgb faded(QRgb c)
+{
+    auto f = [](int v) { return 255 - (255 - v) * 3 / 10; };
+    return qRgba(f(qRed(c)), f(qGreen(c)), f(qBlue(c)), qAlpha(c));
+}
+
+QImage fadedImage(const QImage &s)
+{
+    QImage out = s.convertToFormat(s.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            line[x] = faded(line[x]);
+    }
+    return out;
+}
+
 // A shape drawn by the painter on a transparent stamp; origin is where the vertex centre lies.
 QImage shapeStamp(QSize size, QColor pen, QColor brush, bool rectangle)
 {
@@ -127,33 +145,83 @@ QImage labelStamp(const QString &text, const QFont &font, const QFontMetrics &me
     return s;
 }
 
-// Rule numbers are written digit by digit from the ten stamps of each font.
+// Rule numbers are written digit by digit from the ten stamps of each font, in full colour
+// or faded.
 struct Digits {
     explicit Digits(const QFont &f)
         : font(f), metrics(f)
     {
-        for (int d = 0; d < 10; ++d)
-            glyph[d] = labelStamp(QString(QChar(u'0' + d)), font, metrics);
+        for (int d = 0; d < 10; ++d) {
+            glyph[0][d] = labelStamp(QString(QChar(u'0' + d)), font, metrics);
+            glyph[1][d] = fadedImage(glyph[0][d]);
+        }
     }
-    void write(Canvas &canvas, QPoint topLeft, int number) const
+    void write(Canvas &canvas, QPoint topLeft, const QString &text, bool dim) const
     {
-        const QString text = QString::number(number);
         for (QChar c : text) {
             if (c.isDigit()) {
-                const QImage &g = glyph[c.digitValue()];
+                const QImage &g = glyph[dim ? 1 : 0][c.digitValue()];
                 canvas.stamp(g, topLeft);
                 topLeft.rx() += g.width();
             } else {
                 const QImage s = labelStamp(QString(c), font, metrics);
-                canvas.stamp(s, topLeft);
+                canvas.stamp(dim ? fadedImage(s) : s, topLeft);
                 topLeft.rx() += s.width();
             }
         }
     }
     QFont font;
     QFontMetrics metrics;
-    QImage glyph[10];
+    QImage glyph[2][10];
 };
+
+// Which vertices and edges are in full colour: with no focus, all of them; with a focus, the
+// focused vertices, their edges and the vertices at the other ends of those edges.
+struct Lit {
+    QList<bool> vertex;
+    QList<bool> edge;
+    bool all = true;
+
+    Lit(const QList<DDec> &drawn, const LoadedNetwork &network, const ViewState &view)
+    {
+        if (!view.hasFocus())
+            return;
+        all = false;
+        const qsizetype count = drawn.size();
+        vertex.fill(false, count);
+        edge.fill(false, network.edges.size());
+        QList<bool> focus(count, false);
+        for (qsizetype p = 0; p < count; ++p) {
+            const DDec &d = drawn[p];
+            focus[p] = d.rule ? d.id == view.focusRule : d.id == view.focusEntity;
+            if (focus[p])
+                vertex[p] = true;
+        }
+        for (qsizetype i = 0; i < network.edges.size(); ++i) {
+            const DReb &e = network.edges[i];
+            const qsizetype from = count - e.from, to = count - e.to;
+            if (e.from < 1 || e.to < 1 || from < 0 || to < 0)
+                continue;
+            if (focus[from] || focus[to]) {
+                edge[i] = true;
+                vertex[from] = vertex[to] = true;
+            }
+        }
+    }
+    bool vertexLit(qsizetype p) const { return all || vertex[p]; }
+    bool edgeLit(qsizetype i) const { return all || edge[i]; }
+};
+
+// The picture's layout: the drawn list with the labels placed, those of the vertices in full
+// colour first.
+QList<DDec> layOut(const QSize &size, const LoadedNetwork &network, const ViewState &view, const QFont &font,
+                   LabelWidths *widths)
+{
+    QList<DDec> drawn = placeVertices(network, size.width(), size.height(), view, network.marks);
+    const Lit lit(drawn, network, view);
+    placeLabels(drawn, view, font, size.width(), lit.vertex, widths);
+    return drawn;
+}
 
 }  // namespace
 
@@ -169,26 +237,35 @@ QList<DDec> paintNetwork(QPainter &painter, const QSize &size, const LoadedNetwo
     }
 
     const SittingMarks &marks = network.marks;
-    const QList<DDec> drawn = placeVertices(network, size.width(), size.height(), view, marks);
-    if (clip.isEmpty())
-        return drawn;
     PaintCache local;
     PaintCache &kept = cache ? *cache : local;
+    const QList<DDec> drawn = layOut(size, network, view, font, &kept.widths);
+    if (clip.isEmpty())
+        return drawn;
     Canvas canvas(clip, kept.canvas);
+    const Lit lit(drawn, network, view);
 
-    // Edges first, so that the vertices are drawn over them; an edge is red when its rule fired.
+    // Edges first, so that the vertices are drawn over them; an edge is red when its rule
+    // fired. Out of focus they are faded, and the edges in focus come over them.
     const qsizetype count = drawn.size();
-    for (const DReb &e : network.edges) {
-        const qsizetype from = count - e.from;
-        const qsizetype to = count - e.to;
-        if (e.from < 1 || e.to < 1 || from < 0 || to < 0)
-            continue;  // an edge to a vertex that is not there draws nothing
-        const DDec &a = drawn[from];
-        const DDec &b = drawn[to];
-        const QPoint pa(a.x, a.y), pb(b.x, b.y);
-        if (!QRect(pa, pb).normalized().adjusted(-1, -1, 1, 1).intersects(clip))
-            continue;
-        canvas.line(pa, pb, (a.fired || b.fired ? kRed : kSilver).rgb(), !e.conclusion);
+    for (int round = lit.all ? 1 : 0; round < 2; ++round) {
+        for (qsizetype i = 0; i < network.edges.size(); ++i) {
+            const DReb &e = network.edges[i];
+            const bool full = lit.edgeLit(i);
+            if (full != (round == 1))
+                continue;
+            const qsizetype from = count - e.from;
+            const qsizetype to = count - e.to;
+            if (e.from < 1 || e.to < 1 || from < 0 || to < 0)
+                continue;  // an edge to a vertex that is not there draws nothing
+            const DDec &a = drawn[from];
+            const DDec &b = drawn[to];
+            const QPoint pa(a.x, a.y), pb(b.x, b.y);
+            if (!QRect(pa, pb).normalized().adjusted(-1, -1, 1, 1).intersects(clip))
+                continue;
+            const QRgb colour = (a.fired || b.fired ? kRed : kSilver).rgb();
+            canvas.line(pa, pb, full ? colour : faded(colour), !e.conclusion);
+        }
     }
 
     // Vertices, the highest number first, so that the goal is drawn last.
@@ -198,48 +275,136 @@ QList<DDec> paintNetwork(QPainter &painter, const QSize &size, const LoadedNetwo
     bold.setBold(true);
     const QFontMetrics regularMetrics(regular);
     const Digits regularDigits(regular), boldDigits(bold);
-    const QImage ruleWhite = shapeStamp({12, 8}, kRed, Qt::white, true);
-    const QImage ruleFired = shapeStamp({12, 8}, kRed, kRed, true);
-    const QImage ruleOut = shapeStamp({12, 8}, kGray, kGray, true);
-    const QImage entity[2][2] = {{shapeStamp({12, 12}, kBlue, Qt::white, false), shapeStamp({12, 12}, kBlue, kBlue, false)},
-                                 {shapeStamp({12, 12}, kLime, Qt::white, false), shapeStamp({12, 12}, kLime, kLime, false)}};
+    // [faded][kind]: the rule's white, fired and LOUT boxes.
+    QImage rule[2][3] = {{shapeStamp({12, 8}, kRed, Qt::white, true), shapeStamp({12, 8}, kRed, kRed, true),
+                          shapeStamp({12, 8}, kGray, kGray, true)}};
+    // [faded][leaf][valued]
+    QImage entity[2][2][2] = {{{shapeStamp({12, 12}, kBlue, Qt::white, false), shapeStamp({12, 12}, kBlue, kBlue, false)},
+                               {shapeStamp({12, 12}, kLime, Qt::white, false), shapeStamp({12, 12}, kLime, kLime, false)}}};
+    if (!lit.all) {
+        for (int k = 0; k < 3; ++k)
+            rule[1][k] = fadedImage(rule[0][k]);
+        for (int l = 0; l < 2; ++l)
+            for (int v = 0; v < 2; ++v)
+                entity[1][l][v] = fadedImage(entity[0][l][v]);
+    }
     if (kept.labelFont != regular) {
         kept.labels.clear();
+        kept.fadedLabels.clear();
         kept.labelFont = regular;
     }
-    QHash<QString, QImage> &names = kept.labels;
 
-    // A label reaches at most this far from its vertex; vertices further outside the clip are
-    // skipped.
-    const int reach = 40 + regularMetrics.height() + QFontMetrics(bold).horizontalAdvance(QString(25, u'W'));
-    const QRect near = clip.adjusted(-reach, -reach, reach, reach);
-    for (const DDec &d : drawn) {
-        if (!near.contains(d.x, d.y))
+    for (qsizetype p = 0; p < count; ++p) {
+        const DDec &d = drawn[p];
+        const QRect box = d.label.isEmpty() ? QRect(d.x - 6, d.y - 6, 12, 12)
+                                            : d.label.united(QRect(d.x - 6, d.y - 6, 12, 12));
+        if (!box.intersects(clip))
             continue;
+        const int dim = lit.vertexLit(p) ? 0 : 1;
         if (d.rule) {
-            const QImage *shape = &ruleWhite;
+            int kind = 0;
             if (marks.hasDialogRows) {
                 const auto row = marks.lresOfRule.constFind(d.id);
                 if (row != marks.lresOfRule.constEnd())
-                    shape = *row == 1 ? &ruleFired : &ruleOut;  // fired, or known only through LOUT
+                    kind = *row == 1 ? 1 : 2;  // fired, or known only through LOUT
             }
-            canvas.stamp(*shape, QPoint(d.x - 6, d.y - 4));
+            canvas.stamp(rule[dim][kind], QPoint(d.x - 6, d.y - 4));
             // Bold marks the rules of the highlighted subtask; with none highlighted, none.
             const bool strong = view.highlightedSubtask != 0 && d.subtask == view.highlightedSubtask;
-            const QPoint topLeft = view.vertical ? QPoint(d.x - 5, d.y - 20) : QPoint(d.x + 6, d.y - 7);
-            (strong ? boldDigits : regularDigits).write(canvas, topLeft, d.id);
+            if (!d.label.isEmpty())
+                (strong ? boldDigits : regularDigits).write(canvas, d.label.topLeft(), d.labelText, dim);
         } else {
             const bool valued = marks.factsWithValue.contains(d.id);
-            canvas.stamp(entity[d.leaf ? 1 : 0][valued ? 1 : 0], QPoint(d.x - 6, d.y - 6));
-            if (!d.shortName.isEmpty()) {
-                auto label = names.constFind(d.shortName);
+            canvas.stamp(entity[dim][d.leaf ? 1 : 0][valued ? 1 : 0], QPoint(d.x - 6, d.y - 6));
+            if (!d.label.isEmpty()) {
+                QHash<QString, QImage> &names = kept.labels;
+                auto label = names.constFind(d.labelText);
                 if (label == names.constEnd())
-                    label = names.insert(d.shortName, labelStamp(d.shortName, regular, regularMetrics));
-                canvas.stamp(*label, QPoint(d.x - 20, d.y - 18));
+                    label = names.insert(d.labelText, labelStamp(d.labelText, regular, regularMetrics));
+                if (dim) {
+                    auto pale = kept.fadedLabels.constFind(d.labelText);
+                    if (pale == kept.fadedLabels.constEnd())
+                        pale = kept.fadedLabels.insert(d.labelText, fadedImage(*label));
+                    canvas.stamp(*pale, d.label.topLeft());
+                } else {
+                    canvas.stamp(*label, d.label.topLeft());
+                }
             }
         }
     }
     painter.drawImage(clip.topLeft(), canvas.image());
+    return drawn;
+}
+
+QList<DDec> paintNetworkVector(QPainter &painter, const QSize &size, const LoadedNetwork &network,
+                               const ViewState &view, const QFont &font)
+{
+    const QRect surface(QPoint(0, 0), size);
+    painter.fillRect(surface, Qt::white);
+    if (view.goal == 0)
+        return {};
+    const SittingMarks &marks = network.marks;
+    const QList<DDec> drawn = layOut(size, network, view, font, nullptr);
+    const Lit lit(drawn, network, view);
+    auto colour = [](const QColor &c, bool full) { return full ? c : QColor::fromRgba(faded(c.rgba())); };
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const qsizetype count = drawn.size();
+    for (int round = lit.all ? 1 : 0; round < 2; ++round) {
+        for (qsizetype i = 0; i < network.edges.size(); ++i) {
+            const DReb &e = network.edges[i];
+            const bool full = lit.edgeLit(i);
+            if (full != (round == 1))
+                continue;
+            const qsizetype from = count - e.from, to = count - e.to;
+            if (e.from < 1 || e.to < 1 || from < 0 || to < 0)
+                continue;
+            const DDec &a = drawn[from], &b = drawn[to];
+            QPen pen(colour(a.fired || b.fired ? kRed : kSilver, full), 1);
+            if (!e.conclusion)
+                pen.setDashPattern({1, 2});  // one dot drawn, two left out, as on the screen
+            painter.setPen(pen);
+            painter.drawLine(a.x, a.y, b.x, b.y);
+        }
+    }
+    QFont regular = font;
+    regular.setBold(false);
+    QFont bold = font;
+    bold.setBold(true);
+    for (qsizetype p = 0; p < count; ++p) {
+        const DDec &d = drawn[p];
+        const bool full = lit.vertexLit(p);
+        if (d.rule) {
+            QColor pen = kRed, brush = Qt::white;
+            if (marks.hasDialogRows) {
+                const auto row = marks.lresOfRule.constFind(d.id);
+                if (row != marks.lresOfRule.constEnd()) {
+                    if (*row == 1)
+                        brush = kRed;
+                    else
+                        pen = brush = kGray;
+                }
+            }
+            painter.setPen(QPen(colour(pen, full), 1));
+            painter.setBrush(colour(brush, full));
+            painter.drawRect(d.x - 5, d.y - 3, 10, 6);
+        } else {
+            const QColor line = d.leaf ? kLime : kBlue;
+            painter.setPen(QPen(colour(line, full), 1));
+            painter.setBrush(colour(marks.factsWithValue.contains(d.id) ? line : QColor(Qt::white), full));
+            painter.drawEllipse(d.x - 5, d.y - 5, 10, 10);
+        }
+        if (d.label.isEmpty())
+            continue;
+        const bool strong = d.rule && view.highlightedSubtask != 0 && d.subtask == view.highlightedSubtask;
+        painter.setFont(strong ? bold : regular);
+        painter.fillRect(d.label, Qt::white);
+        painter.setPen(colour(Qt::black, full));
+        painter.drawText(QPoint(d.label.left(), d.label.top() + QFontMetrics(strong ? bold : regular).ascent()),
+                         d.labelText);
+    }
+    painter.restore();
     return drawn;
 }
 

@@ -2,6 +2,7 @@
 // Painting the loaded network onto any paint device: the window's surface, a picture for the
 // printer or a file, an image in a test or a benchmark. Qt Gui only, no widgets.
 
+#include "network/Labels.h"
 #include "network/NetworkModel.h"
 
 #include <QColor>
@@ -28,14 +29,23 @@ struct PaintCache {
     QImage canvas;
     QFont labelFont;
     QHash<QString, QImage> labels;
+    QHash<QString, QImage> fadedLabels;
+    LabelWidths widths;
 };
 
 // PaintBox1Paint's drawing onto a surface of the given size: fills it white; with goal 0 it
-// stops there. Otherwise places the vertices (coloured by the loaded marks of the sitting), draws the edges and
-// then the vertices (the goal last), and returns the drawn list. Only what meets clip is
-// drawn (the whole surface when clip is empty); the drawn list always holds every vertex.
+// stops there. Otherwise places the vertices and their labels (coloured by the loaded marks of
+// the sitting), draws the edges and then the vertices (the goal last), and returns the drawn
+// list with the labels as written. With a focus in the view, what is out of focus is faded.
+// Only what meets clip is drawn (the whole surface when clip is empty); the drawn list always
+// holds every vertex.
 QList<DDec> paintNetwork(QPainter &painter, const QSize &size, const LoadedNetwork &network,
                          const ViewState &view, const QFont &font, const QRect &clip = {},
                          PaintCache *cache = nullptr);
+
+// The same picture in lines, shapes and text, for a paint device that keeps them as such (an
+// SVG file that scales in a document): the same places, labels and colours.
+QList<DDec> paintNetworkVector(QPainter &painter, const QSize &size, const LoadedNetwork &network,
+                               const ViewState &view, const QFont &font);
 
 }  // namespace network

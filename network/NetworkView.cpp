@@ -5,6 +5,8 @@
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QWheelEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -19,6 +21,22 @@ NetworkSurface::NetworkSurface(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("PaintBox1"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
+    // Focus for Esc, which ends the focus on a vertex.
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+ViewState NetworkSurface::view() const
+{
+    ViewState v = viewSource_ ? viewSource_() : ViewState{};
+    v.focusEntity = outlined_.entity;
+    v.focusRule = outlined_.rule;
+    return v;
+}
+
+void NetworkSurface::followArea()
+{
+    followsArea_ = true;
+    resize(areaSize());
 }
 
 void NetworkSurface::attachTo(QScrollArea *area)
@@ -100,6 +118,31 @@ void NetworkSurface::mouseDoubleClickEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton)
         emit doubleClicked(event->position().toPoint());
     QWidget::mouseDoubleClickEvent(event);
+}
+
+void NetworkSurface::wheelEvent(QWheelEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        event->ignore();  // the area scrolls
+        return;
+    }
+    // One notch of a wheel is 120; a touch pad sends smaller parts, gathered into steps.
+    wheelAngle_ += event->angleDelta().y();
+    const int steps = wheelAngle_ / 120;
+    wheelAngle_ -= steps * 120;
+    if (steps != 0)
+        emit zoomRequested(steps, event->position().toPoint());
+    event->accept();
+}
+
+void NetworkSurface::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && !outlined_.empty()) {
+        emit escapePressed();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void NetworkSurface::contextMenuEvent(QContextMenuEvent *event)

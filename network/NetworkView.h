@@ -25,18 +25,22 @@ public:
     // the area's size.
     void attachTo(QScrollArea *area);
     bool followsArea() const { return followsArea_; }
-    // Stops following the area's size for good (the first zoom in does it).
+    // Stops following the area's size (the first zoom in does it) or follows it again.
     void detachFromArea() { followsArea_ = false; }
+    void followArea();
     // The area's size: the room that the surface has when there are no scroll bars.
     QSize areaSize() const;
 
     // Where the current view state comes from (the network page); read on every repaint.
     void setViewSource(std::function<ViewState()> source) { viewSource_ = std::move(source); }
-    ViewState view() const { return viewSource_ ? viewSource_() : ViewState{}; }
+    // The view state with the outlined vertices as the focus of the picture.
+    ViewState view() const;
 
     // The lists that ShowGraph loaded; the marks of a new consultation step.
     void setNetwork(LoadedNetwork network) { network_ = std::move(network); }
     void setMarks(SittingMarks marks) { network_.marks = std::move(marks); }
+    // The order of the vertices with fewer crossings (list position -> place in the level).
+    void setOrderedPlace(QList<int> place) { network_.orderedPlace = std::move(place); }
     const LoadedNetwork &network() const { return network_; }
     // The drawn vertices of the last repaint, in the order of the loaded list.
     const QList<DDec> &drawn() const { return drawn_; }
@@ -59,6 +63,10 @@ signals:
     // The user asked for the menu of the picture: the right button (after its press) or the
     // menu key (fromKeyboard, at the last press).
     void menuRequested(const QPoint &surfacePos, const QPoint &globalPos, bool fromKeyboard);
+    // Ctrl and the wheel: steps in (positive) or out around a point of the surface.
+    void zoomRequested(int steps, const QPoint &surfacePos);
+    // Esc on the surface.
+    void escapePressed();
 
 protected:
     bool event(QEvent *event) override;
@@ -66,6 +74,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -77,6 +87,7 @@ private:
     PaintCache paintCache_;
     Hit outlined_;
     std::function<QString(QPoint)> toolTipSource_;
+    int wheelAngle_ = 0;  // the wheel's turn not yet used for a zoom step
 };
 
 }  // namespace network

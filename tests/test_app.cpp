@@ -228,7 +228,8 @@ TEST_F(MainWindow, MenusToolBarAndStatusBar)
                            "Очистка вспомогательных таблиц", "-", "Пуск программы Ormix",
                            "Тест полноты правил", "Тест непротиворечивости правил", "Тест связанности",
                            "Анализ базы знаний"}));
-    EXPECT_EQ(items(app::Menu::View), (QStringList{"&Увеличить", "У&меньшить", "&Повернуть"}));
+    EXPECT_EQ(items(app::Menu::View), (QStringList{"&Увеличить", "У&меньшить", "&Исходный масштаб", "&Повернуть", "-",
+                                            "Упорядочить &вершины", "&Найти вершину..."}));
     EXPECT_EQ(items(app::Menu::Help), (QStringList{"&О программе", "Оглавление справочника"}));
     EXPECT_EQ(w->action(app::Command::Start)->shortcut(), QKeySequence(Qt::Key_F9));
     EXPECT_EQ(w->action(app::Command::Help)->shortcut(), QKeySequence(Qt::Key_F1));

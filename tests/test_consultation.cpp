@@ -522,13 +522,16 @@ TEST_F(ConsultationKb, CommandsEnabledInEachSituation)
     const QList<C> usual = {C::DbPath, C::OrmixPath, C::IntPath, C::Pack, C::Exit, C::Topics, C::Tasks,
                             C::Subtasks, C::Facts, C::Values, C::Rules, C::Meta, C::Start, C::Results, C::Clean,
                             C::Ormix, C::Internet, C::TestFull, C::TestConf, C::TestLink, C::TestAnalysis,
-                            C::ZoomIn, C::ZoomOut, C::Rotate, C::About, C::Help};
+                            C::ZoomIn, C::ZoomOut, C::ZoomReset, C::Rotate, C::OrderVertices, C::FindVertex,
+                            C::About, C::Help};
     const QList<C> withoutEngine = {C::DbPath, C::OrmixPath, C::IntPath, C::Pack, C::Exit, C::Topics,
                                     C::Tasks, C::Subtasks, C::Facts, C::Values, C::Rules, C::Meta, C::Clean, C::Ormix,
                                     C::Internet, C::TestFull, C::TestConf, C::TestLink, C::TestAnalysis,
-                                    C::ZoomIn, C::ZoomOut, C::Rotate, C::About, C::Help};
+                                    C::ZoomIn, C::ZoomOut, C::ZoomReset, C::Rotate, C::OrderVertices, C::FindVertex,
+                                    C::About, C::Help};
     const QList<C> inDialogue = {C::OrmixPath, C::IntPath, C::Pack, C::Exit, C::Clean, C::Ormix, C::Internet,
-                                 C::ZoomIn, C::ZoomOut, C::Rotate, C::About, C::Help};
+                                 C::ZoomIn, C::ZoomOut, C::ZoomReset, C::Rotate, C::OrderVertices,
+                                 C::FindVertex, C::About, C::Help};
     struct Case {
         const char *situation;
         bool engine;

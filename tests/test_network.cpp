@@ -344,3 +344,24 @@ TEST_F(NetworkCli, BenchmarksReportRunsAndMedian)
     EXPECT_FALSE(QImage(png).isNull());
     run({"--db", base, "bench", "network", "--task", "2"}, 1);
 }
+
+// The crossings of a network as built and as ordered for the picture: the first rule's two
+// conditions and the second rule's one cross once, and the order removes it. bench order times
+// the ordering.
+TEST_F(NetworkCli, CrossingsAsBuiltAndOrdered)
+{
+    const int t = task(topic("Тема"), "Задача");
+    const int s = subtask(t, "П", 1);
+    const int g = fact(t, "Цель", "Ц", "C", 1);
+    const int a = fact(t, "А", "А");
+    const int b = fact(t, "Б", "Б");
+    const int r1 = rule(t, s, g, -1, 100);
+    condition(r1, a, -1, 2);
+    condition(r1, b, -1, 2);
+    condition(rule(t, s, g, -1, 100), a, -1, 2);
+    EXPECT_EQ(run({"--db", kbDir(), "network", "--task", n(t), "--crossings"}), "as built\t1\nordered\t0\n");
+    const QString bench = run({"--db", kbDir(), "bench", "order", "--task", n(t), "--runs", "2"});
+    EXPECT_TRUE(bench.contains("crossings as built 1, ordered 0")) << bench.toStdString();
+    EXPECT_TRUE(bench.contains("order median: ")) << bench.toStdString();
+    run({"--db", kbDir(), "network", "--task", n(t + 50), "--crossings"}, 1);
+}

@@ -1,6 +1,8 @@
 // The drawing of the network: loading into fractional lists, the pixel positions of the drawn
 // list in both orientations and under zoom, the colours of a consultation's state read from
-// the rendered picture, and the main window's goal check and refresh.
+// the rendered picture, and the main window's goal check and refresh; labels that never cover
+// each other, zoom that keeps its place, the order with fewer crossings, finding and focusing
+// a vertex, and the picture saved as PNG and SVG.
 
 #include "TestKb.h"
 
@@ -12,10 +14,12 @@
 #include "kb/Sql.h"
 #include "network/DataModule.h"
 #include "network/HitTest.h"
+#include "network/Labels.h"
 #include "network/NetworkModel.h"
 #include "network/NetworkPage.h"
 #include "network/NetworkPaint.h"
 #include "network/NetworkView.h"
+#include "network/Ordering.h"
 #include "ui/Modal.h"
 #include "ui/Prompts.h"
 
@@ -23,11 +27,19 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -680,4 +692,487 @@ TEST_F(NetworkWindow, DeletingARuleFromThePicture)
         EXPECT_EQ(leaf(b), c.leafAfter) << c.rule;
         EXPECT_EQ(rows("SELECT TERMIN FROM TVER WHERE OBJ_ID=" + n(b)), QStringList{c.leafAfter ? "T" : "F"});
     }
+}
+
+// --- Fewer crossings ------------------------------------------------------------------------
+
+namespace {
+
+// A network drawn by hand: levels[i] vertices on level i+1, numbered level by level; edges
+// between (level, place) pairs. The list holds the highest vertex number first.
+network::LoadedNetwork handDrawn(const QList<int> &levels, const QList<std::pair<QPoint, QPoint>> &edges)
+{
+    network::LoadedNetwork net;
+    net.goal = 1;
+    QList<network::DVer> byNumber;
+    QHash<QPoint, int> number;  // (level, place) -> vertex number
+    for (int l = 0; l < levels.size(); ++l)
+        for (int p = 1; p <= levels[l]; ++p) {
+            network::DVer v;
+            v.level = l + 1;
+            v.place = p;
+            v.levelSize = levels[l];
+            v.rule = l % 2 == 1;
+            v.id = int(byNumber.size()) + 1;
+            v.xFraction = double(p) / (levels[l] + 1);
+            v.yFraction = double(l + 1) / (levels.size() + 1);
+            byNumber.append(v);
+            number.insert(QPoint(l + 1, p), v.id);
+        }
+    for (auto it = byNumber.crbegin(); it != byNumber.crend(); ++it)
+        net.vertices.append(*it);
+    for (const auto &[from, to] : edges)
+        net.edges.append({number.value(from), number.value(to), false});
+    return net;
+}
+
+// The places of each level in the drawn order, level by level, as "level: place of vertex 1,
+// place of vertex 2, ...".
+QStringList placesByLevel(const network::LoadedNetwork &net, const QList<int> &place)
+{
+    QMap<int, QStringList> levels;
+    for (qsizetype p = net.vertices.size() - 1; p >= 0; --p)
+        levels[net.vertices[p].level] << n(place[p]);
+    QStringList out;
+    for (auto it = levels.cbegin(); it != levels.cend(); ++it)
+        out << n(it.key()) + ": " + it.value().join(',');
+    return out;
+}
+
+QList<int> builtPlaces(const network::LoadedNetwork &net)
+{
+    QList<int> out;
+    for (const auto &v : net.vertices)
+        out << v.place;
+    return out;
+}
+
+}  // namespace
+
+// Crossings are counted between adjacent levels only; the order removes a crossing that can be
+// removed and leaves a level pair that is already at its least as it was.
+TEST(Ordering, CrossingsOfHandDrawnNetworks)
+{
+    using E = std::pair<QPoint, QPoint>;
+    struct Case {
+        const char *what;
+        QList<int> levels;
+        QList<E> edges;
+        qint64 asBuilt, ordered;
+        bool unchanged;  // the order as built is kept
+    };
+    const Case cases[] = {
+        // a1 - b2 and a2 - b1 cross once; swapping either level removes it.
+        {"a 2x2 crossing", {2, 2}, {E{{1, 1}, {2, 2}}, E{{1, 2}, {2, 1}}}, 1, 0, false},
+        // Every pair of two upper and two lower vertices joined: one crossing in any order.
+        {"a complete 2x2 pair", {2, 2}, {E{{1, 1}, {2, 1}}, E{{1, 1}, {2, 2}}, E{{1, 2}, {2, 1}}, E{{1, 2}, {2, 2}}}, 1, 1, true},
+        {"no crossing", {1, 3, 2}, {E{{1, 1}, {2, 1}}, E{{1, 1}, {2, 2}}, E{{1, 1}, {2, 3}}, E{{2, 1}, {3, 1}}, E{{2, 3}, {3, 2}}}, 0, 0, true},
+        // An edge that skips a level is not counted; edges upwards count like the others.
+        {"skipping and upward edges", {1, 2, 2}, {E{{1, 1}, {3, 2}}, E{{1, 1}, {2, 1}}, E{{2, 1}, {1, 1}}, E{{3, 1}, {2, 2}}, E{{2, 1}, {3, 2}}}, 1, 0, false},
+        // Three on each side in reverse: three crossings, none once reordered.
+        {"reversed", {3, 3}, {E{{1, 1}, {2, 3}}, E{{1, 2}, {2, 2}}, E{{1, 3}, {2, 1}}}, 3, 0, false},
+    };
+    for (const Case &c : cases) {
+        const network::LoadedNetwork net = handDrawn(c.levels, c.edges);
+        EXPECT_EQ(network::countCrossings(net), c.asBuilt) << c.what;
+        const QList<int> place = network::orderVertices(net);
+        ASSERT_EQ(place.size(), net.vertices.size()) << c.what;
+        EXPECT_EQ(network::countCrossings(net, place), c.ordered) << c.what;
+        if (c.unchanged) {
+            EXPECT_EQ(placesByLevel(net, place), placesByLevel(net, builtPlaces(net))) << c.what;
+        }
+        // Each level's places are 1..n, each once.
+        for (const QString &line : placesByLevel(net, place)) {
+            QStringList places = line.section(": ", 1).split(',');
+            std::sort(places.begin(), places.end(), [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
+            for (int i = 0; i < places.size(); ++i)
+                EXPECT_EQ(places[i], n(i + 1)) << c.what << " " << line.toStdString();
+        }
+    }
+}
+
+// The sample's main task: ordering halves the crossings at least, changes no row of the network
+// tables, and the picture, the hit test and the selection follow the drawn places. The choice
+// is remembered in zelmora.ini.
+TEST_F(NetworkWindow, OrderingChangesOnlyTheDrawing)
+{
+    useSample();
+    const QString tver = "SELECT NVER, OBJ_ID, VERT, HOR, RULE_ID, TERMIN, GOAL_ID FROM TVER ORDER BY TASK_ID, NVER";
+    const QString treb = "SELECT VERFROM, VERTO, RESUME, GOAL_ID, TASK_ID FROM TREB ORDER BY TASK_ID, VERFROM, VERTO";
+    auto w = std::make_unique<TForm1>();
+    w->show();
+    QApplication::processEvents();
+    w->selectTaskById(1, "Диагностика");
+    const QStringList verBefore = rows(tver), rebBefore = rows(treb);
+    const QList<network::DDec> asBuilt = drawn(*w);
+
+    QAction *order = w->action(app::Command::OrderVertices);
+    ASSERT_TRUE(order->isCheckable());
+    EXPECT_FALSE(order->isChecked());
+    order->trigger();
+    EXPECT_TRUE(order->isChecked());
+    const network::LoadedNetwork &net = w->paintBox()->network();
+    const qint64 before = network::countCrossings(net), after = network::countCrossings(net, net.orderedPlace);
+    EXPECT_GT(before, 0);
+    EXPECT_LE(after * 2, before) << before << " -> " << after;
+
+    const QList<network::DDec> ordered = drawn(*w);
+    ASSERT_EQ(ordered.size(), asBuilt.size());
+    int moved = 0;
+    for (qsizetype p = 0; p < ordered.size(); ++p) {
+        EXPECT_EQ(ordered[p].id, asBuilt[p].id);
+        EXPECT_EQ(ordered[p].y, asBuilt[p].y);  // levels stay where they are
+        moved += ordered[p].x != asBuilt[p].x;
+    }
+    EXPECT_GT(moved, 10);
+    // A press where a moved vertex is drawn now selects it.
+    for (qsizetype p = 0; p < ordered.size(); ++p)
+        if (const auto &d = ordered[p]; !d.rule && d.x != asBuilt[p].x) {
+            const network::Hit hit = w->networkPage()->press({d.x, d.y});
+            EXPECT_EQ(hit.entity, d.id);
+            EXPECT_EQ(w->state().selectedFact, d.id);
+            EXPECT_FALSE(w->networkPage()->toolTipAt({d.x, d.y}).isEmpty());
+            break;
+        }
+    EXPECT_EQ(rows(tver), verBefore);
+    EXPECT_EQ(rows(treb), rebBefore);
+    // A rebuild keeps the order on; switching it off gives the picture as built again.
+    w->FreshGraph();
+    EXPECT_EQ(positions(drawn(*w)), positions(ordered));
+    EXPECT_EQ(QSettings(programDir() + "zelmora.ini", QSettings::IniFormat).value("Network/OrderVertices").toString(), "1");
+
+    auto again = std::make_unique<TForm1>();
+    again->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(again->action(app::Command::OrderVertices)->isChecked());
+    again.reset();
+
+    order->trigger();
+    EXPECT_EQ(positions(drawn(*w)), positions(asBuilt));
+    EXPECT_EQ(QSettings(programDir() + "zelmora.ini", QSettings::IniFormat).value("Network/OrderVertices").toString(), "0");
+    EXPECT_EQ(rows(tver), verBefore);
+    EXPECT_TRUE(prompts.texts().isEmpty()) << prompts.texts().join('|').toStdString();
+}
+
+// --- Labels -----------------------------------------------------------------------------------
+
+namespace {
+
+// The pairs of drawn labels that cover each other, as "name/name".
+QStringList overlaps(const QList<network::DDec> &drawn)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < drawn.size(); ++i)
+        for (qsizetype j = i + 1; j < drawn.size(); ++j)
+            if (!drawn[i].label.isEmpty() && drawn[i].label.intersects(drawn[j].label))
+                out << drawn[i].labelText + "/" + drawn[j].labelText;
+    return out;
+}
+
+network::DDec entityAt(int x, int y, const QString &name, int level = 1)
+{
+    network::DDec d;
+    d.x = x;
+    d.y = y;
+    d.shortName = name;
+    d.id = x;
+    d.level = level;
+    return d;
+}
+
+}  // namespace
+
+// A level with room keeps the usual places; crowded neighbours alternate above and below, and a
+// name longer than its room is shortened with "…". Rotated, the crowded labels go beside their
+// vertices.
+TEST(Labels, CrowdedLevelsAlternateAndShorten)
+{
+    const QFont font;
+    const QFontMetrics metrics(font);
+    network::ViewState view;
+    view.goal = 1;
+
+    QList<network::DDec> roomy = {entityAt(100, 100, "Один"), entityAt(300, 100, "Два")};
+    network::placeLabels(roomy, view, font, 1000);
+    EXPECT_EQ(roomy[0].label.topLeft(), QPoint(80, 82));
+    EXPECT_EQ(roomy[1].label.topLeft(), QPoint(280, 82));
+    EXPECT_EQ(roomy[0].labelText, "Один");
+
+    const QString longName = "Очень длинное название сущности";
+    QList<network::DDec> crowded;
+    for (int i = 0; i < 8; ++i)
+        crowded << entityAt(100 + 40 * i, 100, longName + " " + n(i));
+    network::placeLabels(crowded, view, font, 1000);
+    EXPECT_EQ(overlaps(crowded), QStringList());
+    EXPECT_EQ(crowded[0].label.top(), 82);   // above, its usual place
+    EXPECT_EQ(crowded[1].label.top(), 107);  // below
+    EXPECT_EQ(crowded[2].label.top(), 82);
+    // The last two have the room to the right of the level; the others are shortened.
+    for (const auto &d : crowded.mid(0, crowded.size() - 2)) {
+        EXPECT_TRUE(d.labelText.endsWith(QChar(0x2026))) << d.labelText.toStdString();
+        EXPECT_TRUE(d.shortName.startsWith(d.labelText.chopped(1).trimmed()));
+    }
+    EXPECT_EQ(crowded.last().labelText, crowded.last().shortName);
+    for (const auto &d : crowded) {
+        EXPECT_FALSE(d.label.isEmpty()) << d.shortName.toStdString();
+        EXPECT_EQ(d.label.width(), metrics.horizontalAdvance(d.labelText));
+    }
+
+    // A vertex placed first (in focus) keeps its whole name at its usual place; a label does
+    // not run past the surface's right edge.
+    QList<bool> first(crowded.size(), false);
+    first[3] = true;
+    network::placeLabels(crowded, view, font, 1000, first);
+    EXPECT_EQ(overlaps(crowded), QStringList());
+    EXPECT_EQ(crowded[3].labelText, crowded[3].shortName);
+    EXPECT_EQ(crowded[3].label.topLeft(), QPoint(crowded[3].x - 20, 82));
+    QList<network::DDec> edge = {entityAt(960, 100, longName)};
+    network::placeLabels(edge, view, font, 1000);
+    EXPECT_LE(edge[0].label.right(), 999);
+    EXPECT_TRUE(edge[0].labelText.endsWith(QChar(0x2026)));
+
+    // Vertices closer than a line of text in a column: the labels step aside.
+    view.vertical = false;
+    QList<network::DDec> column;
+    for (int i = 0; i < 6; ++i)
+        column << entityAt(200, 100 + 12 * i, "Имя " + n(i));
+    network::placeLabels(column, view, font, 1000);
+    EXPECT_EQ(overlaps(column), QStringList());
+    int written = 0;
+    for (const auto &d : column)
+        written += !d.label.isEmpty();
+    EXPECT_GE(written, 4);
+}
+
+// Every sample task at the main window's size on a 1280x1024 screen, in both orientations, at
+// three zoom levels, as built and ordered: no two drawn labels cover each other, and at zoom
+// 1 every vertex of the main task has its label.
+TEST_F(NetworkWindow, SampleLabelsNeverOverlap)
+{
+    useSample();
+    auto w = std::make_unique<TForm1>();
+    w->resize(1280, 1000);
+    w->show();
+    QApplication::processEvents();
+    const QStringList tasks = rows("SELECT TASK_ID, TASK_NAME FROM TTASK ORDER BY TASK_ID");
+    ASSERT_EQ(tasks.size(), 3);
+    for (const bool ordered : {false, true}) {
+        if (w->action(app::Command::OrderVertices)->isChecked() != ordered)
+            w->action(app::Command::OrderVertices)->trigger();
+        for (const QString &line : tasks) {
+            const int id = line.section('\t', 0, 0).toInt();
+            for (const bool vertical : {true, false}) {
+                for (const int zoomSteps : {0, -1, 2}) {
+                    w->selectTaskById(id, line.section('\t', 1));
+                    QApplication::processEvents();
+                    QApplication::processEvents();
+                    if (w->vertical() != vertical)
+                        w->action(app::Command::Rotate)->trigger();
+                    for (int i = 0; i < std::abs(zoomSteps); ++i)
+                        w->action(zoomSteps > 0 ? app::Command::ZoomIn : app::Command::ZoomOut)->trigger();
+                    const QList<network::DDec> d = drawn(*w);
+                    const std::string where = line.toStdString() + (vertical ? " vertical" : " horizontal") +
+                                              " zoom " + std::to_string(w->zoom()) + (ordered ? " ordered" : "");
+                    ASSERT_FALSE(d.isEmpty()) << where;
+                    EXPECT_EQ(overlaps(d), QStringList()) << where;
+                    if (id == 1 && zoomSteps == 0 && vertical) {
+                        for (const auto &v : d)
+                            EXPECT_FALSE(v.label.isEmpty()) << where << " " << v.shortName.toStdString() << v.id;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(w->paintBox()->width(), 1000);
+    EXPECT_TRUE(prompts.texts().isEmpty()) << prompts.texts().join('|').toStdString();
+}
+
+// --- Zoom that keeps its place ------------------------------------------------------------------
+
+namespace {
+
+// Where a vertex is in the view (not on the surface) now.
+QPoint inView(TForm1 &w, int id, bool rule)
+{
+    w.paintBox()->grab();
+    for (const auto &d : w.paintBox()->drawn())
+        if (d.id == id && d.rule == rule)
+            return w.paintBox()->mapTo(w.networkArea()->viewport(), QPoint(d.x, d.y));
+    ADD_FAILURE() << "no vertex " << id;
+    return {};
+}
+
+}  // namespace
+
+// The zoom commands keep the vertex in the middle of the view there, in both orientations;
+// Ctrl and the wheel keep the vertex under the pointer; Ctrl+0 returns to 1 and the area's size.
+TEST_F(NetworkWindow, ZoomKeepsItsPlace)
+{
+    useSample();
+    auto w = std::make_unique<TForm1>();
+    w->resize(1000, 800);
+    w->show();
+    QApplication::processEvents();
+    w->selectTaskById(1, "Диагностика");
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const QSize area = w->paintBox()->areaSize();
+    const int target = rows("SELECT FACT_ID FROM TFACT WHERE FACT_SHORT='Интоксикация'")[0].toInt();
+    EXPECT_EQ(w->action(app::Command::ZoomIn)->shortcut(), QKeySequence("Ctrl++"));
+    EXPECT_EQ(w->action(app::Command::ZoomOut)->shortcut(), QKeySequence("Ctrl+-"));
+    EXPECT_EQ(w->action(app::Command::ZoomReset)->shortcut(), QKeySequence("Ctrl+0"));
+
+    for (const bool vertical : {true, false}) {
+        if (w->vertical() != vertical)
+            w->action(app::Command::Rotate)->trigger();
+        // Far enough in that the vertex can be scrolled to the middle of the view.
+        w->action(app::Command::ZoomIn)->trigger();
+        w->action(app::Command::ZoomIn)->trigger();
+        ASSERT_TRUE(w->networkPage()->focusVertex("Интоксикация"));
+        const QPoint middle = inView(*w, target, false);
+        const QPoint centre(w->networkArea()->viewport()->width() / 2, w->networkArea()->viewport()->height() / 2);
+        EXPECT_LE((middle - centre).manhattanLength(), 2) << vertical;
+        for (const app::Command c : {app::Command::ZoomIn, app::Command::ZoomIn, app::Command::ZoomOut}) {
+            w->action(c)->trigger();
+            EXPECT_LE((inView(*w, target, false) - middle).manhattanLength(), 3) << vertical << " zoom " << w->zoom();
+        }
+        // Ctrl and the wheel over a vertex away from the middle: it stays under the pointer.
+        w->networkArea()->horizontalScrollBar()->setValue(w->networkArea()->horizontalScrollBar()->value() + 60);
+        w->networkArea()->verticalScrollBar()->setValue(w->networkArea()->verticalScrollBar()->value() - 40);
+        const QPoint pointer = inView(*w, target, false);
+        const QPoint onSurface = w->paintBox()->mapFrom(w->networkArea()->viewport(), pointer);
+        const double z = w->zoom();
+        QWheelEvent wheel(onSurface, w->paintBox()->mapToGlobal(onSurface), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w->paintBox(), &wheel);
+        EXPECT_DOUBLE_EQ(w->zoom(), z * 1.25);
+        const QPoint after = inView(*w, target, false);
+        EXPECT_LE((after - pointer).manhattanLength(), 3) << vertical;
+
+        w->action(app::Command::ZoomReset)->trigger();
+        EXPECT_DOUBLE_EQ(w->zoom(), 1.0);
+        QApplication::processEvents();
+        EXPECT_EQ(w->paintBox()->size(), area);
+        EXPECT_TRUE(w->paintBox()->followsArea());
+    }
+    EXPECT_TRUE(prompts.texts().isEmpty()) << prompts.texts().join('|').toStdString();
+}
+
+// --- Find and focus ----------------------------------------------------------------------------
+
+// Ctrl+F asks for a name: an entity's name or short name, or a rule's number; the vertex is
+// put in the middle of the view, selected and in focus, and the rest of the picture fades
+// until Esc or a press on empty surface. A name that no vertex has is said so.
+TEST_F(NetworkWindow, FindAndFocus)
+{
+    const int g = fact(t, "Цель задачи", "Ц", "C", 1);
+    const int a = fact(t, "Первый лист", "ЛистА");
+    const int b = fact(t, "Второй лист", "ЛистБ");
+    const int r1 = rule(t, s1, g, -1, 100);
+    condition(r1, a, -1, 2);
+    const int r2 = rule(t, s1, g, -1, 100);
+    condition(r2, b, -1, 2);
+    auto w = openWindow();
+    EXPECT_EQ(w->action(app::Command::FindVertex)->shortcut(), QKeySequence("Ctrl+F"));
+    auto find = [&](const QString &text) {
+        ui::ScriptedModal modal;
+        modal.drivers.push_back([&](QDialog *d) {
+            auto *edit = d->findChild<QLineEdit *>("FindText");
+            ASSERT_NE(edit, nullptr);
+            edit->setText(text);
+            d->accept();
+        });
+        w->action(app::Command::FindVertex)->trigger();
+        EXPECT_EQ(modal.opened, QStringList{"Найти вершину"});
+    };
+    struct Case {
+        QString text;
+        network::Hit hit;
+    };
+    const Case cases[] = {
+        {"Первый лист", {a, 0}},
+        {"  второй   ЛИСТ ", {b, 0}},
+        {"ЛистА", {a, 0}},
+        {"лист", {0, 0}},  // a part of a name is not a name
+        {n(r2), {0, r2}},
+    };
+    for (const Case &c : cases) {
+        prompts.said.clear();
+        w->networkPage()->endFocus();
+        find(c.text);
+        if (c.hit.empty()) {
+            EXPECT_EQ(prompts.texts(), QStringList{QString("В сети вывода нет вершины «%1».").arg(c.text.simplified())});
+            EXPECT_TRUE(w->paintBox()->outlined().empty());
+            continue;
+        }
+        EXPECT_TRUE(prompts.texts().isEmpty()) << c.text.toStdString();
+        EXPECT_EQ(w->paintBox()->outlined(), c.hit) << c.text.toStdString();
+        if (c.hit.hitEntity())
+            EXPECT_EQ(w->state().selectedFact, c.hit.entity);
+        else
+            EXPECT_EQ(w->state().selectedRule, c.hit.rule);
+    }
+
+    // Focus on entity a: it, rule r1 and their edge in full colour; b and r2 faded.
+    w->networkPage()->focusVertex("ЛистА");
+    const QImage focused = picture(*w);
+    const QList<network::DDec> d = w->paintBox()->drawn();
+    auto at = [&](int id, bool isRule) {
+        for (const auto &v : d)
+            if (v.id == id && v.rule == isRule)
+                return v;
+        return network::DDec{};
+    };
+    auto ringColours = [&](const QImage &img, const network::DDec &v) {
+        QSet<QRgb> out;
+        for (int y = v.y - 5; y <= v.y + 5; ++y)
+            for (int x = v.x - 5; x <= v.x + 5; ++x)
+                out.insert(img.pixel(x, y));
+        return out;
+    };
+    EXPECT_TRUE(ringColours(focused, at(a, false)).contains(network::kLime.rgb()));
+    EXPECT_TRUE(ringColours(focused, at(r1, true)).contains(network::kRed.rgb()));
+    EXPECT_FALSE(ringColours(focused, at(b, false)).contains(network::kLime.rgb()));
+    EXPECT_FALSE(ringColours(focused, at(r2, true)).contains(network::kRed.rgb()));
+
+    // Esc ends the focus; so does a press on empty surface.
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(w->paintBox(), &esc);
+    EXPECT_TRUE(w->paintBox()->outlined().empty());
+    const QImage plain = picture(*w);
+    EXPECT_TRUE(ringColours(plain, at(b, false)).contains(network::kLime.rgb()));
+    w->networkPage()->focusVertex("ЛистБ");
+    EXPECT_FALSE(w->paintBox()->outlined().empty());
+    w->networkPage()->press({2, 2});
+    EXPECT_TRUE(w->paintBox()->outlined().empty());
+    EXPECT_EQ(picture(*w), plain);
+}
+
+// --- Export ------------------------------------------------------------------------------------
+
+// The picture is saved at the current zoom as PNG and as SVG (lines, shapes and text); a file
+// that cannot be written is reported.
+TEST_F(NetworkWindow, PictureSavedAsPngAndSvg)
+{
+    const int g = fact(t, "Цель", "Цель-метка", "C", 1);
+    condition(rule(t, s1, g, -1, 100), fact(t, "Лист", "Лист-метка"), -1, 2);
+    auto w = openWindow();
+    w->action(app::Command::ZoomIn)->trigger();
+    const QString png = dir_.path() + "/net", svg = dir_.path() + "/net.svg";
+    prompts.files = {png, svg, dir_.path() + "/no/such/dir/net.svg"};
+    for (int i = 0; i < 3; ++i)
+        w->networkPage()->saveButton()->click();
+
+    const QImage image(png + ".png");
+    EXPECT_EQ(image.size(), w->paintBox()->size());
+    EXPECT_EQ(image, picture(*w).convertToFormat(image.format()));
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains("<svg")) << text.left(200).toStdString();
+    EXPECT_TRUE(text.contains("Цель-метка"));
+    EXPECT_TRUE(text.contains("Лист-метка"));
+    EXPECT_TRUE(text.contains(QString("width=\"%1").arg(w->paintBox()->width() * 25.4 / w->paintBox()->logicalDpiX(), 0, 'f', 0)) ||
+                text.contains("viewBox=\"0 0 " + n(w->paintBox()->width()) + " " + n(w->paintBox()->height()) + "\""));
+    EXPECT_EQ(prompts.texts(), QStringList{"Не удалось сохранить рисунок в файле " + dir_.path() + "/no/such/dir/net.svg"});
 }

@@ -19,6 +19,7 @@ struct Workbench {
     int selectedRule = 0;       // the rule the user last pointed at
     double zoom = 1.0;          // the network's zoom factor
     bool vertical = true;       // the network's levels run top to bottom
+    bool ordered = false;       // the network's vertices drawn in the order with fewer crossings
     // Set by every command that may have changed rules or the conditions of one rule, so
     // that closing the forms knows when the network must be rebuilt.
     bool RulesChanged = false;
