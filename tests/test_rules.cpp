@@ -84,8 +84,13 @@ QString tsv(const T &...fields)
     return QStringList{QString(fields)...}.join('\t');
 }
 
-// Where screenshots of the forms go: the build's test directory.
-QString shotPath(const QString &name) { return QDir::currentPath() + "/shot_" + name + ".png"; }
+// Where screenshots of the forms go: the directory named by ZELMORA_SHOTS (to compare two
+// builds by eye), else the build's test directory.
+QString shotPath(const QString &name)
+{
+    const QString dir = qEnvironmentVariable("ZELMORA_SHOTS");
+    return (dir.isEmpty() ? QDir::currentPath() : dir) + "/shot_" + name + ".png";
+}
 
 }  // namespace
 
