@@ -12,7 +12,7 @@
 #include "editors/RuleRecords.h"
 #include "editors/Rules.h"
 #include "editors/EdCondPop.h"
-#include "editors/RulePanels.h"
+#include "ui/RecordPanel.h"
 #include "ui/DetailPane.h"
 #include "ui/RecordGrid.h"
 #include "ui/Workbench.h"
