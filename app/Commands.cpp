@@ -37,6 +37,7 @@ std::array<CommandSpec, kCommandCount> makeTable()
         {C::TestFull, "actTestFull", "Тест полноты правил", "Тест полноты ", "Тп", kTest, none, M::Debug, false, 31, OffInDialogue | NeedsTask},
         {C::TestConf, "actTestConf", "Тест непротиворечивости правил", "Тест непротиворечивости ", "Тн", kTest, none, M::Debug, false, 32, OffInDialogue | NeedsTask},
         {C::TestLink, "actTestLink", "Тест связанности", "Тест связанности", "Тс", kTest, none, M::Debug, false, 33, OffInDialogue | NeedsTask},
+        {C::TestAnalysis, "actTestAnalysis", "Анализ базы знаний", "Анализ базы знаний", "Ан", kTest, none, M::Debug, false, 34, OffInDialogue | NeedsTask},
         {C::ZoomIn, "actZoomIn", "&Увеличить", "Увеличить", "+", kView, none, M::View, false, 42, NoNeed},
         {C::ZoomOut, "actZoomOut", "У&меньшить", "Уменьшить", "−", kView, none, M::View, false, 43, NoNeed},
         {C::Rotate, "actRotate", "&Повернуть", "Повернуть", "↻", kView, none, M::View, false, 41, NoNeed},

@@ -15,7 +15,7 @@ enum class Command {
     DbPath, OrmixPath, IntPath, Pack, Exit,
     Topics, Tasks, Subtasks, Facts, Values, Rules, Meta,
     Start, Results, Clean, Ormix, Internet,
-    TestFull, TestConf, TestLink,
+    TestFull, TestConf, TestLink, TestAnalysis,
     ZoomIn, ZoomOut, Rotate,
     About, Help,
 };

@@ -5,11 +5,13 @@
 #include "app/MainMenu.h"
 
 #include "editors/Fraction.h"
+#include "editors/Meta.h"
 #include "editors/Obj.h"
 #include "editors/Rules.h"
 #include "editors/Task.h"
 #include "editors/Topic.h"
 #include "editors/Value.h"
+#include "verification/TestAnalysis.h"
 #include "verification/TestConf.h"
 #include "verification/TestLink.h"
 #include "verification/TestRule.h"
@@ -52,7 +54,14 @@ void TForm1::connectEditors()
         FreshGraph();
         Rule_Cond();
     });
+    handle(Command::Meta, [this, current] {
+        // Closing the list has rebuilt the task's network tables; the picture is read again
+        // from them.
+        editors::ShowMetarules(this, current());
+        FreshGraph();
+    });
     handle(Command::TestFull, [this] { verification::ShowTestRule(this, state_.taskId); });
     handle(Command::TestConf, [this] { verification::ShowTestConf(this, state_.taskId); });
     handle(Command::TestLink, [this] { verification::ShowTestLink(this, state_.taskId); });
+    handle(Command::TestAnalysis, [this] { verification::ShowTestAnalysis(this, state_.taskId); });
 }

@@ -3,8 +3,11 @@
 #include "consultation/ShowObj.h"
 #include "consultation/ShowRule.h"
 #include "editors/EdFact.h"
+#include "editors/EdCondPop.h"
 #include "editors/Obj.h"
+#include "editors/RuleRecords.h"
 #include "editors/Value.h"
+#include "editors/edRule.h"
 #include "network/RuleByObj.h"
 #include "ui/Guard.h"
 #include "ui/Prompts.h"
@@ -91,9 +94,21 @@ void NetworkPopup::run(Item which)
         network::ShowRulesByObj(owner, state_.selectedFact);
         return;
     case AddRule:
+        // A new rule of the task; the user chooses its entity in the editor.
+        editors::EditRule(owner, task, 0, 0);
+        emit changed();
+        return;
     case EditRule:
+        editors::EditRule(owner, task, 1, state_.selectedRule);
+        emit changed();
+        return;
     case DeleteRule:
+        deleteRule();
+        return;
     case EditConditions:
+        editors::EditRuleConditions(owner, state_, state_.selectedRule);
+        emit changed();
+        return;
     case Separator:
     case ItemCount:
         return;
@@ -108,4 +123,13 @@ void NetworkPopup::deleteFact()
     // still name it, refuse the deletion.
     if (editors::DeleteFact(parentWidget(), state_.selectedFact))
         emit changed();
+}
+
+void NetworkPopup::deleteRule()
+{
+    if (!ui::Prompts::instance().ask(parentWidget(), QStringLiteral("Вы уверены, что нужно удалить запись?")))
+        return;
+    // As the rule list deletes: the conditions and the rule together or not at all.
+    editors::DeleteRule(state_.selectedRule);
+    emit changed();
 }

@@ -51,6 +51,7 @@ signals:
 
 private:
     void deleteFact();
+    void deleteRule();
 
     ui::Workbench &state_;
     std::array<QAction *, ItemCount> items_{};

@@ -1,5 +1,6 @@
-// verify and bench verify: the three tests of a task's rules as the windows show them, one
-// line per line without style marks, and how fast the completeness and consistency tests go.
+// verify and bench verify: the three tests of a task's rules and the analysis as the windows
+// show them, one line per line without style marks, and how fast they go. The analysis can
+// also be written as tab-separated lines, one per finding: CLASS, OBJECTS, TEXT.
 //
 // verify exits 0 when the test found nothing to report, 1 when it found something, and 2 on
 // an error, so that a team can run it on every change of its knowledge base.
@@ -9,6 +10,7 @@
 
 #include "dbengine/Aliases.h"
 #include "kb/Sql.h"
+#include "verification/Analysis.h"
 #include "verification/Checks.h"
 
 #include <QLocale>
@@ -21,6 +23,7 @@ struct Options {
     int task = 0;
     Kind kind = Kind::Completeness;
     bool brief = false;
+    bool tsv = false;
 };
 
 Options options(const cli::Context &c, bool connectivityToo)
@@ -34,10 +37,18 @@ Options options(const cli::Context &c, bool connectivityToo)
         o.kind = Kind::Consistency;
     else if (test == QLatin1String("connectivity") && connectivityToo)
         o.kind = Kind::Connectivity;
+    else if (test == QLatin1String("analysis"))
+        o.kind = Kind::Analysis;
     else
-        throw cli::UsageError(connectivityToo ? QStringLiteral("--test is completeness, consistency or connectivity")
-                                              : QStringLiteral("--test is completeness or consistency"));
+        throw cli::UsageError(connectivityToo
+                                  ? QStringLiteral("--test is completeness, consistency, connectivity or analysis")
+                                  : QStringLiteral("--test is completeness, consistency or analysis"));
     o.brief = c.flag(QStringLiteral("--brief"));
+    const QString format = c.option(QStringLiteral("--format"), QStringLiteral("text"));
+    if (format == QLatin1String("tsv") && o.kind == Kind::Analysis)
+        o.tsv = true;
+    else if (format != QLatin1String("text"))
+        throw cli::UsageError(QStringLiteral("--format is text, or tsv for --test analysis"));
     return o;
 }
 
@@ -66,8 +77,13 @@ int verifyCommand(cli::Context &c)
     return failuresAsTwo([&] {
         const Options o = options(c, true);
         c.openKnowledgeBase();
-        const verification::Outcome outcome = verification::runTest(
-            o.kind, o.task, o.brief, [&](const kb::ReportLine &line) { c.out << line.text << '\n'; });
+        const verification::Outcome outcome =
+            o.tsv ? verification::analyse(o.task,
+                                          [&](const verification::Finding &f) {
+                                              c.out << verification::tsvLine(f) << '\n';
+                                          })
+                  : verification::runTest(o.kind, o.task, o.brief,
+                                          [&](const kb::ReportLine &line) { c.out << line.text << '\n'; });
         c.out.flush();
         return outcome.found ? 1 : 0;
     });
@@ -83,7 +99,10 @@ int benchVerify(cli::Context &c)
     c.openKnowledgeBase();
 
     const bool combinations = o.kind == Kind::Completeness;
-    const QString unit = combinations ? QStringLiteral("combinations") : QStringLiteral("rule pairs");
+    const bool analysis = o.kind == Kind::Analysis;
+    const QString unit = combinations ? QStringLiteral("combinations")
+                         : analysis   ? QStringLiteral("findings")
+                                      : QStringLiteral("rule pairs");
     QList<double> wall, cpu, rates;
     for (int i = 0; i < runs; ++i) {
         // The lines are made as for the window, counted and dropped.
@@ -99,7 +118,7 @@ int benchVerify(cli::Context &c)
         const double ms = watch.wallMs();
         wall << ms;
         cpu << watch.cpuMs();
-        const quint64 count = combinations ? outcome.combinations : outcome.pairs;
+        const quint64 count = combinations ? outcome.combinations : analysis ? outcome.findings : outcome.pairs;
         const double rate = ms > 0 ? count / (ms / 1000) : 0;
         rates << rate;
         c.out << "run " << (i + 1) << ": " << count << ' ' << unit << ", " << lines << " lines, "
@@ -112,11 +131,12 @@ int benchVerify(cli::Context &c)
 }
 
 ZELMORA_CLI_COMMAND("verify",
-                    "verify --task N --test completeness|consistency|connectivity [--brief]   a test of a task's rules "
+                    "verify --task N --test completeness|consistency|connectivity|analysis [--brief] [--format tsv]   "
+                    "a test of a task's rules; tsv for the analysis: CLASS, OBJECTS, TEXT per finding "
                     "(exit 0 nothing found, 1 found, 2 error)",
                     verifyCommand);
 ZELMORA_CLI_BENCH("verify",
-                  "verify --task N --test completeness|consistency [--brief] [--runs K] [--seconds S]   time a test "
+                  "verify --task N --test completeness|consistency|analysis [--brief] [--runs K] [--seconds S]   time a test "
                   "(each run stops after S seconds)",
                   benchVerify);
 

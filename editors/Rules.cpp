@@ -6,6 +6,7 @@
 #include "editors/edCond.h"
 #include "editors/edRule.h"
 #include "kb/Sql.h"
+#include "ui/Delegates.h"
 #include "ui/DetailPane.h"
 #include "ui/Guard.h"
 #include "ui/Modal.h"
@@ -16,25 +17,11 @@
 
 #include <QPushButton>
 #include <QSplitter>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
 
 QString quoted(const QString &s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
-
-// The rule numbers are set in bold.
-class BoldDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->font.setBold(true);
-    }
-};
 
 }  // namespace
 
@@ -60,7 +47,7 @@ TfrmRules::TfrmRules(QWidget *parent, ui::Workbench &workbench)
                         {QStringLiteral("OMEAN"), QStringLiteral("Значение"), 400},
                         {QStringLiteral("OSNAME"), QStringLiteral("Подзадача"), 150}},
                        true);
-    rules_->grid()->setColumnDelegate(QStringLiteral("OID"), new BoldDelegate(this));
+    rules_->grid()->setColumnDelegate(QStringLiteral("OID"), new ui::BoldDelegate(this));
     const QString taskNo = QString::number(workbench_.taskId);
     // The rules with a value from the entity's list, and those whose conclusion has no value
     // (a numeric entity, or a symbolic one without values) with their action as the value.

@@ -520,13 +520,13 @@ TEST_F(ConsultationKb, CommandsEnabledInEachSituation)
 {
     using C = app::Command;
     const QList<C> usual = {C::DbPath, C::OrmixPath, C::IntPath, C::Pack, C::Exit, C::Topics, C::Tasks,
-                            C::Subtasks, C::Facts, C::Values, C::Rules, C::Start, C::Results, C::Clean,
-                            C::Ormix, C::Internet, C::TestFull, C::TestConf, C::TestLink, C::ZoomIn,
-                            C::ZoomOut, C::Rotate, C::About, C::Help};
+                            C::Subtasks, C::Facts, C::Values, C::Rules, C::Meta, C::Start, C::Results, C::Clean,
+                            C::Ormix, C::Internet, C::TestFull, C::TestConf, C::TestLink, C::TestAnalysis,
+                            C::ZoomIn, C::ZoomOut, C::Rotate, C::About, C::Help};
     const QList<C> withoutEngine = {C::DbPath, C::OrmixPath, C::IntPath, C::Pack, C::Exit, C::Topics,
-                                    C::Tasks, C::Subtasks, C::Facts, C::Values, C::Rules, C::Clean, C::Ormix,
-                                    C::Internet, C::TestFull, C::TestConf, C::TestLink, C::ZoomIn,
-                                    C::ZoomOut, C::Rotate, C::About, C::Help};
+                                    C::Tasks, C::Subtasks, C::Facts, C::Values, C::Rules, C::Meta, C::Clean, C::Ormix,
+                                    C::Internet, C::TestFull, C::TestConf, C::TestLink, C::TestAnalysis,
+                                    C::ZoomIn, C::ZoomOut, C::Rotate, C::About, C::Help};
     const QList<C> inDialogue = {C::OrmixPath, C::IntPath, C::Pack, C::Exit, C::Clean, C::Ormix, C::Internet,
                                  C::ZoomIn, C::ZoomOut, C::Rotate, C::About, C::Help};
     struct Case {
@@ -578,7 +578,8 @@ TEST_F(ConsultationKb, WithoutATaskTheCommandsOnATaskAskForOne)
     auto w = openWindow();
     w->selectTaskById(0, QString());
     using C = app::Command;
-    for (C c : {C::Subtasks, C::Facts, C::Values, C::Start, C::TestFull, C::TestConf, C::TestLink}) {
+    for (C c : {C::Subtasks, C::Facts, C::Values, C::Meta, C::Start, C::TestFull, C::TestConf, C::TestLink,
+                C::TestAnalysis}) {
         prompts.said.clear();
         w->action(c)->trigger();
         EXPECT_EQ(prompts.texts(), QStringList{app::noTaskMessage()}) << int(c);

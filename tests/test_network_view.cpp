@@ -7,6 +7,8 @@
 #include "app/MainMenu.h"
 #include "app/NetworkPopup.h"
 #include "dbengine/Session.h"
+#include "editors/EdCondPop.h"
+#include "editors/edRule.h"
 #include "kb/Sql.h"
 #include "network/DataModule.h"
 #include "network/HitTest.h"
@@ -14,13 +16,16 @@
 #include "network/NetworkPage.h"
 #include "network/NetworkPaint.h"
 #include "network/NetworkView.h"
+#include "ui/Modal.h"
 #include "ui/Prompts.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 
@@ -554,4 +559,125 @@ TEST_F(NetworkWindow, DeletingAnEntityFromThePicture)
     EXPECT_EQ(remove(a), QStringList{"Вы уверены, что нужно удалить объект ?"});
     EXPECT_EQ(rows("SELECT COUNT(*) FROM TFACT WHERE FACT_ID=" + n(a)), QStringList{"0"});
     EXPECT_EQ(drawn(*w).size(), 2) << "the network was rebuilt without the entity";
+}
+
+namespace {
+
+// Presses on the vertex of an entity or a rule as the picture was last drawn.
+void pressOn(TForm1 &w, int id, bool isRule)
+{
+    for (const auto &v : w.paintBox()->drawn())
+        if (v.id == id && v.rule == isRule) {
+            w.networkPage()->press({v.x, v.y});
+            return;
+        }
+    ADD_FAILURE() << "no vertex " << id;
+}
+
+}  // namespace
+
+// The rule items open the conclusion editor (new, or the chosen rule) and the chosen rule's
+// conditions; whatever the forms did, the network is rebuilt and drawn again afterwards.
+TEST_F(NetworkWindow, TheRuleItemsOpenTheirForms)
+{
+    const int g = fact(t, "Цель", "Ц", "C", 1);
+    const int a = fact(t, "Лист", "Л");
+    const int r = rule(t, s1, g, -1, 100);
+    condition(r, a, -1, 2);
+    auto w = openWindow();
+    drawn(*w);
+    pressOn(*w, g, false);
+    pressOn(*w, r, true);
+    ASSERT_EQ(w->state().selectedRule, r);
+    ui::ScriptedModal modal;
+    struct Case {
+        NetworkPopup::Item item;
+        const char *title;
+        ui::ModalDriver check;
+    };
+    const Case cases[] = {
+        // Not preset with the chosen entity: the editor starts on the first one, "Лист".
+        {NetworkPopup::AddRule, "Ввод утверждения нового правила",
+         [](QDialog *d) {
+             auto *f = qobject_cast<TfedRule *>(d);
+             ASSERT_NE(f, nullptr);
+             EXPECT_EQ(f->factList()->currentText(), "Лист");
+         }},
+        {NetworkPopup::EditRule, "Редактирование утверждения",
+         [r](QDialog *d) {
+             auto *f = qobject_cast<TfedRule *>(d);
+             ASSERT_NE(f, nullptr);
+             EXPECT_EQ(f->numberBox()->text(), n(r));
+         }},
+        {NetworkPopup::EditConditions, "Редактирование условий",
+         [r](QDialog *d) {
+             auto *f = qobject_cast<TfedCondPop *>(d);
+             ASSERT_NE(f, nullptr);
+             EXPECT_EQ(f->ruleBox()->text(), n(r));
+         }},
+    };
+    for (const Case &c : cases) {
+        modal.opened.clear();
+        modal.drivers.push_back(c.check);
+        insert("INSERT INTO TVER (NVER, OBJ_ID, VERT, HOR, TASK_ID, RULE_ID, TERMIN, GOAL_ID) VALUES (99, 0, 1, 1, " +
+               n(t) + ", 0, 'F', " + n(g) + ")");
+        w->networkPopup()->item(c.item)->trigger();
+        EXPECT_EQ(modal.opened, QStringList{c.title});
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM TVER WHERE NVER=99"), QStringList{"0"}) << c.title << ": rebuilt";
+        EXPECT_EQ(drawn(*w).size(), 3) << c.title;
+    }
+    EXPECT_TRUE(prompts.texts(ui::ScriptedPrompts::Kind::Error).isEmpty()) << prompts.texts().join('|').toStdString();
+
+    // The menu after a press on the rule, as a picture in the test directory for a look by eye.
+    w->networkPopup()->prepare(network::Hit{0, r});
+    w->networkPopup()->adjustSize();
+    EXPECT_TRUE(w->networkPopup()->grab().save(QDir::currentPath() + "/shot_popup_rule.png"));
+}
+
+// Deleting a rule from the picture: asked first; the rule goes with its conditions, as from the
+// rule list; its entity turns into a leaf once no other rule concludes it.
+TEST_F(NetworkWindow, DeletingARuleFromThePicture)
+{
+    const int g = fact(t, "Цель", "Ц", "C", 1);
+    const int b = fact(t, "Середина", "С");
+    const int a = fact(t, "Лист", "Л");
+    const int top = rule(t, s1, g, -1, 100);
+    condition(top, b, -1, 2);
+    const int r2 = rule(t, s1, b, -1, 100);
+    condition(r2, a, -1, 2);
+    const int r3 = rule(t, s2, b, -1, 100);
+    condition(r3, a, -1, 4);
+    auto w = openWindow();
+    auto leaf = [&](int fact) {
+        for (const auto &v : drawn(*w))
+            if (v.id == fact && !v.rule)
+                return v.leaf;
+        ADD_FAILURE() << "no vertex " << fact;
+        return false;
+    };
+    ASSERT_FALSE(leaf(b));
+    struct Case {
+        int rule;
+        bool answer;
+        int rulesLeft;
+        bool leafAfter;
+    };
+    const Case cases[] = {
+        {r2, false, 3, false},  // No: nothing happens
+        {r2, true, 2, false},   // another rule still concludes the entity
+        {r3, true, 1, true},    // the last one: a leaf
+    };
+    for (const Case &c : cases) {
+        drawn(*w);
+        pressOn(*w, c.rule, true);
+        prompts.said.clear();
+        prompts.answers = {c.answer};
+        w->networkPopup()->item(NetworkPopup::DeleteRule)->trigger();
+        EXPECT_EQ(prompts.texts(), QStringList{"Вы уверены, что нужно удалить запись?"});
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM TRULE"), QStringList{n(c.rulesLeft)});
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM TCONDITION WHERE RULE_ID=" + n(c.rule)),
+                  QStringList{c.answer ? "0" : "1"});
+        EXPECT_EQ(leaf(b), c.leafAfter) << c.rule;
+        EXPECT_EQ(rows("SELECT TERMIN FROM TVER WHERE OBJ_ID=" + n(b)), QStringList{c.leafAfter ? "T" : "F"});
+    }
 }

@@ -31,6 +31,12 @@ YesNoDelegate::YesNoDelegate(std::function<bool(qint64)> yesWhen, QObject *paren
 {
 }
 
+void BoldDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->font.setBold(true);
+}
+
 BoldRowsProxy::BoldRowsProxy(const QString &field, std::function<bool(const QVariant &)> bold, QObject *parent)
     : QIdentityProxyModel(parent), field_(field), bold_(std::move(bold))
 {

@@ -46,6 +46,16 @@ public:
     YesNoDelegate(std::function<bool(qint64)> yesWhen, QObject *parent);
 };
 
+// A column set in bold (the record numbers of the rules and metarules lists).
+class BoldDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+};
+
 // Sets in bold the rows of a RecordModel whose field passes a test (the goal entity's row).
 class BoldRowsProxy : public QIdentityProxyModel {
     Q_OBJECT

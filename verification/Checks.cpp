@@ -1,6 +1,7 @@
 #include "verification/Checks.h"
 
 #include "kb/Sql.h"
+#include "verification/Analysis.h"
 #include "verification/Combinations.h"
 
 #include <QHash>
@@ -576,6 +577,8 @@ Outcome runTest(Kind kind, int taskId, bool brief, const LineSink &sink, const P
         return completenessTest(taskId, brief, sink, progress);
     case Kind::Consistency:
         return consistencyTest(taskId, sink, progress);
+    case Kind::Analysis:
+        return analysisTest(taskId, sink, progress);
     case Kind::Connectivity:
         break;
     }
@@ -589,6 +592,8 @@ QString documentTitle(Kind kind)
         return QStringLiteral("Проверка полноты правил");
     case Kind::Consistency:
         return QStringLiteral("Проверка непротиворечивости правил");
+    case Kind::Analysis:
+        return QStringLiteral("Анализ базы знаний");
     case Kind::Connectivity:
         break;
     }

@@ -31,6 +31,7 @@ struct Progress {
     double within = 0;   // how far the piece under way has come, from 0 to 1
     quint64 combinations = 0;  // combinations checked so far (completeness)
     quint64 pairs = 0;         // rule pairs compared so far (consistency)
+    quint64 findings = 0;      // findings so far (analysis)
 
     double share() const { return steps > 0 ? (double(step) + within) / double(steps) : 1.0; }
 };
@@ -43,6 +44,7 @@ struct Outcome {
     bool cancelled = false;  // stopped by the progress function; the report ends with kCutShort
     quint64 combinations = 0;
     quint64 pairs = 0;
+    quint64 findings = 0;  // findings of the analysis
 };
 
 // The last line of a report that was stopped before its end.
@@ -69,7 +71,8 @@ kb::Report consistencyReport(int taskId);
 kb::Report connectivityReport(int taskId);
 
 // The three tests by kind, for callers that choose one at run time (the command line).
-enum class Kind { Completeness, Consistency, Connectivity };
+// The analysis (verification/Analysis.h) is the fourth.
+enum class Kind { Completeness, Consistency, Connectivity, Analysis };
 Outcome runTest(Kind kind, int taskId, bool brief, const LineSink &sink, const ProgressFn &progress = {});
 
 // The titles the windows print their reports under.

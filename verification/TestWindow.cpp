@@ -126,6 +126,8 @@ bool TestWindow::progressed(const Progress &p)
             progressText_->setText(QStringLiteral("Проверено комбинаций: ") + locale.toString(p.combinations));
         else if (kind_ == Kind::Consistency)
             progressText_->setText(QStringLiteral("Сравнено пар правил: ") + locale.toString(p.pairs));
+        else if (kind_ == Kind::Analysis)
+            progressText_->setText(QStringLiteral("Найдено замечаний: ") + locale.toString(p.findings));
         QApplication::processEvents();
         if (onProgressForTests)
             onProgressForTests(p);
