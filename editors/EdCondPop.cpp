@@ -1,37 +1,28 @@
 #include "editors/EdCondPop.h"
 
-#include "editors/RulePanels.h"
+#include "editors/ConditionColumns.h"
 #include "editors/RuleRecords.h"
+#include "editors/TaskContext.h"
 #include "editors/edCond.h"
 #include "kb/Sql.h"
 #include "ui/EditForm.h"
-#include "ui/FormSize.h"
-#include "ui/Guard.h"
 #include "ui/Modal.h"
-#include "ui/Prompts.h"
+#include "ui/RecordGrid.h"
+#include "ui/RecordPanel.h"
 #include "ui/WaitCursor.h"
 
-#include <QAction>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 TfedCondPop::TfedCondPop(QWidget *parent, ui::Workbench &workbench, qint64 ruleId)
-    : QDialog(parent), workbench_(workbench), ruleId_(ruleId)
+    : ui::RecordForm(parent, QStringLiteral("EdCondPop")), workbench_(workbench), ruleId_(ruleId)
 {
     setObjectName(QStringLiteral("fedCondPop"));
     setWindowTitle(QStringLiteral("Редактирование условий"));
-    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
-    setSizeGripEnabled(true);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
     auto *header = new QGridLayout;
     header->setContentsMargins(6, 6, 6, 6);
     auto field = [this](const char *name) {
@@ -58,57 +49,41 @@ TfedCondPop::TfedCondPop(QWidget *parent, ui::Workbench &workbench, qint64 ruleI
     header->addWidget(value_, 3, 1);
     header->setColumnStretch(1, 1);
     header->setColumnMinimumWidth(0, fontMetrics().horizontalAdvance(QStringLiteral("с достоверностью")) + 12);
-    outer->addLayout(header);
+    contentLayout()->addLayout(header);
 
-    panel_ = new editors::GridPanel(QStringLiteral("При выполнении условий"), true, this);
+    panel_ = new ui::RecordPanel(this);
+    panel_->setCaption(QStringLiteral("При выполнении условий"));
     panel_->grid()->setObjectName(QStringLiteral("DBGrid1"));
-    panel_->grid()->setColumns(editors::conditionColumns(true));
+    panel_->setKeyField(QStringLiteral("COND_ID"));
+    panel_->setColumns(editors::conditionColumns(true), true);
     editors::showRelationNames(panel_->grid());
-    outer->addWidget(panel_, 1);
-    add_ = panel_->addCommand(QStringLiteral("Добавить условие"), QStringLiteral("Добавить запись"),
-                              QKeySequence(Qt::Key_Insert), QStyle::SP_FileDialogNewFolder, [this] { addClick(); });
-    delete_ = panel_->addCommand(QStringLiteral("Удалить условие"), QStringLiteral("Удалить запись"),
-                                 QKeySequence(Qt::Key_Delete), QStyle::SP_TrashIcon, [this] { deleteClick(); });
-    change_ = panel_->addCommand(QStringLiteral("Изменить условие"), QStringLiteral("Исправить запись"),
-                                 QKeySequence(Qt::Key_F4), QStyle::SP_FileDialogDetailedView, [this] { changeClick(); });
-    ui::connectGuarded(panel_->grid(), &QAbstractItemView::activated, this, [this] { changeClick(); });
-    connect(panel_->grid(), &ui::RecordGrid::titleClicked, this,
-            [this](int column, const QString &) { ui::guarded(this, [this, column] { sortBy(column); }); });
-
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(6, 6, 6, 6);
-    buttons->addStretch(1);
-    ok_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
-    ok_->setObjectName(QStringLiteral("BitBtnOk"));
-    ok_->setAutoDefault(false);
-    buttons->addWidget(ok_);
-    outer->addLayout(buttons);
-    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+    panel_->setStatement(editors::ruleConditionsHead(ruleId_), QStringLiteral(" ORDER BY ") + editors::kConditionsOrder,
+                         QStringLiteral(" ORDER BY "));
+    panel_->setMenuCaptions(QStringLiteral("Добавить условие"), QStringLiteral("Удалить условие"),
+                            QStringLiteral("Изменить условие"));
+    panel_->setShortcuts(QKeySequence(Qt::Key_Insert), QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_F4));
+    const editors::TaskContext task{workbench_.taskId, workbench_.taskName};
+    panel_->setEditor([this, task](int mode, qint64 id) { editors::EditCondition(this, task, mode, ruleId_, id, false); });
+    // Add and change need the rule's header: a rule that is not there gets no conditions.
+    panel_->setPrecondition([this] { return headerFilled_; });
+    // A new condition is the last of the order in use; a changed one is found again.
+    panel_->setRepositioning(ui::Reposition::Last, ui::Reposition::SameOid, ui::Reposition::First);
+    panel_->setDeletion({{}, {}, {}, {}, &editors::DeleteCondition});
+    connect(panel_, &ui::RecordPanel::commandRan, this, [this] { workbench_.RuleConditionsChanged = true; });
+    contentLayout()->addWidget(panel_, 1);
 
     resize(568, 350);
     setMinimumSize(564, 318);
 }
 
 ui::RecordGrid *TfedCondPop::grid() const { return panel_->grid(); }
-
-void TfedCondPop::setVisible(bool visible)
-{
-    if (visible && !sizeApplied_) {
-        sizeApplied_ = true;
-        ui::fitToLayout(this);
-        ui::rememberFormSize(this, QStringLiteral("EdCondPop"));
-    }
-    QDialog::setVisible(visible);
-}
-
-void TfedCondPop::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
-        ui::guarded(this, [this] { FormShow(); });
-    }
-}
+QAction *TfedCondPop::addAction() const { return panel_->addAction(); }
+QAction *TfedCondPop::deleteAction() const { return panel_->deleteAction(); }
+QAction *TfedCondPop::changeAction() const { return panel_->changeAction(); }
+void TfedCondPop::addClick() { panel_->addRecord(); }
+void TfedCondPop::changeClick() { panel_->changeRecord(); }
+void TfedCondPop::deleteClick() { panel_->deleteRecord(); }
+void TfedCondPop::sortBy(int column) { panel_->sortBy(column); }
 
 void TfedCondPop::FormShow()
 {
@@ -120,17 +95,16 @@ void TfedCondPop::FormShow()
     header.open();
     if (header.eof())
         return;
-    rule_->setText(rule);
-    fact_->setText(header.asString(QStringLiteral("FACT_NAME")));
-    trust_->setText(kb::numberText(header.value(QStringLiteral("TRUST"))));
-    const qint64 valueId = header.asInteger(QStringLiteral("VALUE_ID"));
     // Long texts show from their beginning, and whole in the tool tip.
     auto show = [](QLineEdit *box, const QString &text) {
         box->setText(text);
         box->setCursorPosition(0);
         box->setToolTip(text);
     };
-    show(fact_, fact_->text());
+    rule_->setText(rule);
+    show(fact_, header.asString(QStringLiteral("FACT_NAME")));
+    trust_->setText(kb::numberText(header.value(QStringLiteral("TRUST"))));
+    const qint64 valueId = header.asInteger(QStringLiteral("VALUE_ID"));
     if (valueId == -1) {
         show(value_, header.asString(QStringLiteral("ACTION")));
         headerFilled_ = true;
@@ -140,73 +114,16 @@ void TfedCondPop::FormShow()
         headerFilled_ = !mean.eof();
         show(value_, mean.eof() ? QString() : mean.asString(QStringLiteral("VALUE_MEAN")));
     }
-    FreshCond();
+    panel_->open();  // the conditions by entity name, under plain titles
     panel_->grid()->setFocus();
 }
 
-void TfedCondPop::FreshCond()
+void TfedCondPop::FormClose()
 {
-    panel_->grid()->records()->setHighlightedColumn(-1);
-    panel_->grid()->open(editors::ruleConditionsSql(ruleId_));
-}
-
-void TfedCondPop::done(int result)
-{
-    if (!closed_) {
-        closed_ = true;
-        ok_->setFocus();
-        ui::guarded(this, [this] {
-            ui::WaitCursor wait;
-            if (workbench_.RuleConditionsChanged)
-                editors::RebuildRuleNetwork(workbench_.taskId);
-        });
-    }
-    QDialog::done(result);
-}
-
-void TfedCondPop::addClick()
-{
-    if (!headerFilled_)
-        return;
-    editors::EditCondition(this, {workbench_.taskId, workbench_.taskName}, 0, ruleId_, 0, false);
-    workbench_.RuleConditionsChanged = true;
-    panel_->grid()->reopen();
-    panel_->grid()->last();
-}
-
-void TfedCondPop::changeClick()
-{
-    ui::RecordGrid *grid = panel_->grid();
-    if (!headerFilled_ || grid->isEmpty())
-        return;
-    const qint64 cond = grid->value(QStringLiteral("COND_ID")).toLongLong();
-    editors::EditCondition(this, {workbench_.taskId, workbench_.taskName}, 1, ruleId_, cond, false);
-    workbench_.RuleConditionsChanged = true;
-    grid->reopen();
-    // Back on the condition just changed.
-    if (!grid->locate(QStringLiteral("COND_ID"), cond))
-        grid->last();
-}
-
-void TfedCondPop::deleteClick()
-{
-    ui::RecordGrid *grid = panel_->grid();
-    if (grid->isEmpty() ||
-        !ui::Prompts::instance().ask(this, QStringLiteral("Вы уверены, что нужно удалить запись?")))
-        return;
-    editors::DeleteCondition(grid->value(QStringLiteral("COND_ID")).toLongLong());
-    workbench_.RuleConditionsChanged = true;
-    grid->reopen();
-}
-
-void TfedCondPop::sortBy(int column)
-{
-    ui::RecordGrid *grid = panel_->grid();
-    const QList<ui::GridColumn> &columns = grid->records()->columns();
-    if (!grid->records()->isOpen() || column < 0 || column >= columns.size())
-        return;
-    grid->records()->setHighlightedColumn(column);
-    grid->open(editors::ruleConditionsSql(ruleId_, columns[column].alias));
+    okButton()->setFocus();
+    ui::WaitCursor wait;
+    if (workbench_.RuleConditionsChanged)
+        editors::RebuildRuleNetwork(workbench_.taskId);
 }
 
 namespace editors {

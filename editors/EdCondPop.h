@@ -1,23 +1,19 @@
 #pragma once
-// The conditions of one rule: its conclusion read-only above, its conditions in a grid below,
-// added, changed and deleted through the condition editor. Closing the form after a change
-// rebuilds the task's network tables.
+// The conditions of one rule: its conclusion read-only above, its conditions in a record panel
+// below, added, changed and deleted through the condition editor. Closing the form after a
+// change rebuilds the task's network tables.
 
+#include "ui/RecordForm.h"
 #include "ui/Workbench.h"
-
-#include <QDialog>
 
 class QAction;
 class QLineEdit;
-class QPushButton;
 namespace ui {
 class RecordGrid;
-}
-namespace editors {
-class GridPanel;
+class RecordPanel;
 }
 
-class TfedCondPop : public QDialog {
+class TfedCondPop : public ui::RecordForm {
     Q_OBJECT
 public:
     TfedCondPop(QWidget *parent, ui::Workbench &workbench, qint64 ruleId);
@@ -27,27 +23,21 @@ public:
     QLineEdit *valueBox() const { return value_; }
     QLineEdit *trustBox() const { return trust_; }
     ui::RecordGrid *grid() const;
-    editors::GridPanel *panel() const { return panel_; }
-    QPushButton *okButton() const { return ok_; }
-    QAction *addAction() const { return add_; }
-    QAction *deleteAction() const { return delete_; }
-    QAction *changeAction() const { return change_; }
+    ui::RecordPanel *panel() const { return panel_; }
+    QAction *addAction() const;
+    QAction *deleteAction() const;
+    QAction *changeAction() const;
 
     void addClick();
     void changeClick();
     void deleteClick();
     void sortBy(int column);
 
-    void setVisible(bool visible) override;
-
 protected:
-    void showEvent(QShowEvent *event) override;
-    void done(int result) override;
+    void FormShow() override;
+    void FormClose() override;
 
 private:
-    void FormShow();
-    void FreshCond();
-
     ui::Workbench &workbench_;
     qint64 ruleId_;
     bool headerFilled_ = false;
@@ -55,14 +45,7 @@ private:
     QLineEdit *fact_;
     QLineEdit *value_;
     QLineEdit *trust_;
-    editors::GridPanel *panel_;
-    QPushButton *ok_;
-    QAction *add_;
-    QAction *delete_;
-    QAction *change_;
-    bool sizeApplied_ = false;
-    bool shown_ = false;
-    bool closed_ = false;
+    ui::RecordPanel *panel_;
 };
 
 namespace editors {

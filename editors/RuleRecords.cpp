@@ -24,6 +24,11 @@ void DeleteCondition(qint64 condId)
 
 QString ruleConditionsSql(qint64 ruleId, const QString &orderBy)
 {
+    return ruleConditionsHead(ruleId) + QStringLiteral(" ORDER BY ") + orderBy;
+}
+
+QString ruleConditionsHead(qint64 ruleId)
+{
     const QString rule = QString::number(ruleId);
     return QStringLiteral("SELECT  C.FACT_ID , C.VALUE_ID , BOOL , COND_ID, C.RULE_ID, V.VALUE_MEAN AS MEAN,  "
                           "F.FACT_NAME, F.FACT_QUESTION, NOTEQUAL  FROM TFACT F, TVALUE V, TCONDITION C  WHERE C.RULE_ID=") +
@@ -32,7 +37,7 @@ QString ruleConditionsSql(qint64 ruleId, const QString &orderBy)
            QStringLiteral(" COND_ID, C.RULE_ID, C.ACTION AS MEAN, ") +
            QStringLiteral(" F.FACT_NAME, F.FACT_QUESTION, NOTEQUAL ") + QStringLiteral(" FROM TFACT F, TCONDITION C ") +
            QStringLiteral(" WHERE C.RULE_ID=") + rule + QStringLiteral(" AND F.FACT_ID=C.FACT_ID") +
-           QStringLiteral(" AND C.VALUE_ID=-1 ") + QStringLiteral(" ORDER BY ") + orderBy;
+           QStringLiteral(" AND C.VALUE_ID=-1 ");
 }
 
 bool RebuildRuleNetwork(int taskId)

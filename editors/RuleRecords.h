@@ -14,11 +14,16 @@ void DeleteRule(qint64 ruleId);
 // Deletes one condition of a rule or of a metarule.
 void DeleteCondition(qint64 condId);
 
+// The order of a conditions list until a title is clicked.
+inline const QString kConditionsOrder = QStringLiteral("F.FACT_NAME");
+
 // The conditions of one rule, both kinds: those on a symbolic entity with the value's text as
 // MEAN, those on a numeric entity (VALUE_ID -1) with their expression as MEAN. Fields:
 // FACT_ID, VALUE_ID, BOOL, COND_ID, RULE_ID, MEAN, FACT_NAME, FACT_QUESTION, NOTEQUAL.
 // orderBy is what follows " ORDER BY " (the entity name unless a title was clicked).
-QString ruleConditionsSql(qint64 ruleId, const QString &orderBy = QStringLiteral("F.FACT_NAME"));
+QString ruleConditionsSql(qint64 ruleId, const QString &orderBy = kConditionsOrder);
+// The same statement without its ORDER BY clause, for a list that sorts by its titles.
+QString ruleConditionsHead(qint64 ruleId);
 
 // Rebuilds the network tables of a task after its rules changed: the task's rows are thrown
 // away and the network of its goal is built. Returns false when the task has no goal entity;

@@ -1,6 +1,6 @@
 #include "editors/Rules.h"
 
-#include "editors/RulePanels.h"
+#include "editors/ConditionColumns.h"
 #include "editors/RuleRecords.h"
 #include "editors/TaskContext.h"
 #include "editors/edCond.h"
@@ -8,129 +8,106 @@
 #include "kb/Sql.h"
 #include "ui/Delegates.h"
 #include "ui/DetailPane.h"
-#include "ui/EditForm.h"
-#include "ui/FormSize.h"
 #include "ui/Guard.h"
 #include "ui/Modal.h"
 #include "ui/Prompts.h"
+#include "ui/RecordGrid.h"
+#include "ui/RecordPanel.h"
 #include "ui/WaitCursor.h"
 
-#include <QAction>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
 
-const QString kDeleteQuestion = QStringLiteral("Вы уверены, что нужно удалить запись?");
-
 QString quoted(const QString &s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
-
-// Keeps a widget from repainting while the statements behind it are re-run.
-class FrozenPaint {
-public:
-    explicit FrozenPaint(QWidget *w) : w_(w), was_(w->updatesEnabled()) { w_->setUpdatesEnabled(false); }
-    ~FrozenPaint() { w_->setUpdatesEnabled(was_); }
-    FrozenPaint(const FrozenPaint &) = delete;
-    FrozenPaint &operator=(const FrozenPaint &) = delete;
-
-private:
-    QWidget *w_;
-    bool was_;
-};
 
 }  // namespace
 
-TfrmRules::TfrmRules(QWidget *parent, ui::Workbench &workbench) : QDialog(parent), workbench_(workbench)
+TfrmRules::TfrmRules(QWidget *parent, ui::Workbench &workbench)
+    : ui::RecordForm(parent, QStringLiteral("Rules")), workbench_(workbench)
 {
     setObjectName(QStringLiteral("frmRules"));
     setWindowTitle(QStringLiteral("Правила"));
-    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
-    setSizeGripEnabled(true);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
     auto *across = new QSplitter(Qt::Horizontal, this);
     auto *down = new QSplitter(Qt::Vertical, across);
-    // The upper grid's navigator and commands carry no hints; the lower grid's do.
-    rules_ = new editors::GridPanel(QStringLiteral("Заключение"), false, down);
-    conditions_ = new editors::GridPanel(QStringLiteral("Условия"), true, down);
+    const editors::TaskContext task{workbench_.taskId, workbench_.taskName};
+
+    // The rules, with the navigator and the rule commands, all without hints.
+    rules_ = new ui::RecordPanel(down);
+    rules_->setCaption(QStringLiteral("Заключение"));
     rules_->grid()->setObjectName(QStringLiteral("DBGrid1"));
-    conditions_->grid()->setObjectName(QStringLiteral("DBGrid2"));
+    rules_->setToolHints(false);
     const Qt::Alignment centred = Qt::AlignCenter;
-    rules_->grid()->setColumns({{QStringLiteral("OID"), QStringLiteral("Правило"), 51, centred},
-                                {QStringLiteral("OTRUST"), QStringLiteral("КД"), 37, centred},
-                                {QStringLiteral("ONAME"), QStringLiteral("Сущность"), 153},
-                                {QStringLiteral("OMEAN"), QStringLiteral("Значение"), 400},
-                                {QStringLiteral("OSNAME"), QStringLiteral("Подзадача"), 150}});
+    rules_->setColumns({{QStringLiteral("OID"), QStringLiteral("Правило"), 51, centred},
+                        {QStringLiteral("OTRUST"), QStringLiteral("КД"), 37, centred},
+                        {QStringLiteral("ONAME"), QStringLiteral("Сущность"), 153},
+                        {QStringLiteral("OMEAN"), QStringLiteral("Значение"), 400},
+                        {QStringLiteral("OSNAME"), QStringLiteral("Подзадача"), 150}},
+                       true);
     rules_->grid()->setColumnDelegate(QStringLiteral("OID"), new ui::BoldDelegate(this));
-    conditions_->grid()->setColumns(editors::conditionColumns(false));
+    const QString taskNo = QString::number(workbench_.taskId);
+    // The rules with a value from the entity's list, and those whose conclusion has no value
+    // (a numeric entity, or a symbolic one without values) with their action as the value.
+    rules_->setStatement(
+        QStringLiteral("SELECT R.RULE_ID OID, FACT_NAME ONAME, VALUE_MEAN OMEAN,  TRUST OTRUST, R.FACT_ID OFID, "
+                       "R.VALUE_ID OVID,  R.SUBTASK_ID OSID, S.SUBTASK_NAME OSNAME  FROM  TVALUE V, TFACT F, "
+                       "TRULE R, TSUBTASK S  WHERE R.TASK_ID=") +
+            taskNo + QStringLiteral(" AND V.VALUE_ID=R.VALUE_ID AND F.FACT_ID=R.FACT_ID ") +
+            QStringLiteral(" AND S.SUBTASK_ID=R.SUBTASK_ID ") +
+            QStringLiteral(" UNION SELECT R.RULE_ID, FACT_NAME, R.ACTION, TRUST, R.FACT_ID, R.VALUE_ID, "
+                           "R.SUBTASK_ID, S.SUBTASK_NAME  FROM  TFACT F, TRULE R, TSUBTASK S  WHERE R.TASK_ID=") +
+            taskNo + QStringLiteral(" AND R.VALUE_ID=-1 AND F.FACT_ID=R.FACT_ID  AND S.SUBTASK_ID=R.SUBTASK_ID "),
+        QStringLiteral(" ORDER BY R.RULE_ID"), QStringLiteral(" ORDER BY "));
+    rules_->setMenuCaptions(QStringLiteral("Добавить утверждение"), QStringLiteral("Удалить утверждение"),
+                            QStringLiteral("Изменить утверждение"));
+    rules_->setEditor([this, task](int mode, qint64 id) { editors::EditRule(this, task, mode, id); });
+    // A new rule is the last; a changed one is found again by its number.
+    rules_->setRepositioning(ui::Reposition::Last, ui::Reposition::SameOid, ui::Reposition::First);
+    // The rule goes with its conditions, as everywhere a rule is deleted.
+    rules_->setDeletion({{}, {}, {}, {}, &editors::DeleteRule});
+
+    // The conditions of the current rule, with the navigator and the condition commands,
+    // all with hints.
+    conditions_ = new ui::RecordPanel(down);
+    conditions_->setCaption(QStringLiteral("Условия"));
+    conditions_->grid()->setObjectName(QStringLiteral("DBGrid2"));
+    conditions_->setKeyField(QStringLiteral("COND_ID"));
+    conditions_->setColumns(editors::conditionColumns(false), true);
     editors::showRelationNames(conditions_->grid());
+    conditions_->setStatement([this] { return editors::ruleConditionsHead(rules_->oid()); },
+                              QStringLiteral(" ORDER BY ") + editors::kConditionsOrder, QStringLiteral(" ORDER BY "));
+    conditions_->setMaster(rules_);
+    conditions_->setMenuCaptions(QStringLiteral("Добавить условие"), QStringLiteral("Удалить условие"),
+                                 QStringLiteral("Изменить условие"));
+    conditions_->setShortcuts(QKeySequence(Qt::Key_Insert), QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_F4));
+    conditions_->setEditor([this, task](int mode, qint64 id) {
+        editors::EditCondition(this, task, mode, rules_->oid(), id, false);
+    });
+    // Adding or changing a condition reads the rules again on the same rule, whose conditions
+    // follow in their order by name; a deletion reads the conditions again in the order chosen.
+    conditions_->setRepositioning(ui::Reposition::First, ui::Reposition::First, ui::Reposition::First);
+    conditions_->setMasterRefresh(true, true, false);
+    conditions_->setDeletion({{}, {}, {}, {}, &editors::DeleteCondition});
+
+    // Every command may change the rules: the network is rebuilt when the list closes.
+    for (ui::RecordPanel *panel : {rules_, conditions_})
+        connect(panel, &ui::RecordPanel::commandRan, this, [this] { workbench_.RulesChanged = true; });
+    // The text follows every reading of the conditions and every move in them (a move of the
+    // rules reads them again).
+    ui::connectGuarded(conditions_, &ui::RecordPanel::currentRecordChanged, this, [this] { FreshRichEdit(); });
+
     down->addWidget(rules_);
     down->addWidget(conditions_);
     down->setSizes({260, 200});
-
     pane_ = new ui::DetailPane(across);
     across->addWidget(down);
     across->addWidget(pane_);
     across->setStretchFactor(0, 1);
     across->setSizes({540, 248});
-    outer->addWidget(across, 1);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(6, 6, 6, 6);
-    buttons->addStretch(1);
-    ok_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
-    ok_->setObjectName(QStringLiteral("BitBtnOk"));
-    ok_->setAutoDefault(false);
-    buttons->addWidget(ok_);
-    outer->addLayout(buttons);
-    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
-
-    addRule_ = rules_->addCommand(QStringLiteral("Добавить утверждение"), {}, QKeySequence(Qt::CTRL | Qt::Key_I),
-                                  QStyle::SP_FileDialogNewFolder, [this] { addRuleClick(); });
-    deleteRule_ = rules_->addCommand(QStringLiteral("Удалить утверждение"), {}, QKeySequence(Qt::CTRL | Qt::Key_D),
-                                     QStyle::SP_TrashIcon, [this] { deleteRuleClick(); });
-    changeRule_ = rules_->addCommand(QStringLiteral("Изменить утверждение"), {}, QKeySequence(Qt::CTRL | Qt::Key_U),
-                                     QStyle::SP_FileDialogDetailedView, [this] { changeRuleClick(); });
-    addCondition_ = conditions_->addCommand(QStringLiteral("Добавить условие"), QStringLiteral("Добавить запись"),
-                                            QKeySequence(Qt::Key_Insert), QStyle::SP_FileDialogNewFolder,
-                                            [this] { addConditionClick(); });
-    deleteCondition_ = conditions_->addCommand(QStringLiteral("Удалить условие"), QStringLiteral("Удалить запись"),
-                                               QKeySequence(Qt::Key_Delete), QStyle::SP_TrashIcon,
-                                               [this] { deleteConditionClick(); });
-    changeCondition_ = conditions_->addCommand(QStringLiteral("Изменить условие"), QStringLiteral("Исправить запись"),
-                                               QKeySequence(Qt::Key_F4), QStyle::SP_FileDialogDetailedView,
-                                               [this] { changeConditionClick(); });
-    // Enter or a double-click on a rule changes it; on a condition, changes the condition.
-    ui::connectGuarded(rules_->grid(), &QAbstractItemView::activated, this, [this] { changeRuleClick(); });
-    ui::connectGuarded(conditions_->grid(), &QAbstractItemView::activated, this, [this] { changeConditionClick(); });
-
-    ui::connectGuarded(rules_->grid(), &ui::RecordGrid::currentRecordChanged, this, [this] {
-        FreshCond();
-        FreshRichEdit();
-    });
-    connect(rules_->grid(), &ui::RecordGrid::titleClicked, this,
-            [this](int column, const QString &) { ui::guarded(this, [this, column] { sortRules(column); }); });
-    connect(conditions_->grid(), &ui::RecordGrid::titleClicked, this,
-            [this](int column, const QString &) { ui::guarded(this, [this, column] { sortConditions(column); }); });
-
-    const QString task = QString::number(workbench_.taskId);
-    // The rules with a value from the entity's list, and those whose conclusion has no value
-    // (a numeric entity, or a symbolic one without values) with their action as the value.
-    listPrefix_ = QStringLiteral("SELECT R.RULE_ID OID, FACT_NAME ONAME, VALUE_MEAN OMEAN,  TRUST OTRUST, R.FACT_ID OFID, "
-                                 "R.VALUE_ID OVID,  R.SUBTASK_ID OSID, S.SUBTASK_NAME OSNAME  FROM  TVALUE V, TFACT F, "
-                                 "TRULE R, TSUBTASK S  WHERE R.TASK_ID=") +
-                  task + QStringLiteral(" AND V.VALUE_ID=R.VALUE_ID AND F.FACT_ID=R.FACT_ID ") +
-                  QStringLiteral(" AND S.SUBTASK_ID=R.SUBTASK_ID ") +
-                  QStringLiteral(" UNION SELECT R.RULE_ID, FACT_NAME, R.ACTION, TRUST, R.FACT_ID, R.VALUE_ID, "
-                                 "R.SUBTASK_ID, S.SUBTASK_NAME  FROM  TFACT F, TRULE R, TSUBTASK S  WHERE R.TASK_ID=") +
-                  task + QStringLiteral(" AND R.VALUE_ID=-1 AND F.FACT_ID=R.FACT_ID  AND S.SUBTASK_ID=R.SUBTASK_ID ");
-    listSql_ = listPrefix_ + QStringLiteral(" ORDER BY R.RULE_ID");
+    contentLayout()->addWidget(across, 1);
 
     resize(788, 534);
     setMinimumSize(564, 318);
@@ -138,54 +115,37 @@ TfrmRules::TfrmRules(QWidget *parent, ui::Workbench &workbench) : QDialog(parent
 
 ui::RecordGrid *TfrmRules::ruleGrid() const { return rules_->grid(); }
 ui::RecordGrid *TfrmRules::conditionGrid() const { return conditions_->grid(); }
+QAction *TfrmRules::addRuleAction() const { return rules_->addAction(); }
+QAction *TfrmRules::deleteRuleAction() const { return rules_->deleteAction(); }
+QAction *TfrmRules::changeRuleAction() const { return rules_->changeAction(); }
+QAction *TfrmRules::addConditionAction() const { return conditions_->addAction(); }
+QAction *TfrmRules::deleteConditionAction() const { return conditions_->deleteAction(); }
+QAction *TfrmRules::changeConditionAction() const { return conditions_->changeAction(); }
+QString TfrmRules::listSql() const { return rules_->listSql(); }
 
-void TfrmRules::setVisible(bool visible)
+void TfrmRules::addRuleClick() { rules_->addRecord(); }
+void TfrmRules::changeRuleClick() { rules_->changeRecord(); }
+void TfrmRules::deleteRuleClick() { rules_->deleteRecord(); }
+void TfrmRules::addConditionClick() { conditions_->addRecord(); }
+void TfrmRules::changeConditionClick() { conditions_->changeRecord(); }
+void TfrmRules::deleteConditionClick() { conditions_->deleteRecord(); }
+void TfrmRules::sortRules(int column) { rules_->sortBy(column); }
+void TfrmRules::sortConditions(int column) { conditions_->sortBy(column); }
+
+void TfrmRules::FormShow()
 {
-    if (visible && !sizeApplied_) {
-        sizeApplied_ = true;
-        ui::fitToLayout(this);
-        ui::rememberFormSize(this, QStringLiteral("Rules"));
-    }
-    QDialog::setVisible(visible);
+    rules_->open();  // lands on the first rule: its conditions and text follow
+    rules_->grid()->setFocus();
 }
 
-void TfrmRules::showEvent(QShowEvent *event)
+void TfrmRules::FormClose()
 {
-    QDialog::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
-        ui::guarded(this, [this] {
-            rules_->grid()->open(listSql_);  // lands on the first rule: its conditions and text follow
-            rules_->grid()->setFocus();
-        });
-    }
-}
-
-void TfrmRules::done(int result)
-{
-    if (!closed_) {
-        closed_ = true;
-        rules_->grid()->close();
-        conditions_->grid()->close();
-        ok_->setFocus();
-        ui::guarded(this, [this] {
-            ui::WaitCursor wait;
-            if (workbench_.RulesChanged && !editors::RebuildRuleNetwork(workbench_.taskId))
-                ui::Prompts::instance().warning(this, QStringLiteral("Не определена определяемая сущность"));
-        });
-    }
-    QDialog::done(result);
-}
-
-void TfrmRules::FreshCond()
-{
-    ui::RecordGrid *grid = conditions_->grid();
-    grid->records()->setHighlightedColumn(-1);
-    if (rules_->grid()->isEmpty()) {
-        grid->close();
-        return;
-    }
-    grid->open(editors::ruleConditionsSql(rules_->grid()->oid()));
+    rules_->close();
+    conditions_->close();
+    okButton()->setFocus();
+    ui::WaitCursor wait;
+    if (workbench_.RulesChanged && !editors::RebuildRuleNetwork(workbench_.taskId))
+        ui::Prompts::instance().warning(this, QStringLiteral("Не определена определяемая сущность"));
 }
 
 void TfrmRules::FreshRichEdit()
@@ -213,114 +173,6 @@ void TfrmRules::FreshRichEdit()
         pane_->addLine(indent + editors::relationText(conds->field(row, QStringLiteral("NOTEQUAL"))));
         pane_->addLine(indent + quoted(conds->text(row, QStringLiteral("MEAN"))));
     }
-}
-
-void TfrmRules::reopenRules()
-{
-    FrozenPaint frozen(this);
-    rules_->grid()->open(listSql_);
-}
-
-void TfrmRules::refreshOnRule(qint64 ruleId)
-{
-    reopenRules();
-    if (rules_->grid()->oid() != ruleId)
-        rules_->grid()->locate(QStringLiteral("OID"), ruleId);
-    else {
-        FreshCond();
-        FreshRichEdit();
-    }
-}
-
-void TfrmRules::addRuleClick()
-{
-    editors::EditRule(this, {workbench_.taskId, workbench_.taskName}, 0, 0);
-    workbench_.RulesChanged = true;
-    reopenRules();
-    if (!rules_->grid()->isEmpty()) {
-        rules_->grid()->last();
-        FreshRichEdit();
-    }
-}
-
-void TfrmRules::changeRuleClick()
-{
-    ui::RecordGrid *grid = rules_->grid();
-    if (grid->isEmpty())
-        return;
-    const qint64 oid = grid->oid();
-    editors::EditRule(this, {workbench_.taskId, workbench_.taskName}, 1, oid);
-    reopenRules();
-    grid->locate(QStringLiteral("OID"), oid);
-    workbench_.RulesChanged = true;
-    FreshRichEdit();
-}
-
-void TfrmRules::deleteRuleClick()
-{
-    ui::RecordGrid *grid = rules_->grid();
-    if (grid->isEmpty() || !ui::Prompts::instance().ask(this, kDeleteQuestion))
-        return;
-    editors::DeleteRule(grid->oid());
-    workbench_.RulesChanged = true;
-    reopenRules();
-    FreshRichEdit();
-}
-
-void TfrmRules::addConditionClick()
-{
-    if (rules_->grid()->isEmpty())
-        return;
-    const qint64 oid = rules_->grid()->oid();
-    editors::EditCondition(this, {workbench_.taskId, workbench_.taskName}, 0, oid, 0, false);
-    workbench_.RulesChanged = true;
-    refreshOnRule(oid);
-}
-
-void TfrmRules::changeConditionClick()
-{
-    if (rules_->grid()->isEmpty() || conditions_->grid()->isEmpty())
-        return;
-    const qint64 oid = rules_->grid()->oid();
-    const qint64 cond = conditions_->grid()->value(QStringLiteral("COND_ID")).toLongLong();
-    editors::EditCondition(this, {workbench_.taskId, workbench_.taskName}, 1, oid, cond, false);
-    workbench_.RulesChanged = true;
-    refreshOnRule(oid);
-}
-
-void TfrmRules::deleteConditionClick()
-{
-    ui::RecordGrid *grid = conditions_->grid();
-    if (grid->isEmpty() || !ui::Prompts::instance().ask(this, kDeleteQuestion))
-        return;
-    editors::DeleteCondition(grid->value(QStringLiteral("COND_ID")).toLongLong());
-    workbench_.RulesChanged = true;
-    // The conditions again, in the order the user chose.
-    grid->reopen();
-    FreshRichEdit();
-}
-
-void TfrmRules::sortRules(int column)
-{
-    ui::RecordGrid *grid = rules_->grid();
-    const QList<ui::GridColumn> &columns = grid->records()->columns();
-    if (column < 0 || column >= columns.size())
-        return;
-    grid->records()->setHighlightedColumn(column);
-    listSql_ = listPrefix_ + QStringLiteral(" ORDER BY ") + columns[column].alias;
-    grid->open(listSql_);
-}
-
-void TfrmRules::sortConditions(int column)
-{
-    ui::RecordGrid *grid = conditions_->grid();
-    const QList<ui::GridColumn> &columns = grid->records()->columns();
-    if (rules_->grid()->isEmpty() || column < 0 || column >= columns.size())
-        return;
-    grid->records()->setHighlightedColumn(column);
-    grid->open(editors::ruleConditionsSql(rules_->grid()->oid(), columns[column].alias));
-    if (!grid->isEmpty())
-        FreshRichEdit();
 }
 
 namespace editors {

@@ -2,23 +2,20 @@
 // The rule list of the current task: the rules with their conclusions above, the conditions of
 // the current rule below, the rule written out as text on the right. Rules are entered and
 // their conclusions changed in the conclusion editor, conditions in the condition editor.
-// Closing the list after any change rebuilds the task's network tables.
+// Two record panels: every move in the rules re-reads the conditions. Closing the list after
+// any change rebuilds the task's network tables.
 
+#include "ui/RecordForm.h"
 #include "ui/Workbench.h"
 
-#include <QDialog>
-
 class QAction;
-class QPushButton;
 namespace ui {
 class DetailPane;
 class RecordGrid;
-}
-namespace editors {
-class GridPanel;
+class RecordPanel;
 }
 
-class TfrmRules : public QDialog {
+class TfrmRules : public ui::RecordForm {
     Q_OBJECT
 public:
     TfrmRules(QWidget *parent, ui::Workbench &workbench);
@@ -26,17 +23,16 @@ public:
     ui::RecordGrid *ruleGrid() const;
     ui::RecordGrid *conditionGrid() const;
     ui::DetailPane *pane() const { return pane_; }
-    QPushButton *okButton() const { return ok_; }
-    editors::GridPanel *rulePanel() const { return rules_; }
-    editors::GridPanel *conditionPanel() const { return conditions_; }
-    QAction *addRuleAction() const { return addRule_; }
-    QAction *deleteRuleAction() const { return deleteRule_; }
-    QAction *changeRuleAction() const { return changeRule_; }
-    QAction *addConditionAction() const { return addCondition_; }
-    QAction *deleteConditionAction() const { return deleteCondition_; }
-    QAction *changeConditionAction() const { return changeCondition_; }
+    ui::RecordPanel *rulePanel() const { return rules_; }
+    ui::RecordPanel *conditionPanel() const { return conditions_; }
+    QAction *addRuleAction() const;
+    QAction *deleteRuleAction() const;
+    QAction *changeRuleAction() const;
+    QAction *addConditionAction() const;
+    QAction *deleteConditionAction() const;
+    QAction *changeConditionAction() const;
     // The statement the upper grid runs now (the sorted one after a title click).
-    QString listSql() const { return listSql_; }
+    QString listSql() const;
 
     // The six commands.
     void addRuleClick();
@@ -49,36 +45,17 @@ public:
     void sortRules(int column);
     void sortConditions(int column);
 
-    void setVisible(bool visible) override;
-
 protected:
-    void showEvent(QShowEvent *event) override;
-    void done(int result) override;
+    void FormShow() override;
+    void FormClose() override;
 
 private:
-    void FreshCond();
     void FreshRichEdit();
-    // Re-runs the rule list (the grids do not repaint meanwhile).
-    void reopenRules();
-    // After a condition command: the rules again, on the same rule, its conditions by name.
-    void refreshOnRule(qint64 ruleId);
 
     ui::Workbench &workbench_;
-    editors::GridPanel *rules_;
-    editors::GridPanel *conditions_;
+    ui::RecordPanel *rules_;
+    ui::RecordPanel *conditions_;
     ui::DetailPane *pane_;
-    QPushButton *ok_;
-    QAction *addRule_;
-    QAction *deleteRule_;
-    QAction *changeRule_;
-    QAction *addCondition_;
-    QAction *deleteCondition_;
-    QAction *changeCondition_;
-    QString listPrefix_;
-    QString listSql_;
-    bool sizeApplied_ = false;
-    bool shown_ = false;
-    bool closed_ = false;
 };
 
 namespace editors {

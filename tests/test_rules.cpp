@@ -12,7 +12,7 @@
 #include "editors/RuleRecords.h"
 #include "editors/Rules.h"
 #include "editors/EdCondPop.h"
-#include "editors/RulePanels.h"
+#include "ui/RecordPanel.h"
 #include "ui/DetailPane.h"
 #include "ui/RecordGrid.h"
 #include "ui/Workbench.h"
@@ -84,8 +84,13 @@ QString tsv(const T &...fields)
     return QStringList{QString(fields)...}.join('\t');
 }
 
-// Where screenshots of the forms go: the build's test directory.
-QString shotPath(const QString &name) { return QDir::currentPath() + "/shot_" + name + ".png"; }
+// Where screenshots of the forms go: the directory named by ZELMORA_SHOTS (to compare two
+// builds by eye), else the build's test directory.
+QString shotPath(const QString &name)
+{
+    const QString dir = qEnvironmentVariable("ZELMORA_SHOTS");
+    return (dir.isEmpty() ? QDir::currentPath() : dir) + "/shot_" + name + ".png";
+}
 
 }  // namespace
 

@@ -16,11 +16,13 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QPalette>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 using namespace testing_kb;
@@ -447,4 +449,82 @@ TEST_F(Panels, DetailOnlyRefreshKeepsTheMaster)
     md.detail->deleteRecord();
     EXPECT_EQ(shown(md.detail->grid()), QStringList{"синий"});
     EXPECT_EQ(masterMoves, 0);
+}
+
+// A conditions list as a rules form sets one up: a caption over the tool bar, the records told
+// apart by COND_ID (the statement has no OID), and a list that is read only when the form has
+// found its rule.
+TEST_F(Panels, CaptionAndKeyFieldOfAConditionsList)
+{
+    ScriptedPrompts prompts;
+    const int t = task(topic("Т"), "Задача");
+    const int s = subtask(t, "П", 1);
+    const int f = fact(t, "Температура", "t", "N");
+    const int r = rule(t, s, f, -1, 90, "1");
+    const int low = condition(r, f, -1, 4, "35");
+    const int high = condition(r, f, -1, 1, "38");
+    QWidget window;
+    auto *panel = new ui::RecordPanel(&window);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(panel);
+    panel->setCaption("Условия");
+    panel->setKeyField("COND_ID");
+    panel->setColumns({{"MEAN", "Значение", 100}, {"NOTEQUAL", "Отношение", 60}}, true);
+    panel->setStatement("SELECT COND_ID, ACTION AS MEAN, NOTEQUAL FROM TCONDITION", " ORDER BY ACTION", " ORDER BY ");
+    panel->setRepositioning(ui::Reposition::Last, ui::Reposition::SameOid, ui::Reposition::First);
+    window.resize(300, 200);
+    window.show();
+    ASSERT_NE(panel->caption(), nullptr);
+    EXPECT_EQ(panel->caption()->text(), QString("Условия"));
+    EXPECT_LT(panel->caption()->geometry().bottom(), panel->toolBar()->geometry().top()) << "above the tool bar";
+
+    // Not read yet: a title click does nothing.
+    panel->sortBy(1);
+    EXPECT_FALSE(panel->grid()->records()->isOpen());
+    EXPECT_EQ(panel->grid()->records()->highlightedColumn(), -1);
+
+    panel->open();
+    EXPECT_EQ(panel->oid(), low);
+    // A change that moves the record in the order finds it again by its key; the window does
+    // not repaint while the list is read again.
+    QList<bool> painting;
+    QObject::connect(panel, &ui::RecordPanel::currentRecordChanged, [&] { painting << window.updatesEnabled(); });
+    QList<qint64> edited;
+    panel->setEditor([&](int, qint64 id) {
+        edited << id;
+        kb::execSql("UPDATE TCONDITION SET ACTION='39' WHERE COND_ID=" + QString::number(id));
+    });
+    panel->changeRecord();
+    EXPECT_EQ(edited, QList<qint64>{low});
+    EXPECT_EQ(panel->grid()->currentRow(), 1);
+    EXPECT_EQ(panel->oid(), low);
+    EXPECT_FALSE(painting.isEmpty());
+    EXPECT_FALSE(painting.contains(true)) << "frozen during the re-reading";
+    EXPECT_TRUE(window.updatesEnabled()) << "and painting again afterwards";
+
+    // The deletion is given the key, and a record operation of the kind's own runs in the
+    // transaction of the statements: when it fails, the statements are undone as well.
+    QList<qint64> deleted;
+    panel->setDeletion({{},
+                        {},
+                        {"UPDATE TRULE SET TRUST=0 WHERE RULE_ID="},
+                        [] { return QString("Удаление не прошло"); },
+                        [&](qint64 id) {
+                            deleted << id;
+                            kb::execSql("DELETE FROM TCONDITION WHERE COND_ID=" + QString::number(id));
+                            kb::execSql("DELETE FROM NO_SUCH_TABLE");
+                        }});
+    prompts.answers = {true};
+    panel->deleteRecord();
+    EXPECT_EQ(deleted, QList<qint64>{low});
+    EXPECT_EQ(prompts.last(), QString("Удаление не прошло"));
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM TCONDITION"), QStringList{"2"});
+    EXPECT_EQ(rows("SELECT TRUST FROM TRULE"), QStringList{"90"});
+    panel->deletion().operation = [](qint64 id) {
+        kb::execSql("DELETE FROM TCONDITION WHERE COND_ID=" + QString::number(id));
+    };
+    prompts.answers = {true};
+    panel->deleteRecord();
+    EXPECT_EQ(rows("SELECT COND_ID FROM TCONDITION"), QStringList{QString::number(high)});
+    EXPECT_EQ(rows("SELECT TRUST FROM TRULE"), QStringList{"0"});
 }

@@ -5,11 +5,30 @@
 #include "ui/Prompts.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 namespace ui {
+
+namespace {
+
+// Keeps a window from repainting while the lists in it are read again, so that the grids do
+// not flicker through the re-reading.
+class FrozenPaint {
+public:
+    explicit FrozenPaint(QWidget *w) : w_(w), was_(w->updatesEnabled()) { w_->setUpdatesEnabled(false); }
+    ~FrozenPaint() { w_->setUpdatesEnabled(was_); }
+    FrozenPaint(const FrozenPaint &) = delete;
+    FrozenPaint &operator=(const FrozenPaint &) = delete;
+
+private:
+    QWidget *w_;
+    bool was_;
+};
+
+}  // namespace
 
 QString listMessage(const QString &prefix, const QStringList &items, ListFormat format)
 {
@@ -84,6 +103,22 @@ QToolBar *RecordPanel::takeToolBar()
 {
     layout()->removeWidget(toolBar_);
     return toolBar_;
+}
+
+void RecordPanel::setCaption(const QString &text)
+{
+    if (!caption_) {
+        caption_ = new QLabel(this);
+        caption_->setAlignment(Qt::AlignCenter);
+        caption_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        static_cast<QVBoxLayout *>(layout())->insertWidget(0, caption_);
+    }
+    caption_->setText(text);
+}
+
+qint64 RecordPanel::oid() const
+{
+    return grid_->isEmpty() ? 0 : grid_->value(keyField_).toLongLong();
 }
 
 void RecordPanel::setColumns(const QList<GridColumn> &columns, bool sortable)
@@ -190,7 +225,7 @@ void RecordPanel::reopen()
 bool RecordPanel::reopenOn(qint64 oid)
 {
     reopen();
-    return !grid_->isEmpty() && grid_->locate(QStringLiteral("OID"), oid);
+    return !grid_->isEmpty() && grid_->locate(keyField_, oid);
 }
 
 void RecordPanel::close() { grid_->close(); }
@@ -198,7 +233,7 @@ void RecordPanel::close() { grid_->close(); }
 void RecordPanel::sortBy(int column)
 {
     const QList<GridColumn> &columns = grid_->records()->columns();
-    if (column < 0 || column >= columns.size() || !masterHasRecord())
+    if (column < 0 || column >= columns.size() || !masterHasRecord() || !grid_->records()->isOpen())
         return;
     grid_->records()->setHighlightedColumn(column);
     sortAlias_ = columns[column].alias;
@@ -207,6 +242,7 @@ void RecordPanel::sortBy(int column)
 
 void RecordPanel::refresh(Reposition how, bool viaMaster, qint64 masterOid, qint64 oid, int row)
 {
+    FrozenPaint frozen(window());
     if (master_ && viaMaster)
         master_->reopenOn(masterOid);  // which reads this list again in its default order
     else
@@ -218,7 +254,7 @@ void RecordPanel::refresh(Reposition how, bool viaMaster, qint64 masterOid, qint
         grid_->setCurrentRow(row);
         break;
     case Reposition::SameOid:
-        grid_->locate(QStringLiteral("OID"), oid);
+        grid_->locate(keyField_, oid);
         break;
     case Reposition::Last:
         grid_->last();
@@ -243,7 +279,7 @@ void RecordPanel::changeRecord()
     if (grid_->isEmpty() || !editor_ || (ready_ && !ready_()))
         return;
     const qint64 masterOid = master_ ? master_->oid() : 0;
-    const qint64 id = grid_->oid();
+    const qint64 id = oid();
     const int row = grid_->currentRow();
     editor_(1, id);
     refresh(afterChange_, masterAfterChange_, masterOid, id, row);
@@ -280,6 +316,8 @@ bool runDeletion(QWidget *parent, const Deletion &deletion, qint64 id)
         kb::Transaction transaction;
         for (const QString &statement : deletion.statements)
             kb::execSql(statement + oid);
+        if (deletion.operation)
+            deletion.operation(id);
         transaction.commit();
     } catch (const kb::DbError &) {
         const QString failed = deletion.failedMessage ? deletion.failedMessage() : QString();
@@ -301,7 +339,7 @@ void RecordPanel::deleteRecord()
     if (!prompts.ask(window(), question))
         return;
     const qint64 masterOid = master_ ? master_->oid() : 0;
-    const qint64 id = grid_->oid();
+    const qint64 id = oid();
     const int row = grid_->currentRow();
     // The work queries of the checks leave the list on its current record.
     if (!runDeletion(window(), deletion_, id))

@@ -24,12 +24,18 @@
 //     detail->setEditor([=](int mode, qint64 id) { EditValue(this, mode, id, master->oid(), ...); });
 //     detail->setRepositioning(Reposition::First, Reposition::SameOid, Reposition::First);
 //     detail->setDeletion({question, {checks...}, {"DELETE FROM TVALUE WHERE VALUE_ID="}, failed});
+//     (or {..., {}, failed, &editors::DeleteRule}: a shared record operation instead)
 //     connect(detail, &RecordPanel::currentRecordChanged, this, [this] { RText(); });
 //
-// After a command of the detail, the master is read again and its record located by OID
+// After a command of the detail, the master is read again and its record located by its key
 // (which re-reads the detail), then the detail's record is put in place; setMasterRefresh()
 // says which commands re-read only the detail. commandRan() tells the form that a command
 // ran (a rules form sets its change flag there).
+//
+// A panel may carry a caption above its tool bar (setCaption: "Заключение" over the rules),
+// and its records may be told apart by another field than OID (setKeyField: a conditions
+// list, whose statement names its key COND_ID); the key field is what a change locates and
+// what a deletion is given.
 
 #include "ui/RecordGrid.h"
 
@@ -38,6 +44,7 @@
 #include <functional>
 
 class QAction;
+class QLabel;
 class QToolBar;
 
 namespace ui {
@@ -81,6 +88,10 @@ struct Deletion {
     QStringList statements;
     // The text shown when a statement fails; none or empty: the general error display.
     std::function<QString()> failedMessage;
+    // A record operation of its own, run after the statements in the same transaction (it
+    // throws kb::DbError on failure): for a record kind that other windows delete too, so
+    // that there is one place that deletes it.
+    std::function<void(qint64 id)> operation = {};
 };
 
 // Deletes one record as a deletion describes it, without asking: the checks first (the first
@@ -106,12 +117,19 @@ public:
     QAction *addAction() const { return menuAdd_; }
     QAction *deleteAction() const { return menuDelete_; }
     QAction *changeAction() const { return menuChange_; }
-    // The current record's OID (0 when the list is empty).
-    qint64 oid() const { return grid_->isEmpty() ? 0 : grid_->oid(); }
+    // The caption above the tool bar (null until one is set).
+    QLabel *caption() const { return caption_; }
+    // The current record's key, its OID unless set otherwise (0 when the list is empty).
+    qint64 oid() const;
 
     // --- Set up by the form -----------------------------------------------------------------
 
     void setColumns(const QList<GridColumn> &columns, bool sortable = false);
+    // A caption across the top of the panel, above its tool bar.
+    void setCaption(const QString &text);
+    // The field that tells the records apart (OID unless set).
+    void setKeyField(const QString &field) { keyField_ = field; }
+    QString keyField() const { return keyField_; }
     // The list statement: `head` and `order` until a title is clicked, then `head`, `sortBy`
     // and the clicked column's alias. A detail panel's head is built from its master's record.
     void setStatement(const QString &head, const QString &order, const QString &sortBy = {});
@@ -149,7 +167,7 @@ public:
     void addRecord();
     void changeRecord();
     void deleteRecord();
-    // A click on the title of a column.
+    // A click on the title of a column (nothing while the list has not been read).
     void sortBy(int column);
 
 signals:
@@ -167,12 +185,14 @@ private:
     void followMaster();
 
     RecordGrid *grid_;
+    QLabel *caption_ = nullptr;
     QToolBar *toolBar_;
     QList<QAction *> tools_;
     QAction *menuAdd_ = nullptr;
     QAction *menuDelete_ = nullptr;
     QAction *menuChange_ = nullptr;
 
+    QString keyField_ = QStringLiteral("OID");
     std::function<QString()> head_;
     QString order_;
     QString sortBy_;
