@@ -41,12 +41,12 @@ struct TaskFact {
 struct TaskInfo {
     int goal = 0;
     QList<TaskFact> facts;
+    QHash<int, qsizetype> index;                 // FACT_ID -> position in facts
+    QHash<QString, QList<qsizetype>> byShort;    // short name -> positions in facts
     const TaskFact *byId(int id) const
     {
-        for (const TaskFact &f : facts)
-            if (f.id == id)
-                return &f;
-        return nullptr;
+        const auto it = index.constFind(id);
+        return it == index.constEnd() ? nullptr : &facts[*it];
     }
 };
 
@@ -71,6 +71,8 @@ TaskInfo readTask(int task)
         fact.nonDet = f.asInteger(QStringLiteral("NON_DET")) != 0;
         if (f.asInteger(QStringLiteral("GOAL")) > 0 && !info.goal)
             info.goal = fact.id;
+        info.index.insert(fact.id, info.facts.size());
+        info.byShort[fact.shortName] << info.facts.size();
         info.facts << fact;
     }
     kb::Query v(QStringLiteral("SELECT V.VALUE_ID, V.FACT_ID, V.VALUE_MEAN FROM TVALUE V, TFACT F "
@@ -78,16 +80,16 @@ TaskInfo readTask(int task)
     v.setFloat(QStringLiteral("P0"), task);
     v.open();
     for (; !v.eof(); v.next()) {
-        const int factId = int(v.asInteger(QStringLiteral("FACT_ID")));
-        for (TaskFact &fact : info.facts)
-            if (fact.id == factId) {
-                const QString mean = v.asString(QStringLiteral("VALUE_MEAN")).trimmed();
-                const int id = int(v.asInteger(QStringLiteral("VALUE_ID")));
-                if (!fact.values.contains(mean))
-                    fact.values.insert(mean, id);
-                if (!fact.firstValue)
-                    fact.firstValue = id;
-            }
+        const auto at = info.index.constFind(int(v.asInteger(QStringLiteral("FACT_ID"))));
+        if (at == info.index.constEnd())
+            continue;
+        TaskFact &fact = info.facts[*at];
+        const QString mean = v.asString(QStringLiteral("VALUE_MEAN")).trimmed();
+        const int id = int(v.asInteger(QStringLiteral("VALUE_ID")));
+        if (!fact.values.contains(mean))
+            fact.values.insert(mean, id);
+        if (!fact.firstValue)
+            fact.firstValue = id;
     }
     return info;
 }
@@ -141,9 +143,8 @@ QHash<QString, Reply> readAnswers(const QString &path, const TaskInfo &task)
                                               .arg(shortName)
                                               .arg(replies[shortName].line));
         QList<const TaskFact *> facts;
-        for (const TaskFact &f : task.facts)
-            if (f.shortName == shortName)
-                facts << &f;
+        for (const qsizetype i : task.byShort.value(shortName))
+            facts << &task.facts[i];
         if (facts.isEmpty())
             throw cli::UsageError(where + QStringLiteral("the task has no entity with the short name '%1'")
                                               .arg(shortName));
