@@ -85,9 +85,13 @@ public:
             return;
         const int sx = target.x() - p.x(), sy = target.y() - p.y();
         const bool opaque = !s.hasAlphaChannel();
-        for (int row = 0; row < target.height(); ++row) {
-            const QRgb *from = reinterpret_cast<const QRgb *>(s.constScanLine(sy + row)) + sx;
-            QRgb *to = reinterpret_cast<QRgb *>(image_.scanLine(target.y() + row)) + target.x();
+        // The rows are reached from the first one: asking the images for each row checks
+        // each time whether they are shared, which costs more than a short row's copy.
+        const uchar *source = s.constBits() + qsizetype(sy) * s.bytesPerLine();
+        uchar *picture = image_.bits() + qsizetype(target.y()) * image_.bytesPerLine();
+        for (int row = 0; row < target.height(); ++row, source += s.bytesPerLine(), picture += image_.bytesPerLine()) {
+            const QRgb *from = reinterpret_cast<const QRgb *>(source) + sx;
+            QRgb *to = reinterpret_cast<QRgb *>(picture) + target.x();
             if (opaque) {
                 std::memcpy(to, from, size_t(target.width()) * sizeof(QRgb));
             } else {
