@@ -72,11 +72,12 @@ kb::Report ruleCondListing(int taskId, RuleOrder order, const RelationWords &rel
                                "WHERE C.RULE_ID=R.RULE_ID AND C.FACT_ID=F.FACT_ID AND C.VALUE_ID=-1 "
                                "AND R.TASK_ID=") +
                 task + QStringLiteral(" ORDER BY RULE_ID, COND_ID"));
+    // Fields by position, in the order of the statement's columns: a hundred thousand rules
+    // have a million fields to read.
     c.open();
     for (; !c.eof(); c.next())
-        conditions[c.asInteger(QStringLiteral("RULE_ID"))].append(
-            {c.asString(QStringLiteral("FACT_NAME")), c.asString(QStringLiteral("MEAN")),
-             int(c.asInteger(QStringLiteral("NOTEQUAL")))});
+        conditions[kb::wholeNumber(c.value(0))].append(
+            {c.value(2).toString(), c.value(3).toString(), int(kb::wholeNumber(c.value(4)))});
 
     // The rules with a symbolic conclusion, then those with a numeric one (VALUE_ID -1),
     // whose conclusion is the expression in ACTION.
@@ -97,15 +98,14 @@ kb::Report ruleCondListing(int taskId, RuleOrder order, const RelationWords &rel
     kb::Query r(sql);
     r.open();
     for (; !r.eof(); r.next()) {
-        const qint64 ruleId = r.asInteger(QStringLiteral("RULE_ID"));
+        const qint64 ruleId = kb::wholeNumber(r.value(0));
         const QString number = QString::number(ruleId);
-        const QString subtask = quoted(r.asString(QStringLiteral("SUBTASK_NAME")));
+        const QString subtask = quoted(r.value(4).toString());
         report.bold(order == RuleOrder::BySubtask
                         ? QStringLiteral("Подзадача ") + subtask + QStringLiteral(", правило ") + number
                         : QStringLiteral("Правило ") + number + QStringLiteral(", подзадача ") + subtask);
-        report.plain(r.asString(QStringLiteral("FACT_NAME")) + QStringLiteral(" = ") +
-                     r.asString(QStringLiteral("MEAN")));
-        report.plain(QStringLiteral("С достоверностью ") + numberText(r.value(QStringLiteral("TRUST"))));
+        report.plain(r.value(1).toString() + QStringLiteral(" = ") + r.value(2).toString());
+        report.plain(QStringLiteral("С достоверностью ") + numberText(r.value(3)));
         const QList<Cond> conds = conditions.value(ruleId);
         if (!conds.isEmpty())
             report.plain(QStringLiteral("если"));

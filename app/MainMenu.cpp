@@ -36,18 +36,21 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QSqlDatabase>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 using app::Command;
 
@@ -370,13 +373,53 @@ void TForm1::FormShow()
     action(Command::OrderVertices)->setChecked(state_.ordered);
     taskLabel_->setText(state_.taskName);
     // The goal check loads and draws the network itself; no second load is needed after it.
-    ui::guarded(this, [this] { GoalObj(); });
+    // A network that must first be built (a large one takes seconds) is built once the window
+    // is on screen, with its progress shown; one that is there is drawn at once.
+    ui::guarded(this, [this] {
+        auto &dm = TDataModule1::instance();
+        if (state_.taskId != 0 && !dm.HasNetwork(state_.taskId, dm.GoalOfTask(state_.taskId))) {
+            const int task = state_.taskId;
+            QTimer::singleShot(0, this, [this, task] { buildNetworkAtStart(task); });
+        } else {
+            GoalObj();
+        }
+    });
     ui::guarded(this, [this] { SelectSubTask(); });
     leftPages_->setCurrentWidget(treePage_);
     leftPages_->setTabVisible(leftPages_->indexOf(consultationPage_), false);
     ui::guarded(this, [this] { SelectTask(); });
     // The engine library last, so that its message (if any) comes over a filled window.
     loadEngine();
+}
+
+void TForm1::buildNetworkAtStart(int taskId)
+{
+    // Another task made current in the meantime had its own goal check.
+    if (state_.taskId != taskId)
+        return;
+    ui::guarded(this, [this, taskId] {
+        auto &dm = TDataModule1::instance();
+        const int goal = dm.GoalOfTask(taskId);
+        if (dm.HasNetwork(taskId, goal))
+            return;
+        ui::WaitCursor wait;
+        // Gone from the status bar however the build ends.
+        const std::unique_ptr<QProgressBar> bar = std::make_unique<QProgressBar>();
+        bar->setObjectName(QStringLiteral("NetworkBuildProgress"));
+        bar->setFormat(QStringLiteral("Построение сети вывода: %p%"));
+        bar->setRange(0, 100);
+        bar->setValue(0);
+        statusBar()->addPermanentWidget(bar.get(), 1);
+        // The window shows what it has (the tree, the listings) and the bar moves while the
+        // rows are written; what the user does meanwhile waits until the network is there.
+        const auto step = [&bar](qsizetype done, qsizetype total) {
+            bar->setValue(total > 0 ? int(done * 100 / total) : 0);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        };
+        step(0, 0);
+        dm.BuildIfMissing(taskId, goal, step);
+    });
+    ui::guarded(this, [this] { GoalObj(); });
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

@@ -120,6 +120,9 @@ private:
     void FormCreate();
     void FormShow();
     void FormClose();
+    // The start's goal check of a task whose network must first be built: builds it with its
+    // progress in the status bar, then draws it.
+    void buildNetworkAtStart(int taskId);
 
     void buildCommands();
     void buildPages();

@@ -15,8 +15,13 @@
 #include "engine/Engine.h"
 #include "engine/Expression.h"
 #include "kb/Sql.h"
+#include "network/DataModule.h"
+#include "network/NetworkModel.h"
+#include "network/NetworkPaint.h"
 
-#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+
 #include <QFile>
 #include <QHash>
 
@@ -36,12 +41,12 @@ struct TaskFact {
 struct TaskInfo {
     int goal = 0;
     QList<TaskFact> facts;
+    QHash<int, qsizetype> index;                 // FACT_ID -> position in facts
+    QHash<QString, QList<qsizetype>> byShort;    // short name -> positions in facts
     const TaskFact *byId(int id) const
     {
-        for (const TaskFact &f : facts)
-            if (f.id == id)
-                return &f;
-        return nullptr;
+        const auto it = index.constFind(id);
+        return it == index.constEnd() ? nullptr : &facts[*it];
     }
 };
 
@@ -66,6 +71,8 @@ TaskInfo readTask(int task)
         fact.nonDet = f.asInteger(QStringLiteral("NON_DET")) != 0;
         if (f.asInteger(QStringLiteral("GOAL")) > 0 && !info.goal)
             info.goal = fact.id;
+        info.index.insert(fact.id, info.facts.size());
+        info.byShort[fact.shortName] << info.facts.size();
         info.facts << fact;
     }
     kb::Query v(QStringLiteral("SELECT V.VALUE_ID, V.FACT_ID, V.VALUE_MEAN FROM TVALUE V, TFACT F "
@@ -73,16 +80,16 @@ TaskInfo readTask(int task)
     v.setFloat(QStringLiteral("P0"), task);
     v.open();
     for (; !v.eof(); v.next()) {
-        const int factId = int(v.asInteger(QStringLiteral("FACT_ID")));
-        for (TaskFact &fact : info.facts)
-            if (fact.id == factId) {
-                const QString mean = v.asString(QStringLiteral("VALUE_MEAN")).trimmed();
-                const int id = int(v.asInteger(QStringLiteral("VALUE_ID")));
-                if (!fact.values.contains(mean))
-                    fact.values.insert(mean, id);
-                if (!fact.firstValue)
-                    fact.firstValue = id;
-            }
+        const auto at = info.index.constFind(int(v.asInteger(QStringLiteral("FACT_ID"))));
+        if (at == info.index.constEnd())
+            continue;
+        TaskFact &fact = info.facts[*at];
+        const QString mean = v.asString(QStringLiteral("VALUE_MEAN")).trimmed();
+        const int id = int(v.asInteger(QStringLiteral("VALUE_ID")));
+        if (!fact.values.contains(mean))
+            fact.values.insert(mean, id);
+        if (!fact.firstValue)
+            fact.firstValue = id;
     }
     return info;
 }
@@ -136,9 +143,8 @@ QHash<QString, Reply> readAnswers(const QString &path, const TaskInfo &task)
                                               .arg(shortName)
                                               .arg(replies[shortName].line));
         QList<const TaskFact *> facts;
-        for (const TaskFact &f : task.facts)
-            if (f.shortName == shortName)
-                facts << &f;
+        for (const qsizetype i : task.byShort.value(shortName))
+            facts << &task.facts[i];
         if (facts.isEmpty())
             throw cli::UsageError(where + QStringLiteral("the task has no entity with the short name '%1'")
                                               .arg(shortName));
@@ -253,24 +259,24 @@ int benchConsult(cli::Context &c)
               << answers << "\n";
     // Each run takes the last answer back and gives it again, so every timed step does the
     // whole work of a real one: replay, and rows written.
-    QList<double> warm, fresh;
+    QList<double> warm, warmCpu, fresh, freshCpu;
     for (int i = 0; i < runs; ++i) {
         eng.backStep(sitting);
         consultation::Consultation::recordAnswer(sitting, last.fact, last.value, 100, last.number);
-        QElapsedTimer timer;
-        timer.start();
+        cli::Stopwatch watch;
         eng.dial(sitting);
-        warm << timer.nsecsElapsed() / 1e6;
+        warm << watch.wallMs();
+        warmCpu << watch.cpuMs();
     }
     for (int i = 0; i < runs; ++i) {
         eng.backStep(sitting);
         consultation::Consultation::recordAnswer(sitting, last.fact, last.value, 100, last.number);
         // A fresh engine reads the task's knowledge first, as after a restart of the program.
         engine::Engine cold(kb::defaultDb());
-        QElapsedTimer timer;
-        timer.start();
+        cli::Stopwatch watch;
         cold.dial(sitting);
-        fresh << timer.nsecsElapsed() / 1e6;
+        fresh << watch.wallMs();
+        freshCpu << watch.cpuMs();
     }
     const QString t = QString::number(task);
     c.out << "task " << task << ": "
@@ -278,8 +284,75 @@ int benchConsult(cli::Context &c)
           << sitting << ", step at answer " << answers << ": "
           << kb::scalarInteger(QStringLiteral("SELECT Count(*) FROM TDIALOG WHERE SITTING_ID=") + QString::number(sitting))
           << " rules evaluated\n";
-    cli::printTimings(c.out, QStringLiteral("dial"), warm);
-    cli::printTimings(c.out, QStringLiteral("dial (fresh engine)"), fresh);
+    cli::printTimings(c.out, QStringLiteral("dial"), warm, warmCpu);
+    cli::printTimings(c.out, QStringLiteral("dial (fresh engine)"), fresh, freshCpu);
+    return 0;
+}
+
+// Times an answer as the window gives it: the answer recorded and the engine's step (the
+// dialogue's own logic, with the next question read), then the network page's refresh: the
+// sitting's marks read again and the network, loaded once as the window holds it, repainted
+// at the window's size.
+int benchStepRefresh(cli::Context &c)
+{
+    const int task = c.requiredIntOption(QStringLiteral("--task"));
+    const int runs = c.intOption(QStringLiteral("--runs"), 5);
+    const int at = c.intOption(QStringLiteral("--at"), 20);
+    const int width = c.intOption(QStringLiteral("--width"), 1000);
+    const int height = c.intOption(QStringLiteral("--height"), 800);
+    if (runs < 1 || at < 1 || width < 1 || height < 1)
+        throw cli::UsageError(QStringLiteral("--runs, --at, --width and --height need at least 1"));
+    c.openKnowledgeBase();
+    const TaskInfo info = readTask(task);
+
+    auto &dm = TDataModule1::instance();
+    dm.BuildIfMissing(task, info.goal);
+    network::LoadedNetwork loaded = network::loadNetwork(task, info.goal, 0);
+    network::ViewState view;
+    view.goal = loaded.goal;
+    QImage image(width, height, QImage::Format_RGB32);
+    network::PaintCache cache;
+    auto repaint = [&] {
+        QPainter painter(&image);
+        network::paintNetwork(painter, image.size(), loaded, view, QFont(), {}, &cache);
+    };
+    repaint();
+
+    consultation::CoreEngine eng;
+    consultation::Consultation dialogue(eng);
+    dialogue.cleanTable();
+    // The answer the user gives: the first value the list offers, or the number 1.
+    auto answer = [&] {
+        const consultation::Question &q = dialogue.question();
+        return q.symbolic() && !q.values.isEmpty() ? dialogue.acceptValue(q.values.first().id, 100)
+                                                   : dialogue.acceptNumber(QStringLiteral("1"), 100);
+    };
+    consultation::Consultation::Outcome outcome = dialogue.start(task, info.goal);
+    int answers = 0;
+    while (!outcome.over && answers + 1 < at) {
+        outcome = answer();
+        if (!outcome.refusal.isEmpty())
+            throw cli::UsageError(outcome.refusal, 1);
+        ++answers;
+    }
+    if (outcome.over)
+        throw cli::UsageError(QStringLiteral("the consultation of task %1 ends after %2 answers").arg(task).arg(answers), 1);
+    QList<double> times, cpu;
+    for (int i = 0; i < runs; ++i) {
+        cli::Stopwatch watch;
+        outcome = answer();
+        loaded.marks = network::readSittingMarks(dialogue.sitting());
+        repaint();
+        times << watch.wallMs();
+        cpu << watch.cpuMs();
+        if (!outcome.refusal.isEmpty())
+            throw cli::UsageError(outcome.refusal, 1);
+        // The answer is taken back, so that every run gives the same one.
+        dialogue.stepBack();
+    }
+    c.out << "task " << task << ": " << loaded.vertices.size() << " vertices drawn on " << width << "x" << height
+          << "; the answer " << (answers + 1) << " of sitting " << dialogue.sitting() << "\n";
+    cli::printTimings(c.out, QStringLiteral("answer and refresh"), times, cpu);
     return 0;
 }
 
@@ -289,5 +362,9 @@ ZELMORA_CLI_COMMAND("consult",
 ZELMORA_CLI_BENCH("consult",
                   "consult --task N [--runs K] [--at A]   time one engine step at the A-th answer (20)",
                   benchConsult);
+ZELMORA_CLI_BENCH("step-refresh",
+                  "step-refresh --task N [--runs K] [--at A] [--width W] [--height H]   time an answer in the window: "
+                  "the engine's step and the network's refresh",
+                  benchStepRefresh);
 
 }  // namespace

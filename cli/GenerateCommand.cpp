@@ -10,10 +10,13 @@
 #include "cli/Cli.h"
 
 #include "dbengine/Session.h"
+#include "kb/Schema.h"
 #include "kb/Sql.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <algorithm>
 
@@ -42,8 +45,28 @@ private:
     quint64 state_;
 };
 
-// The key the database gave the row just inserted.
-int lastId() { return int(kb::scalarInteger(QStringLiteral("SELECT last_insert_rowid()"))); }
+// The key the database gave the row just inserted. The statement is prepared once: half a
+// million rows would otherwise parse it half a million times.
+class LastId {
+public:
+    LastId() : q_(kb::defaultDb())
+    {
+        q_.setForwardOnly(true);
+        if (!q_.prepare(QStringLiteral("SELECT last_insert_rowid()")))
+            throw kb::DbError(kb::errorText(q_.lastError()));
+    }
+    int operator()()
+    {
+        if (!q_.exec() || !q_.next())
+            throw kb::DbError(kb::errorText(q_.lastError()));
+        const int id = q_.value(0).toInt();
+        q_.finish();
+        return id;
+    }
+
+private:
+    QSqlQuery q_;
+};
 
 struct Entity {
     int id = 0;
@@ -60,6 +83,13 @@ void generate(const Plan &p)
 {
     Random rnd(p.seed);
     kb::Transaction tx;
+    LastId lastId;
+    // The base is new: its largest tables are filled without their indexes, which are made
+    // once the rows are in, in the same transaction. Keeping an index row by row costs a
+    // search in it per row, most of the time of a large base.
+    for (const char *table : {"TFact", "TValue", "TRule", "TCondition"})
+        for (const kb::IndexDefinition &index : kb::indexesOf(QLatin1String(table)))
+            kb::execSql(QStringLiteral("DROP INDEX IF EXISTS ") + index.name);
 
     kb::Query topic(QStringLiteral("INSERT INTO TTOPIC (TOPIC_NAME, TOPIC_TEXT, TOPIC_KEY) VALUES (:P0, :P1, 1)"));
     topic.setString(QStringLiteral("P0"), QStringLiteral("Синтетическая тема"));
@@ -119,8 +149,10 @@ void generate(const Plan &p)
         }
         entities << e;
     }
-    if (entities.isEmpty())
+    if (entities.isEmpty()) {
+        kb::createSchema(kb::defaultDb());
         return tx.commit();
+    }
 
     // Rules: every concluded entity gets one, the rest go anywhere, the goal a little more often.
     QList<int> ruleOwner;  // index into entities of the concluded entity of each rule
@@ -211,6 +243,7 @@ void generate(const Plan &p)
             cond.exec();
         }
     }
+    kb::createSchema(kb::defaultDb());
     tx.commit();
 }
 

@@ -8,7 +8,6 @@
 #include "consultation/UseDLL.h"
 #include "kb/Sql.h"
 
-#include <QElapsedTimer>
 
 namespace {
 
@@ -58,17 +57,17 @@ int benchListings(cli::Context &c)
     const int runs = c.intOption(QStringLiteral("--runs"), 5);
     if (runs < 1)
         throw cli::UsageError(QStringLiteral("--runs needs at least 1"));
-    QList<double> times;
+    QList<double> times, cpu;
     qsizetype lines = 0;
     for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
+        cli::Stopwatch watch;
         lines = build(o.rules, o.task, o.order).lines().size();
-        times << timer.nsecsElapsed() / 1e6;
+        times << watch.wallMs();
+        cpu << watch.cpuMs();
     }
     c.out << "task " << o.task << ": " << lines << " lines\n";
     cli::printTimings(c.out, o.rules ? QStringLiteral("rules listing") : QStringLiteral("entities listing"),
-                      times);
+                      times, cpu);
     return 0;
 }
 

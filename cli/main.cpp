@@ -9,7 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <unistd.h>
 
@@ -103,7 +103,8 @@ static int usage(QTextStream &err)
 
 int main(int argc, char *argv[])
 {
-    // Pictures are converted with QImage, which needs a GUI application, but never a display.
+    // Pictures are converted with QImage, which needs a GUI application, but never a display;
+    // the benchmark of the main window needs widgets, which the offscreen platform gives too.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Without a desktop session there is no runtime directory; give Qt the private one it
@@ -115,7 +116,7 @@ int main(int argc, char *argv[])
             QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
             qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     }
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
 

@@ -103,6 +103,12 @@ QSqlDatabase openKnowledgeBase(const QString &directory, const QString &connecti
     }
     if (!readOnly)
         tune(db);
+    // SQLite keeps 2 MiB of pages by default; a knowledge base of a hundred thousand rules
+    // then moves its pages between the program and the system over and over while it is
+    // generated, its network rebuilt or its rules listed. 16 MiB holds what one such piece
+    // of work goes through again and again. A setting of the connection only: nothing is
+    // written.
+    kb::execSql(db, QStringLiteral("PRAGMA cache_size=-16384"));
     return db;
 }
 

@@ -342,17 +342,19 @@ double eval(const Expression::Node &root, const Expression::Resolver &resolve)
 
 Expression Expression::parse(const QString &text)
 {
-    Expression e;
-    e.text_ = text;
-    Parser p(e.text_);
+    auto d = std::make_shared<Data>();
+    d->text = text;
+    Parser p(d->text);
     try {
-        e.root_ = p.parseAll();
-        e.references_ = p.references;
+        d->root = p.parseAll();
+        d->references = p.references;
     } catch (const SyntaxError &err) {
-        e.error_ = err.message;
-        e.errorPosition_ = err.position + 1;
-        e.root_.reset();
+        d->error = err.message;
+        d->errorPosition = err.position + 1;
+        d->root.reset();
     }
+    Expression e;
+    e.d_ = std::move(d);
     return e;
 }
 
@@ -360,16 +362,16 @@ QString Expression::errorText() const
 {
     if (ok())
         return {};
-    return QStringLiteral("позиция %1: %2").arg(errorPosition_).arg(error_);
+    return QStringLiteral("позиция %1: %2").arg(d_->errorPosition).arg(d_->error);
 }
 
 double Expression::evaluate(const Resolver &resolve) const
 {
     if (!ok())
         throw EvalError(errorText());
-    if (!root_)
+    if (!d_ || !d_->root)
         throw EvalError(QStringLiteral("выражение пусто"));
-    return eval(*root_, resolve);
+    return eval(*d_->root, resolve);
 }
 
 QStringList functionNames()

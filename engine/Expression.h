@@ -35,15 +35,15 @@ public:
     // false, with the fault and its position (1-based character index) kept.
     static Expression parse(const QString &text);
 
-    bool ok() const { return error_.isEmpty(); }
-    QString text() const { return text_; }
-    QString error() const { return error_; }
-    int errorPosition() const { return errorPosition_; }
+    bool ok() const { return !d_ || d_->error.isEmpty(); }
+    QString text() const { return d_ ? d_->text : QString(); }
+    QString error() const { return d_ ? d_->error : QString(); }
+    int errorPosition() const { return d_ ? d_->errorPosition : 0; }
     // The fault as one sentence: "позиция 4: ..." (empty when the expression is sound).
     QString errorText() const;
 
     // The short names referenced, in order of appearance, each once (trimmed).
-    QStringList references() const { return references_; }
+    QStringList references() const { return d_ ? d_->references : QStringList(); }
 
     // Resolves a reference (a trimmed short name) to its number; throws EvalError when it
     // cannot.
@@ -57,11 +57,17 @@ public:
     struct Node;
 
 private:
-    QString text_;
-    QString error_;
-    int errorPosition_ = 0;
-    QStringList references_;
-    std::shared_ptr<const Node> root_;
+    // What parsing found, shared by the copies. Most conditions and conclusions of a large
+    // knowledge base are symbolic and have no expression: they then hold only an empty
+    // pointer, not five empty members.
+    struct Data {
+        QString text;
+        QString error;
+        int errorPosition = 0;
+        QStringList references;
+        std::shared_ptr<const Node> root;
+    };
+    std::shared_ptr<const Data> d_;
 };
 
 // The function names known to expressions, as the function master lists them.

@@ -199,16 +199,18 @@ void Knowledge::index()
         if (subtaskIndex_.contains(r.subtaskId)) {
             std::vector<int> &list = rulesFor_[(qint64(r.subtaskId) << 32) | quint32(r.factId)];
             list.push_back(i);
-            std::vector<int> &concluded = concludedIn_[r.subtaskId];
-            if (std::find(concluded.begin(), concluded.end(), r.factId) == concluded.end())
-                concluded.push_back(r.factId);
+            // Duplicates go once all are in: searching the list for each rule would cost the
+            // square of a subtask's rules.
+            concludedIn_[r.subtaskId].push_back(r.factId);
         }
     }
     for (auto &list : rulesFor_)
         std::stable_partition(list.begin(), list.end(),
                               [this](int i) { return !rules[i].selfReferencing; });
-    for (auto &list : concludedIn_)
+    for (auto &list : concludedIn_) {
         std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+    }
     for (int i = 0; i < int(metarules.size()); ++i)
         metaFrom_[metarules[i].fromSubtask].push_back(i);
 }

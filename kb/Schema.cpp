@@ -177,6 +177,20 @@ void createSchema(QSqlDatabase db)
     tx.commit();
 }
 
+QList<IndexDefinition> indexesOf(const QString &table)
+{
+    // "CREATE [UNIQUE] INDEX IF NOT EXISTS name ON table (columns)"
+    QList<IndexDefinition> out;
+    for (const char *sql : kIndexes) {
+        const QString text = QString::fromUtf8(sql);
+        const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+        const qsizetype on = words.indexOf(QStringLiteral("ON"));
+        if (on > 0 && on + 1 < words.size() && words[on + 1].compare(table, Qt::CaseInsensitive) == 0)
+            out.append({words[on - 1], text});
+    }
+    return out;
+}
+
 bool hasSchema(QSqlDatabase db)
 {
     const QStringList present = db.tables(QSql::Tables);

@@ -27,6 +27,14 @@ QStringList tableNames();
 // Throws DbError when a statement fails.
 void createSchema(QSqlDatabase db);
 
+// The secondary indexes of one table (its name as the table file is named): the statements
+// that create them where they are missing, and their names.
+struct IndexDefinition {
+    QString name;
+    QString create;
+};
+QList<IndexDefinition> indexesOf(const QString &table);
+
 // True when the database holds every table of a knowledge base.
 bool hasSchema(QSqlDatabase db);
 

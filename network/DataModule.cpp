@@ -2,9 +2,15 @@
 
 #include "kb/Sql.h"
 
+#include "kb/Schema.h"
+
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <algorithm>
+#include <span>
+#include <vector>
 
 namespace {
 
@@ -27,6 +33,35 @@ void forEachRow(QSqlDatabase db, const QString &sql, RowFn rowFn)
     q.finish();
 }
 
+// Pairs (key, item) grouped by key: the distinct items of each key in ascending order.
+class Groups {
+public:
+    explicit Groups(std::vector<std::pair<int, int>> pairs)
+    {
+        std::sort(pairs.begin(), pairs.end());
+        pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+        items_.reserve(pairs.size());
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            if (i == 0 || pairs[i].first != pairs[i - 1].first)
+                range_.insert(pairs[i].first, {int(i), int(i)});
+            ++range_[pairs[i].first].second;
+            items_.push_back(pairs[i].second);
+        }
+    }
+    // The items of a key (none for an unknown key).
+    std::span<const int> of(int key) const
+    {
+        const auto it = range_.constFind(key);
+        if (it == range_.constEnd())
+            return {};
+        return {items_.data() + it->first, size_t(it->second - it->first)};
+    }
+
+private:
+    std::vector<int> items_;
+    QHash<int, std::pair<int, int>> range_;  // [first, end) in items_
+};
+
 }  // namespace
 
 TDataModule1 &TDataModule1::instance()
@@ -41,38 +76,60 @@ int TDataModule1::GoalOfTask(int taskId)
                                  num(taskId)));
 }
 
-void TDataModule1::FreshGraph(int taskId)
+void TDataModule1::FreshGraph(int taskId, const Progress &progress)
 {
-    QSqlDatabase db = kb::defaultDb();
-    kb::Transaction tx(db);
-    clearTask(taskId, db);
-    const int goal = GoalOfTask(taskId);
-    writeNetwork(taskId, goal, computeNetwork(taskId, goal, db), db);
-    tx.commit();
+    build(taskId, GoalOfTask(taskId), true, progress);
 }
 
-void TDataModule1::Petri(int taskId, int goalId)
+void TDataModule1::Petri(int taskId, int goalId) { build(taskId, goalId, false, {}); }
+
+bool TDataModule1::HasNetwork(int taskId, int goalId)
 {
-    QSqlDatabase db = kb::defaultDb();
-    kb::Transaction tx(db);
-    writeNetwork(taskId, goalId, computeNetwork(taskId, goalId, db), db);
-    tx.commit();
+    return kb::scalarInteger(QStringLiteral("SELECT 1 FROM TVER WHERE TASK_ID=") + num(taskId) +
+                             QStringLiteral(" AND GOAL_ID=") + num(goalId) + QStringLiteral(" LIMIT 1")) != 0;
 }
 
-bool TDataModule1::BuildIfMissing(int taskId, int goalId)
+bool TDataModule1::BuildIfMissing(int taskId, int goalId, const Progress &progress)
 {
     // A network exists when it has vertex rows: a goal that no rule concludes has a vertex
     // but no edge, and deciding by edges would append its vertex again on every check.
-    const qint64 vertices = kb::scalarInteger(QStringLiteral("SELECT Count(*) FROM TVER  WHERE  TASK_ID=") +
-                                              num(taskId) + QStringLiteral(" AND GOAL_ID=") + num(goalId));
-    if (vertices > 0)
+    if (HasNetwork(taskId, goalId))
         return false;
+    build(taskId, goalId, true, progress);
+    return true;
+}
+
+void TDataModule1::build(int taskId, int goalId, bool clear, const Progress &progress)
+{
     QSqlDatabase db = kb::defaultDb();
     kb::Transaction tx(db);
-    clearTask(taskId, db);
-    writeNetwork(taskId, goalId, computeNetwork(taskId, goalId, db), db);
+    const NetworkRows rows = computeNetwork(taskId, goalId, db);
+    if (progress)
+        progress(0, rows.vertices.size() + rows.edges.size());
+    // A large network is written without the indexes of the two tables, which are made anew
+    // afterwards: building an index from the finished table sorts once, where keeping it row
+    // by row costs a search per row and index, and most of a rebuild's time. The old rows go
+    // first, with the indexes already gone. Inside the transaction, so a failure puts
+    // everything back, indexes included. A small network keeps the indexes: remaking them
+    // would cost as much as the other tasks' rows.
+    constexpr qsizetype kBulkRows = 20000;
+    const bool bulk = rows.vertices.size() + rows.edges.size() >= kBulkRows;
+    QList<kb::IndexDefinition> indexes;
+    if (bulk) {
+        indexes = kb::indexesOf(QStringLiteral("TVer")) + kb::indexesOf(QStringLiteral("TReb"));
+        for (const kb::IndexDefinition &index : indexes)
+            kb::execSql(db, QStringLiteral("DROP INDEX IF EXISTS ") + index.name);
+    }
+    if (clear)
+        clearTask(taskId, db);
+    writeNetwork(taskId, goalId, rows, db, progress);
+    for (const kb::IndexDefinition &index : indexes)
+        kb::execSql(db, index.create);
     tx.commit();
-    return true;
+    if (progress) {
+        const qsizetype total = rows.vertices.size() + rows.edges.size();
+        progress(total, total);
+    }
 }
 
 int TDataModule1::SubtaskOfRule(int ruleId)
@@ -100,30 +157,29 @@ NetworkRows TDataModule1::computeNetwork(int taskId, int goalId, QSqlDatabase db
 {
     const QString task = num(taskId);
 
-    // The three lists the traversal walks, each read with one statement in ascending
-    // identifiers: the rules of the task by the entity they conclude, the distinct condition
-    // entities of each rule of the task, and the entities of the task.
-    QHash<int, QList<int>> rulesOfFact;
-    forEachRow(db,
-               QStringLiteral("select r.rule_id, r.fact_id from trule r where r.task_id=") + task +
-                   QStringLiteral(" order by r.fact_id, r.rule_id"),
+    // The three lists the traversal walks, each read with one statement and put in ascending
+    // identifiers here: the rules of the task by the entity they conclude, the distinct
+    // condition entities of each rule of the task, and the entities of the task.
+    std::vector<std::pair<int, int>> factRules;  // (concluded entity, rule)
+    forEachRow(db, QStringLiteral("select r.rule_id, r.fact_id from trule r where r.task_id=") + task,
                [&](const QSqlQuery &q) {
                    if (!q.isNull(1))  // a rule that concludes nothing is reached from nowhere
-                       rulesOfFact[intAt(q, 1)].append(intAt(q, 0));
+                       factRules.emplace_back(intAt(q, 1), intAt(q, 0));
                });
+    const Groups rulesOfFact(std::move(factRules));
 
-    QHash<int, QList<int>> conditionFacts;
+    std::vector<std::pair<int, int>> ruleFacts;  // (rule, condition entity)
     forEachRow(db,
-               QStringLiteral("select distinct c.rule_id, c.fact_id from tcondition c where c.rule_id in "
+               QStringLiteral("select c.rule_id, c.fact_id from tcondition c where c.rule_id in "
                               "(select r.rule_id from trule r where r.task_id=") +
-                   task + QStringLiteral(") and c.fact_id is not null order by c.rule_id, c.fact_id"),
-               [&](const QSqlQuery &q) { conditionFacts[intAt(q, 0)].append(intAt(q, 1)); });
+                   task + QStringLiteral(") and c.fact_id is not null"),
+               [&](const QSqlQuery &q) { ruleFacts.emplace_back(intAt(q, 0), intAt(q, 1)); });
+    const Groups conditionFacts(std::move(ruleFacts));
 
-    QList<int> taskFacts;
-    forEachRow(db,
-               QStringLiteral("select f.fact_id from tfact f where f.task_id=") + task +
-                   QStringLiteral(" order by f.fact_id"),
-               [&](const QSqlQuery &q) { taskFacts.append(intAt(q, 0)); });
+    std::vector<int> taskFacts;
+    forEachRow(db, QStringLiteral("select f.fact_id from tfact f where f.task_id=") + task,
+               [&](const QSqlQuery &q) { taskFacts.push_back(intAt(q, 0)); });
+    std::sort(taskFacts.begin(), taskFacts.end());
 
     NetworkRows out;
     QList<TverRow> &ver = out.vertices;
@@ -151,7 +207,7 @@ NetworkRows TDataModule1::computeNetwork(int taskId, int goalId, QSqlDatabase db
             currentLevel = v.vert;
         }
         if (v.ruleId != 0) {
-            for (int f : conditionFacts.value(v.ruleId)) {
+            for (int f : conditionFacts.of(v.ruleId)) {
                 const auto known = vertexOfObject.constFind(f);
                 if (known != vertexOfObject.constEnd()) {
                     // Already in the network, at any level: only an edge. This ends cycles.
@@ -162,11 +218,11 @@ NetworkRows TDataModule1::computeNetwork(int taskId, int goalId, QSqlDatabase db
                 }
             }
         } else {
-            const auto rules = rulesOfFact.constFind(v.objId);
-            if (rules == rulesOfFact.constEnd() || rules->isEmpty()) {
+            const auto rules = rulesOfFact.of(v.objId);
+            if (rules.empty()) {
                 ver[k - 1].termin = true;  // a leaf: its value has to be asked
             } else {
-                for (int q : *rules) {
+                for (int q : rules) {
                     const int n = addVertex(0, v.vert + 1, ++place, q);
                     out.edges.append(TrebRow{k, n, true});
                 }
@@ -182,33 +238,119 @@ NetworkRows TDataModule1::computeNetwork(int taskId, int goalId, QSqlDatabase db
     return out;
 }
 
-void TDataModule1::writeNetwork(int taskId, int goalId, const NetworkRows &rows, QSqlDatabase db)
+namespace {
+
+// Writes rows with one insert of many rows at a time: a statement costs far more than a row,
+// and a network of a hundred thousand rules has half a million rows. Each statement of a
+// full batch is prepared once and run again and again; its parameters are bound by name,
+// the names made once. The last, shorter batch has a statement of its own.
+class BatchInsert {
+public:
+    // head: "insert into T (columns) values "; row: the values of one row, with the
+    // parameters of the row numbered from 0 (":P0, :P1, 5"); columns: that many parameters.
+    BatchInsert(QSqlDatabase db, const QString &head, const QString &row, int columns)
+        : db_(db), head_(head), row_(row), columns_(columns)
+    {
+        for (int i = 0; i < kRows * columns; ++i)
+            names_ << QStringLiteral(":P%1").arg(i);
+    }
+
+    // Binds the value of column c of row r of the batch being filled.
+    void bind(int r, int c, const QVariant &value) { pending_[r * columns_ + c] = value; }
+    // Ends the row being filled; runs the batch when it is full.
+    void endRow()
+    {
+        if (++rows_ == kRows)
+            flush();
+    }
+    void flush()
+    {
+        if (rows_ == 0)
+            return;
+        QSqlQuery &q = rows_ == kRows ? full_ : last_;
+        if (&q == &last_ || !fullPrepared_) {
+            prepare(q, rows_);
+            if (&q == &full_)
+                fullPrepared_ = true;
+        }
+        for (int i = 0; i < rows_ * columns_; ++i)
+            q.bindValue(names_[i], pending_[i]);
+        if (!q.exec())
+            throw kb::DbError(kb::errorText(q.lastError()));
+        rows_ = 0;
+    }
+    int row() const { return rows_; }
+
+    static constexpr int kRows = 64;
+
+private:
+    void prepare(QSqlQuery &q, int rows)
+    {
+        q = QSqlQuery(db_);
+        QString sql = head_;
+        for (int r = 0; r < rows; ++r) {
+            QString values = row_;
+            // The row's parameters renumbered for its place in the batch, the highest first so
+            // that ":P1" does not catch the start of ":P10".
+            for (int c = columns_ - 1; c >= 0; --c)
+                values.replace(QStringLiteral(":P%1").arg(c), QStringLiteral(":Q%1").arg(r * columns_ + c));
+            values.replace(QStringLiteral(":Q"), QStringLiteral(":P"));
+            sql += (r ? QStringLiteral(", (") : QStringLiteral("(")) + values + u')';
+        }
+        if (!q.prepare(sql))
+            throw kb::DbError(kb::errorText(q.lastError()));
+    }
+
+    QSqlDatabase db_;
+    QString head_, row_;
+    int columns_;
+    QStringList names_;
+    std::vector<QVariant> pending_ = std::vector<QVariant>(size_t(kRows * columns_));
+    int rows_ = 0;
+    QSqlQuery full_{db_}, last_{db_};
+    bool fullPrepared_ = false;
+};
+
+}  // namespace
+
+void TDataModule1::writeNetwork(int taskId, int goalId, const NetworkRows &rows, QSqlDatabase db,
+                                const Progress &progress)
 {
-    // Prepared once, bound and run per row; numbers are bound as floating point holding whole
-    // values and the leaf mark as text, as every writer of these tables does.
-    kb::Query vertex(QStringLiteral("insert  into  tver (nver, obj_id, vert, hor, task_id, rule_id, termin, goal_id) "
-                                    "values (:P0, :P1, :P2, :P3, :P4, :P5, :P6, :P7)"),
-                     db);
-    vertex.setFloat(QStringLiteral("P4"), taskId);
-    vertex.setFloat(QStringLiteral("P7"), goalId);
-    for (const TverRow &v : rows.vertices) {
-        vertex.setFloat(QStringLiteral("P0"), v.nver);
-        vertex.setFloat(QStringLiteral("P1"), v.objId);
-        vertex.setFloat(QStringLiteral("P2"), v.vert);
-        vertex.setFloat(QStringLiteral("P3"), v.hor);
-        vertex.setFloat(QStringLiteral("P5"), v.ruleId);
-        vertex.setString(QStringLiteral("P6"), v.termin ? QStringLiteral("T") : QStringLiteral("F"));
-        vertex.exec();
+    const qsizetype total = rows.vertices.size() + rows.edges.size();
+    qsizetype done = 0;
+    constexpr qsizetype kProgressStep = 8192;
+    auto wrote = [&] {
+        if (progress && ++done % kProgressStep == 0)
+            progress(done, total);
+    };
+    // The task and the goal are the same in every row: they are written into the statement.
+    const QString task = num(taskId), goal = num(goalId);
+    {
+        BatchInsert vertex(db, QStringLiteral("insert into tver (nver, obj_id, vert, hor, task_id, rule_id, termin, goal_id) values "),
+                           QStringLiteral(":P0, :P1, :P2, :P3, ") + task + QStringLiteral(", :P4, :P5, ") + goal, 6);
+        const QVariant leaf = QStringLiteral("T"), inner = QStringLiteral("F");
+        for (const TverRow &v : rows.vertices) {
+            const int r = vertex.row();
+            vertex.bind(r, 0, v.nver);
+            vertex.bind(r, 1, v.objId);
+            vertex.bind(r, 2, v.vert);
+            vertex.bind(r, 3, v.hor);
+            vertex.bind(r, 4, v.ruleId);
+            vertex.bind(r, 5, v.termin ? leaf : inner);
+            vertex.endRow();
+            wrote();
+        }
+        vertex.flush();
     }
-    kb::Query edge(QStringLiteral("insert into treb (verfrom, verto, task_id,  resume, goal_id) "
-                                  "values (:P0, :P1, :P2, :P3, :P4)"),
-                   db);
-    edge.setFloat(QStringLiteral("P2"), taskId);
-    edge.setFloat(QStringLiteral("P4"), goalId);
+    BatchInsert edge(db, QStringLiteral("insert into treb (verfrom, verto, task_id, resume, goal_id) values "),
+                     QStringLiteral(":P0, :P1, ") + task + QStringLiteral(", :P2, ") + goal, 3);
     for (const TrebRow &e : rows.edges) {
-        edge.setFloat(QStringLiteral("P0"), e.verFrom);
-        edge.setFloat(QStringLiteral("P1"), e.verTo);
-        edge.setFloat(QStringLiteral("P3"), e.resume ? 1 : 0);
-        edge.exec();
+        const int r = edge.row();
+        edge.bind(r, 0, e.verFrom);
+        edge.bind(r, 1, e.verTo);
+        edge.bind(r, 2, e.resume ? 1 : 0);
+        edge.endRow();
+        wrote();
     }
+    edge.flush();
 }

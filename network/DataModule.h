@@ -13,6 +13,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 // One row of TVER.
 struct TverRow {
     int nver = 0;
@@ -39,20 +41,27 @@ class TDataModule1 {
 public:
     static TDataModule1 &instance();
 
+    // Told how far a build has come: rows written of the rows to write. Called now and then
+    // while the rows are written (never for a small network), and once more at the end.
+    using Progress = std::function<void(qsizetype done, qsizetype total)>;
+
     // Rebuilds the network tables of a task: clears every network row of the task and writes
     // the network of its goal entity (goal 0 when it has none). Runs in one transaction, so a
     // failure leaves the previous network as it was; the error is thrown as kb::DbError.
-    void FreshGraph(int taskId);
+    void FreshGraph(int taskId, const Progress &progress = {});
 
     // Appends the network of the given goal of a task to TVER and TREB (one transaction). It
     // deletes nothing: the caller clears the task's rows when it wants a fresh network.
     void Petri(int taskId, int goalId);
 
+    // True when the network tables hold vertex rows of the goal of the task.
+    bool HasNetwork(int taskId, int goalId);
+
     // The goal check's build: when the task has no vertex rows for this goal yet, clears the
     // task's rows and builds the network of the goal (one transaction). Returns true when it
     // built. A network without edges (a goal that no rule concludes) counts as built, so
     // repeated checks never append a second copy.
-    bool BuildIfMissing(int taskId, int goalId);
+    bool BuildIfMissing(int taskId, int goalId, const Progress &progress = {});
 
     // The subtask of a rule, 0 when the rule is not found.
     int SubtaskOfRule(int ruleId);
@@ -67,6 +76,9 @@ public:
     static NetworkRows computeNetwork(int taskId, int goalId, QSqlDatabase db);
 
 private:
+    // Computes the network and writes it in one transaction, after clearing the task's rows
+    // when clear is true.
+    void build(int taskId, int goalId, bool clear, const Progress &progress);
     void clearTask(int taskId, QSqlDatabase db);
-    void writeNetwork(int taskId, int goalId, const NetworkRows &rows, QSqlDatabase db);
+    void writeNetwork(int taskId, int goalId, const NetworkRows &rows, QSqlDatabase db, const Progress &progress);
 };

@@ -2,8 +2,12 @@
 
 #include "kb/Sql.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace network {
 
@@ -12,6 +16,27 @@ namespace {
 QString num(qint64 n) { return QString::number(n); }
 
 int intValue(const kb::Query &q, int column) { return int(kb::wholeNumber(q.value(column))); }
+
+// A whole-number column of the row a statement stands on. Integers, the usual case, are
+// taken as they are; anything else goes the careful way.
+int intAt(const QSqlQuery &q, int column)
+{
+    const QVariant v = q.value(column);
+    return v.typeId() == QMetaType::LongLong ? int(v.toLongLong()) : int(kb::wholeNumber(v));
+}
+
+// Runs a SELECT and hands every row to rowFn; the statement moves forward only, so no row is
+// kept after it has been handed over.
+template <typename RowFn>
+void forEachRow(const QString &sql, RowFn rowFn)
+{
+    QSqlQuery q(kb::defaultDb());
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        throw kb::DbError(kb::errorText(q.lastError()));
+    while (q.next())
+        rowFn(q);
+}
 
 // Halves go away from zero. However far the zoom goes, a position stays within 2^24 pixels,
 // which is beyond any surface and keeps the arithmetic of the drawing in range.
@@ -41,43 +66,46 @@ LoadedNetwork loadNetwork(int taskId, int goal, int sitting)
         int nver, obj, vert, hor, rule;
         bool termin;
     };
-    QList<Row> rows;
-    {
-        kb::Query q(QStringLiteral("SELECT NVER, OBJ_ID, VERT, HOR, RULE_ID, TERMIN FROM TVER V WHERE  V.TASK_ID=") +
-                    task + QStringLiteral(" AND GOAL_ID=") + num(goal) + QStringLiteral(" ORDER BY NVER"));
-        q.open();
-        for (; !q.eof(); q.next())
-            rows.append({intValue(q, 0), intValue(q, 1), intValue(q, 2), intValue(q, 3), intValue(q, 4),
-                         q.value(5).toString() == QStringLiteral("T")});
-    }
-    if (rows.isEmpty())
+    std::vector<Row> rows;
+    forEachRow(QStringLiteral("SELECT NVER, OBJ_ID, VERT, HOR, RULE_ID, TERMIN FROM TVER V WHERE  V.TASK_ID=") + task +
+                   QStringLiteral(" AND GOAL_ID=") + num(goal) + QStringLiteral(" ORDER BY NVER"),
+               [&](const QSqlQuery &q) {
+                   rows.push_back({intAt(q, 0), intAt(q, 1), intAt(q, 2), intAt(q, 3), intAt(q, 4),
+                                   q.value(5).toString() == QLatin1String("T")});
+               });
+    if (rows.empty())
         return out;
 
-    // The names of the network's entities and the subtasks of its rules, one statement each
-    // instead of one per vertex. An entity or rule that is gone gives an empty name or subtask 0.
+    // The short names of the network's entities and the subtasks of its rules: those of the
+    // task's own entities and rules with one statement each, which is what a network holds;
+    // anything else it names (rows left from before an entity or rule moved to another
+    // task) is looked up by the vertices that name it. An entity or rule that is gone gives
+    // an empty name or subtask 0.
     QHash<int, QString> shortNames;
-    {
-        kb::Query q(QStringLiteral("SELECT F.FACT_ID, F.FACT_SHORT FROM TFACT F WHERE F.FACT_ID IN "
-                                   "(SELECT OBJ_ID FROM TVER") + where + QStringLiteral(")"));
-        q.open();
-        for (; !q.eof(); q.next())
-            shortNames.insert(intValue(q, 0), q.value(1).toString());
-    }
+    forEachRow(QStringLiteral("SELECT FACT_ID, FACT_SHORT FROM TFACT WHERE TASK_ID=") + task,
+               [&](const QSqlQuery &q) { shortNames.insert(intAt(q, 0), q.value(1).toString()); });
     QHash<int, int> subtasks;
-    {
-        kb::Query q(QStringLiteral("SELECT R.RULE_ID, R.SUBTASK_ID FROM TRULE R WHERE R.RULE_ID IN "
-                                   "(SELECT RULE_ID FROM TVER") + where + QStringLiteral(")"));
-        q.open();
-        for (; !q.eof(); q.next())
-            subtasks.insert(intValue(q, 0), intValue(q, 1));
+    forEachRow(QStringLiteral("SELECT RULE_ID, SUBTASK_ID FROM TRULE WHERE TASK_ID=") + task,
+               [&](const QSqlQuery &q) { subtasks.insert(intAt(q, 0), intAt(q, 1)); });
+    bool strangers = false;
+    for (const Row &r : rows)
+        if (r.rule != 0 ? !subtasks.contains(r.rule) : !shortNames.contains(r.obj))
+            strangers = true;
+    if (strangers) {
+        forEachRow(QStringLiteral("SELECT F.FACT_ID, F.FACT_SHORT FROM TFACT F WHERE F.FACT_ID IN "
+                                  "(SELECT OBJ_ID FROM TVER") + where + QStringLiteral(")"),
+                   [&](const QSqlQuery &q) { shortNames.insert(intAt(q, 0), q.value(1).toString()); });
+        forEachRow(QStringLiteral("SELECT R.RULE_ID, R.SUBTASK_ID FROM TRULE R WHERE R.RULE_ID IN "
+                                  "(SELECT RULE_ID FROM TVER") + where + QStringLiteral(")"),
+                   [&](const QSqlQuery &q) { subtasks.insert(intAt(q, 0), intAt(q, 1)); });
     }
 
     // Walk from the last vertex to the first: the last vertex of a level carries the level's
     // vertex count in its place.
-    const int deepest = rows.last().vert;
-    int level = rows.last().vert;
-    int count = rows.last().hor;
-    out.vertices.reserve(rows.size());
+    const int deepest = rows.back().vert;
+    int level = rows.back().vert;
+    int count = rows.back().hor;
+    out.vertices.reserve(qsizetype(rows.size()));
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         DVer v;
         v.yFraction = double(it->vert) / (deepest + 1);
@@ -102,10 +130,9 @@ LoadedNetwork loadNetwork(int taskId, int goal, int sitting)
         out.vertices.append(v);
     }
 
-    kb::Query q(QStringLiteral("SELECT  VERFROM, VERTO, RESUME FROM TREB") + where);
-    q.open();
-    for (; !q.eof(); q.next())
-        out.edges.append({intValue(q, 0), intValue(q, 1), intValue(q, 2) == 1});
+    forEachRow(QStringLiteral("SELECT  VERFROM, VERTO, RESUME FROM TREB") + where, [&](const QSqlQuery &q) {
+        out.edges.append({intAt(q, 0), intAt(q, 1), intAt(q, 2) == 1});
+    });
     return out;
 }
 

@@ -56,12 +56,16 @@ public:
             first = std::max(first, majorStart - (majorSize - 1));
             last = std::min(last, majorStart);
         }
+        // A dotted line visits only the steps it draws: the first multiple of three from
+        // `first` on, then every third.
+        const int step = dotted ? 3 : 1;
+        if (dotted && first % 3 != 0)
+            first += 3 - first % 3;
         qint64 minor = (qint64(steep ? a.x() : a.y()) << 32) + (qint64(1) << 31) + slope * first;
+        const qint64 advance = slope * step;
         uchar *bits = image_.bits();
         const qsizetype stride = image_.bytesPerLine();
-        for (int i = first; i <= last; ++i, minor += slope) {
-            if (dotted && i % 3 != 0)
-                continue;
+        for (int i = first; i <= last; i += step, minor += advance) {
             const int m = int(minor >> 32);
             if (m < 0 || m >= minorSize)
                 continue;
@@ -81,9 +85,13 @@ public:
             return;
         const int sx = target.x() - p.x(), sy = target.y() - p.y();
         const bool opaque = !s.hasAlphaChannel();
-        for (int row = 0; row < target.height(); ++row) {
-            const QRgb *from = reinterpret_cast<const QRgb *>(s.constScanLine(sy + row)) + sx;
-            QRgb *to = reinterpret_cast<QRgb *>(image_.scanLine(target.y() + row)) + target.x();
+        // The rows are reached from the first one: asking the images for each row checks
+        // each time whether they are shared, which costs more than a short row's copy.
+        const uchar *source = s.constBits() + qsizetype(sy) * s.bytesPerLine();
+        uchar *picture = image_.bits() + qsizetype(target.y()) * image_.bytesPerLine();
+        for (int row = 0; row < target.height(); ++row, source += s.bytesPerLine(), picture += image_.bytesPerLine()) {
+            const QRgb *from = reinterpret_cast<const QRgb *>(source) + sx;
+            QRgb *to = reinterpret_cast<QRgb *>(picture) + target.x();
             if (opaque) {
                 std::memcpy(to, from, size_t(target.width()) * sizeof(QRgb));
             } else {
@@ -138,11 +146,16 @@ QImage labelStamp(const QString &text, const QFont &font, const QFontMetrics &me
 {
     QImage s(std::max(1, metrics.horizontalAdvance(text)), metrics.height(), QImage::Format_RGB32);
     s.fill(Qt::white);
-    QPainter p(&s);
-    p.setFont(font);
-    p.setPen(Qt::black);
-    p.drawText(QPoint(0, metrics.ascent()), text);
-    return s;
+    {
+        QPainter p(&s);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QPoint(0, metrics.ascent()), text);
+    }
+    // An image keeps the paint engine it was painted with for as long as it lives, more than
+    // the stamp itself; the kept stamp is a copy without one (twenty thousand entities'
+    // labels would otherwise hold some 30 MiB of engines).
+    return s.copy();
 }
 
 // Rule numbers are written digit by digit from the ten stamps of each font, in full colour

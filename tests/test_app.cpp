@@ -9,6 +9,7 @@
 #include "dbengine/Paths.h"
 #include "dbengine/Settings.h"
 #include "kb/Sql.h"
+#include "network/NetworkView.h"
 #include "ui/Prompts.h"
 
 #include <QAction>
@@ -273,6 +274,53 @@ TEST_F(MainWindow, StartsOnTheSampleKnowledgeBase)
     const QImage shot = w->grab().toImage();
     EXPECT_FALSE(shot.isNull());
     w->close();
+}
+
+// A start on a task whose network is not there yet: the window comes up first, and the
+// network is built and drawn right after, from the event loop; a task made current before
+// then has its own goal check, and the start builds nothing for the first one.
+TEST_F(MainWindow, ANetworkThatMustFirstBeBuiltIsBuiltOnceTheWindowIsUp)
+{
+    const int med = topic("Медицина");
+    const int a = task(med, "Ангина");
+    const int b = task(med, "Бронхит");
+    int goals[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const int t = i == 0 ? a : b;
+        goals[i] = fact(t, "Цель", "Ц", "C", 1);
+        condition(rule(t, subtask(t, "Первая", 1), goals[i], -1, 100), fact(t, "Лист", "Л"), -1, 2);
+    }
+    auto tver = [](int t) {
+        return rows("SELECT NVER, OBJ_ID, VERT, HOR, RULE_ID, TERMIN FROM TVER WHERE TASK_ID=" + QString::number(t) +
+                    " ORDER BY NVER");
+    };
+    struct Case {
+        const char *name;
+        bool otherTaskFirst;
+    } cases[] = {{"the window's own start", false}, {"another task made current at once", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kb::execSql("DELETE FROM TVER");
+        kb::execSql("DELETE FROM TREB");
+        ui::ScriptedPrompts prompts;
+        auto w = open();  // starts on "Ангина", the first task by name
+        ASSERT_EQ(w->currentTask(), a);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(tver(a).isEmpty()) << "built before the window was up";
+        EXPECT_TRUE(w->paintBox()->network().vertices.isEmpty());
+        if (c.otherTaskFirst)
+            w->selectTaskById(b, "Бронхит");
+        QApplication::processEvents();
+        const int current = c.otherTaskFirst ? b : a;
+        EXPECT_EQ(w->goalFact(), goals[c.otherTaskFirst ? 1 : 0]);
+        EXPECT_EQ(tver(current).size(), 3);
+        EXPECT_EQ(tver(c.otherTaskFirst ? a : b), QStringList{});
+        EXPECT_EQ(w->paintBox()->network().vertices.size(), 3);
+        EXPECT_EQ(w->paintBox()->drawn().size(), 3);
+        EXPECT_EQ(w->findChild<QWidget *>("NetworkBuildProgress"), nullptr) << "the progress bar stays";
+        EXPECT_TRUE(prompts.texts(ui::ScriptedPrompts::Kind::Error).isEmpty())
+            << prompts.texts().join('|').toStdString();
+    }
 }
 
 TEST_F(MainWindow, WithoutTheEngineLibraryOnlyTheConsultationIsUnavailable)

@@ -365,3 +365,67 @@ TEST_F(NetworkCli, CrossingsAsBuiltAndOrdered)
     EXPECT_TRUE(bench.contains("order median: ")) << bench.toStdString();
     run({"--db", kbDir(), "network", "--task", n(t + 50), "--crossings"}, 1);
 }
+
+// A network large enough to be written without the indexes of TVER and TREB: its rows are
+// the ones the traversal gives, the indexes are all there again afterwards, and another
+// task's rows stay. A rebuild that fails halfway leaves the previous rows and every index.
+TEST_F(Network, LargeNetworkKeepsItsRowsAndTheIndexes)
+{
+    // Rule i concludes the goal from leaves i and i+1 (the last one from leaf 0 and its own):
+    // the rules stand on level 2 in identifier order, the leaves on level 3 in the order they
+    // are met, and rule i's edges go to the vertices of leaves i and i+1.
+    constexpr int kRules = 7000;
+    const int g = fact(t, "Цель", "Ц", "C", 1);
+    const int other = task(topic("Другая"), "Другая задача");
+    const int otherGoal = fact(other, "Цель другой", "ЦД", "C", 1);
+    condition(rule(other, subtask(other, "П", 1), otherGoal, -1, 100), fact(other, "Лист другой", "ЛД"), -1, 2);
+    TDataModule1::instance().FreshGraph(other);
+    const QStringList otherRows = vertices(other) + edges(other);
+    const QString numbers = "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < " +
+                            n(kRules - 1) + ") ";
+    kb::execSql(numbers + "INSERT INTO TFACT (FACT_NAME, FACT_SHORT, FACT_QUESTION, TASK_ID, GOAL, TYPE) "
+                          "SELECT 'Лист ' || i, 'Л' || i, '', " + n(t) + ", 0, 'C' FROM k ORDER BY i");
+    kb::execSql(numbers + "INSERT INTO TRULE (FACT_ID, VALUE_ID, TASK_ID, TRUST, SUBTASK_ID, ACTION) "
+                          "SELECT " + n(g) + ", -1, " + n(t) + ", 100, " + n(s) + ", '' FROM k ORDER BY i");
+    const int leaf0 = rows("SELECT MIN(FACT_ID) FROM TFACT WHERE FACT_NAME LIKE 'Лист %' AND TASK_ID=" + n(t))[0].toInt();
+    const int rule0 = rows("SELECT MIN(RULE_ID) FROM TRULE WHERE TASK_ID=" + n(t))[0].toInt();
+    for (const QString &next : {QString("i"), "(i + 1) % " + n(kRules)})
+        kb::execSql(numbers + "INSERT INTO TCONDITION (FACT_ID, VALUE_ID, RULE_ID, META_ID, NOTEQUAL, ACTION) "
+                              "SELECT " + n(leaf0) + " + " + next + ", -1, " + n(rule0) + " + i, -1, 2, '' FROM k");
+
+    QStringList expectedVertices{ver(1, g, 1, 1, 0, "F")};
+    QStringList expectedEdges;
+    for (int i = 0; i < kRules; ++i) {
+        expectedVertices << ver(2 + i, 0, 2, 1 + i, rule0 + i, "F");
+        expectedEdges << reb(1, 2 + i, 1);
+    }
+    for (int i = 0; i < kRules; ++i)
+        expectedVertices << ver(kRules + 2 + i, leaf0 + i, 3, 1 + i, 0, "T");
+    // A rule's condition entities in ascending identifiers: the last rule's leaf 0 comes first.
+    for (int i = 0; i + 1 < kRules; ++i)
+        expectedEdges << reb(2 + i, kRules + 2 + i, 0) << reb(2 + i, kRules + 3 + i, 0);
+    expectedEdges << reb(kRules + 1, kRules + 2, 0) << reb(kRules + 1, 2 * kRules + 1, 0);
+
+    const QString indexes = "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name IN ('TVer', 'TReb') "
+                            "ORDER BY name";
+    const QStringList indexesBefore = rows(indexes);
+    ASSERT_EQ(indexesBefore, QStringList({"TReb_Task_id", "TReb_VerFrom", "TReb_VerTo", "TVer_Task_id"}));
+    TDataModule1::instance().FreshGraph(t);
+    EXPECT_TRUE(vertices(t) == expectedVertices);
+    EXPECT_TRUE(edges(t) == expectedEdges);
+    EXPECT_EQ(vertices(other) + edges(other), otherRows);
+    EXPECT_EQ(rows(indexes), indexesBefore);
+
+    // The writing stops with an error after a hundred edges: the rows from before the attempt
+    // (made to differ from what a rebuild writes) and the indexes are all there still.
+    kb::execSql("UPDATE TVER SET HOR=HOR+1000 WHERE TASK_ID=" + n(t));
+    kb::execSql("DELETE FROM TREB WHERE TASK_ID=" + n(t));
+    const QStringList verticesBefore = vertices(t);
+    kb::execSql("CREATE TEMP TRIGGER Stop BEFORE INSERT ON TREB WHEN (SELECT COUNT(*) FROM TREB WHERE TASK_ID=" +
+                n(t) + ") >= 100 BEGIN SELECT RAISE(ABORT, 'стоп'); END");
+    EXPECT_THROW(TDataModule1::instance().FreshGraph(t), kb::DbError);
+    kb::execSql("DROP TRIGGER Stop");
+    EXPECT_TRUE(vertices(t) == verticesBefore);
+    EXPECT_TRUE(edges(t).isEmpty());
+    EXPECT_EQ(rows(indexes), indexesBefore);
+}
