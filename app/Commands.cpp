@@ -80,19 +80,19 @@ std::span<const MenuSpec> menuTable()
     return menus;
 }
 
-bool commandEnabled(const CommandSpec &spec, const CommandContext &context)
+bool commandEnabled(const CommandSpec &entry, const CommandContext &context)
 {
     if (!context.available)
         return false;
-    if ((spec.needs & NeedsEngine) && !context.engineLoaded)
+    if ((entry.needs & NeedsEngine) && !context.engineLoaded)
         return false;
-    if ((spec.needs & OffInDialogue) && context.dialogue)
+    if ((entry.needs & OffInDialogue) && context.dialogue)
         return false;
     // A missing current task is not a reason to disable: the command says what to do.
     return true;
 }
 
-bool menuEnabled(const MenuSpec &spec, bool dialogue) { return !(spec.offInDialogue && dialogue); }
+bool menuEnabled(const MenuSpec &entry, bool dialogue) { return !(entry.offInDialogue && dialogue); }
 
 QString noTaskMessage()
 {

@@ -67,8 +67,8 @@ struct CommandContext {
     bool dialogue = false;     // a consultation is running
 };
 
-bool commandEnabled(const CommandSpec &spec, const CommandContext &context);
-bool menuEnabled(const MenuSpec &spec, bool dialogue);
+bool commandEnabled(const CommandSpec &entry, const CommandContext &context);
+bool menuEnabled(const MenuSpec &entry, bool dialogue);
 
 // The message of a command that needs a current task when there is none.
 QString noTaskMessage();

@@ -101,24 +101,24 @@ TForm1::~TForm1() = default;
 
 void TForm1::buildCommands()
 {
-    for (const app::CommandSpec &spec : app::commandTable()) {
-        auto *a = new QAction(spec.caption, this);
-        a->setObjectName(QString::fromLatin1(spec.objectName));
-        a->setToolTip(spec.hint);
-        a->setStatusTip(spec.hint);
-        if (!spec.glyph.isEmpty())
-            a->setIcon(glyphIcon(spec.glyph, spec.colour));
-        if (!spec.shortcut.isEmpty())
-            a->setShortcut(spec.shortcut);
-        a->setCheckable(spec.checkable);
-        actions_[size_t(spec.id)] = a;
+    for (const app::CommandSpec &entry : app::commandTable()) {
+        auto *a = new QAction(entry.caption, this);
+        a->setObjectName(QString::fromLatin1(entry.objectName));
+        a->setToolTip(entry.hint);
+        a->setStatusTip(entry.hint);
+        if (!entry.glyph.isEmpty())
+            a->setIcon(glyphIcon(entry.glyph, entry.colour));
+        if (!entry.shortcut.isEmpty())
+            a->setShortcut(entry.shortcut);
+        a->setCheckable(entry.checkable);
+        actions_[size_t(entry.id)] = a;
     }
-    for (const app::MenuSpec &spec : app::menuTable()) {
-        QMenu *m = menuBar()->addMenu(spec.caption);
-        m->setObjectName(QString::fromLatin1(spec.objectName));
-        menus_[size_t(spec.id)] = m;
+    for (const app::MenuSpec &entry : app::menuTable()) {
+        QMenu *m = menuBar()->addMenu(entry.caption);
+        m->setObjectName(QString::fromLatin1(entry.objectName));
+        menus_[size_t(entry.id)] = m;
         for (const app::CommandSpec &c : app::commandTable()) {
-            if (c.menu != spec.id)
+            if (c.menu != entry.id)
                 continue;
             if (c.separatorBefore)
                 m->addSeparator();
@@ -160,12 +160,12 @@ void TForm1::handle(Command id, std::function<void()> run)
 
 void TForm1::updateCommands()
 {
-    for (const app::CommandSpec &spec : app::commandTable()) {
-        const app::CommandContext context{handled_[size_t(spec.id)], engineLoaded_, state_.dialogue};
-        action(spec.id)->setEnabled(app::commandEnabled(spec, context));
+    for (const app::CommandSpec &entry : app::commandTable()) {
+        const app::CommandContext context{handled_[size_t(entry.id)], engineLoaded_, state_.dialogue};
+        action(entry.id)->setEnabled(app::commandEnabled(entry, context));
     }
-    for (const app::MenuSpec &spec : app::menuTable())
-        menu(spec.id)->menuAction()->setEnabled(app::menuEnabled(spec, state_.dialogue));
+    for (const app::MenuSpec &entry : app::menuTable())
+        menu(entry.id)->menuAction()->setEnabled(app::menuEnabled(entry, state_.dialogue));
 }
 
 void TForm1::buildPages()
