@@ -236,6 +236,26 @@ QList<DDec> layOut(const QSize &size, const LoadedNetwork &network, const ViewSt
     return drawn;
 }
 
+// Calls draw(a, b, edge, full) for every edge whose two vertices are drawn, in the order the
+// picture needs them: the faded edges first, the edges in focus (full colour) over them.
+template <typename Draw>
+void forEachEdge(const LoadedNetwork &network, const QList<DDec> &drawn, const Lit &lit, Draw draw)
+{
+    const qsizetype count = drawn.size();
+    for (int round = lit.all ? 1 : 0; round < 2; ++round) {
+        for (qsizetype i = 0; i < network.edges.size(); ++i) {
+            const DReb &e = network.edges[i];
+            const bool full = lit.edgeLit(i);
+            if (full != (round == 1))
+                continue;
+            const qsizetype from = count - e.from, to = count - e.to;
+            if (e.from < 1 || e.to < 1 || from < 0 || to < 0)
+                continue;  // an edge to a vertex that is not there draws nothing
+            draw(drawn[from], drawn[to], e, full);
+        }
+    }
+}
+
 }  // namespace
 
 QList<DDec> paintNetwork(QPainter &painter, const QSize &size, const LoadedNetwork &network,
@@ -260,26 +280,13 @@ QList<DDec> paintNetwork(QPainter &painter, const QSize &size, const LoadedNetwo
 
     // Edges first, so that the vertices are drawn over them; an edge is red when its rule
     // fired. Out of focus they are faded, and the edges in focus come over them.
-    const qsizetype count = drawn.size();
-    for (int round = lit.all ? 1 : 0; round < 2; ++round) {
-        for (qsizetype i = 0; i < network.edges.size(); ++i) {
-            const DReb &e = network.edges[i];
-            const bool full = lit.edgeLit(i);
-            if (full != (round == 1))
-                continue;
-            const qsizetype from = count - e.from;
-            const qsizetype to = count - e.to;
-            if (e.from < 1 || e.to < 1 || from < 0 || to < 0)
-                continue;  // an edge to a vertex that is not there draws nothing
-            const DDec &a = drawn[from];
-            const DDec &b = drawn[to];
-            const QPoint pa(a.x, a.y), pb(b.x, b.y);
-            if (!QRect(pa, pb).normalized().adjusted(-1, -1, 1, 1).intersects(clip))
-                continue;
-            const QRgb colour = (a.fired || b.fired ? kRed : kSilver).rgb();
-            canvas.line(pa, pb, full ? colour : faded(colour), !e.conclusion);
-        }
-    }
+    forEachEdge(network, drawn, lit, [&](const DDec &a, const DDec &b, const DReb &e, bool full) {
+        const QPoint pa(a.x, a.y), pb(b.x, b.y);
+        if (!QRect(pa, pb).normalized().adjusted(-1, -1, 1, 1).intersects(clip))
+            return;
+        const QRgb colour = (a.fired || b.fired ? kRed : kSilver).rgb();
+        canvas.line(pa, pb, full ? colour : faded(colour), !e.conclusion);
+    });
 
     // Vertices, the highest number first, so that the goal is drawn last.
     QFont regular = font;
@@ -307,6 +314,7 @@ QList<DDec> paintNetwork(QPainter &painter, const QSize &size, const LoadedNetwo
         kept.labelFont = regular;
     }
 
+    const qsizetype count = drawn.size();
     for (qsizetype p = 0; p < count; ++p) {
         const DDec &d = drawn[p];
         const QRect box = d.label.isEmpty() ? QRect(d.x - 6, d.y - 6, 12, 12)
@@ -363,24 +371,14 @@ QList<DDec> paintNetworkVector(QPainter &painter, const QSize &size, const Loade
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
+    forEachEdge(network, drawn, lit, [&](const DDec &a, const DDec &b, const DReb &e, bool full) {
+        QPen pen(colour(a.fired || b.fired ? kRed : kSilver, full), 1);
+        if (!e.conclusion)
+            pen.setDashPattern({1, 2});  // one dot drawn, two left out, as on the screen
+        painter.setPen(pen);
+        painter.drawLine(a.x, a.y, b.x, b.y);
+    });
     const qsizetype count = drawn.size();
-    for (int round = lit.all ? 1 : 0; round < 2; ++round) {
-        for (qsizetype i = 0; i < network.edges.size(); ++i) {
-            const DReb &e = network.edges[i];
-            const bool full = lit.edgeLit(i);
-            if (full != (round == 1))
-                continue;
-            const qsizetype from = count - e.from, to = count - e.to;
-            if (e.from < 1 || e.to < 1 || from < 0 || to < 0)
-                continue;
-            const DDec &a = drawn[from], &b = drawn[to];
-            QPen pen(colour(a.fired || b.fired ? kRed : kSilver, full), 1);
-            if (!e.conclusion)
-                pen.setDashPattern({1, 2});  // one dot drawn, two left out, as on the screen
-            painter.setPen(pen);
-            painter.drawLine(a.x, a.y, b.x, b.y);
-        }
-    }
     QFont regular = font;
     regular.setBold(false);
     QFont bold = font;
