@@ -1103,14 +1103,6 @@ private:
     std::vector<Item> items_;
 };
 
-QString taskNameOf(int taskId)
-{
-    kb::Query q(QStringLiteral("SELECT TASK_NAME FROM TTASK WHERE TASK_ID=") + QString::number(taskId));
-    q.open();
-    if (q.eof())
-        throw NoTask(taskId);
-    return q.asString(QStringLiteral("TASK_NAME"));
-}
 
 }  // namespace
 
@@ -1124,7 +1116,7 @@ QStringList analysisClasses()
 
 Outcome analyse(int taskId, const FindingSink &sink, const ProgressFn &progress)
 {
-    taskNameOf(taskId);
+    taskName(taskId);
     Outcome outcome;
     const engine::Knowledge k = engine::Knowledge::load(kb::defaultDb(), taskId);
     Analyser analyser(k, sink, outcome, progress);
@@ -1135,7 +1127,7 @@ Outcome analyse(int taskId, const FindingSink &sink, const ProgressFn &progress)
 
 Outcome analysisTest(int taskId, const LineSink &sink, const ProgressFn &progress)
 {
-    const QString name = taskNameOf(taskId);
+    const QString name = taskName(taskId);
     sink(kb::ReportLine{QStringLiteral("Задача: ") + quoted(name), true, false, 0});
     sink(kb::ReportLine{QString(), true, false, 0});
     QString kind, context;

@@ -45,14 +45,6 @@ private:
     const LineSink &sink_;
 };
 
-QString taskName(int taskId)
-{
-    kb::Query q(QStringLiteral("SELECT TASK_NAME FROM TTASK WHERE TASK_ID=") + QString::number(taskId));
-    q.open();
-    if (q.eof())
-        throw NoTask(taskId);
-    return q.asString(QStringLiteral("TASK_NAME"));
-}
 
 struct Named {
     int id;
@@ -284,6 +276,15 @@ bool conflict(const RuleConditions &a, const RuleConditions &b)
 }
 
 }  // namespace
+
+QString taskName(int taskId)
+{
+    kb::Query q(QStringLiteral("SELECT TASK_NAME FROM TTASK WHERE TASK_ID=") + QString::number(taskId));
+    q.open();
+    if (q.eof())
+        throw NoTask(taskId);
+    return q.asString(QStringLiteral("TASK_NAME"));
+}
 
 Outcome completenessTest(int taskId, bool brief, const LineSink &sink, const ProgressFn &progress)
 {

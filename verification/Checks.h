@@ -60,6 +60,9 @@ private:
     int taskId_;
 };
 
+// The name of a task; NoTask when there is no such task.
+QString taskName(int taskId);
+
 // The completeness test; brief is the answer Yes to "Краткий вывод?".
 Outcome completenessTest(int taskId, bool brief, const LineSink &sink, const ProgressFn &progress = {});
 Outcome consistencyTest(int taskId, const LineSink &sink, const ProgressFn &progress = {});
