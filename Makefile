@@ -1,10 +1,11 @@
 # Two commands do all the set-up on a fresh Debian machine:
 #   make run   installs what is missing, builds, opens the workbench on the sample knowledge base
-#   make test  installs what is missing, builds, runs every test headless
+#   make test  installs what is missing, builds, runs every test headless, on SQLite and on a
+#              throwaway PostgreSQL server of its own
 BUILD ?= build
 JOBS  ?= 2
-PACKAGES = cmake g++ make qt6-base-dev qt6-svg-dev libqt6sql6-sqlite qt6-translations-l10n \
-           libgtest-dev xvfb fonts-dejavu-core
+PACKAGES = cmake g++ make qt6-base-dev qt6-svg-dev libqt6sql6-sqlite libqt6sql6-psql \
+           qt6-translations-l10n libgtest-dev xvfb fonts-dejavu-core postgresql
 
 .PHONY: all deps build run test clean
 
@@ -21,7 +22,7 @@ run: build
 	$(BUILD)/bin/zelmora
 
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen $(CURDIR)/tools/pg-test-server.sh ctest --output-on-failure -j$(JOBS)
 
 clean:
 	rm -rf $(BUILD)

@@ -2,6 +2,7 @@
 
 #include "cli/Cli.h"
 
+#include "dbengine/Copy.h"
 #include "dbengine/Session.h"
 #include "kb/Sql.h"
 
@@ -17,8 +18,27 @@ int initCommand(cli::Context &c)
 {
     const QStringList pos = c.positional({});
     if (pos.size() != 1)
-        throw cli::UsageError(QStringLiteral("init needs one directory"));
-    dbengine::createKnowledgeBase(pos[0]);
+        throw cli::UsageError(QStringLiteral("init needs one directory or PostgreSQL URI"));
+    dbengine::createKnowledgeBase(dbengine::Source::parse(pos[0]));
+    return 0;
+}
+
+int copyCommand(cli::Context &c)
+{
+    const QString from = c.option(QStringLiteral("--from"));
+    const QString to = c.option(QStringLiteral("--to"));
+    if (from.isEmpty() || to.isEmpty() || !c.positional({QStringLiteral("--from"), QStringLiteral("--to")}).isEmpty())
+        throw cli::UsageError(QStringLiteral("copy needs --from SOURCE and --to TARGET (each a directory or a PostgreSQL URI)"));
+    const dbengine::Source source = dbengine::Source::parse(from);
+    const dbengine::Source target = dbengine::Source::parse(to);
+    qint64 rows = 0;
+    dbengine::copyKnowledgeBase(source, target, [&c, &rows](const QString &table, qint64 copied, qint64 total) {
+        c.err << table << ": " << copied << " / " << total << '\n';
+        c.err.flush();
+        if (copied == total)
+            rows += total;
+    });
+    c.err << "copied " << rows << " rows\n";
     return 0;
 }
 
@@ -252,7 +272,8 @@ int importCommand(cli::Context &c)
     return 0;
 }
 
-ZELMORA_CLI_COMMAND("init", "init DIR                  create an empty knowledge base in DIR", initCommand);
+ZELMORA_CLI_COMMAND("init", "init DIR|URI              create an empty knowledge base in DIR or in the database of URI", initCommand);
+ZELMORA_CLI_COMMAND("copy", "copy --from A --to B      copy a whole knowledge base (directory or URI) into an empty one", copyCommand);
 ZELMORA_CLI_COMMAND("tasks", "tasks                     list the tasks: TASK_ID, TASK_NAME, TOPIC_NAME", tasksCommand);
 ZELMORA_CLI_COMMAND("import", "import SCRIPT.sql         run a script of statements (and @picture lines)", importCommand);
 

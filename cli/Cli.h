@@ -27,7 +27,7 @@ private:
 
 struct Context {
     QStringList args;  // the command's own arguments (after the command name)
-    QString dbDir;     // --db DIR, empty for the alias Kolbex
+    QString dbDir;     // --db DIR or URI, empty for the alias Kolbex
     QTextStream &out;
     QTextStream &err;
 

@@ -1,4 +1,4 @@
-// zelmora-cli [--db DIR] COMMAND [ARGS]: headless work on a knowledge base.
+// zelmora-cli [--db DIR|URI] COMMAND [ARGS]: headless work on a knowledge base.
 
 #include "cli/Cli.h"
 
@@ -40,7 +40,7 @@ void Context::openKnowledgeBase() const
     if (dbDir.isEmpty())
         session.openAlias(dbengine::kAliasName);
     else
-        session.openDirectory(dbDir);
+        session.openSource(dbDir);
 }
 
 QString Context::option(const QString &name, const QString &def) const
@@ -92,8 +92,10 @@ QStringList Context::positional(const QStringList &optionsWithValues) const
 
 static int usage(QTextStream &err)
 {
-    err << "usage: zelmora-cli [--db DIR] COMMAND [ARGS]\n"
+    err << "usage: zelmora-cli [--db DIR|URI] COMMAND [ARGS]\n"
            "  --db DIR   a knowledge-base directory (default: the alias Kolbex)\n"
+           "  --db URI   a knowledge base on a PostgreSQL server: postgresql://user@host:port/database\n"
+           "             or postgresql://user@/database?host=/socket/directory\n"
            "commands:\n";
     for (const auto &[name, entry] : cli::commands())
         err << "  " << entry.usage << "\n";

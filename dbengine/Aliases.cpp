@@ -35,15 +35,23 @@ QStringList AliasConfig::names() { return readConfig().sections(); }
 void AliasConfig::addStandardAlias(const QString &name, const QString &directory,
                                    const QString &driver)
 {
-    pending_.append({name, directory, driver});
+    pending_.append({name, {QStringLiteral("PATH=") + directory, QStringLiteral("TYPE=") + driver}});
+}
+
+void AliasConfig::addAlias(const QString &name, const Source &source)
+{
+    if (!source.isServer()) {
+        addStandardAlias(name, source.directory, kDriverParadox);
+        return;
+    }
+    pending_.append({name, source.aliasParams() << QStringLiteral("TYPE=") + kDriverPostgres});
 }
 
 void AliasConfig::save()
 {
     IniFile ini = readConfig();
     for (const Pending &p : pending_)
-        ini.replaceSection(p.name, {QStringLiteral("PATH=") + p.directory,
-                                    QStringLiteral("TYPE=") + p.driver});
+        ini.replaceSection(p.name, p.lines);
     pending_.clear();
     writeConfig(ini);
 }
@@ -75,6 +83,31 @@ QString AliasConfig::directory(const QString &name)
     return readConfig().readString(name, QStringLiteral("PATH"));
 }
 
+bool AliasConfig::isServer(const QString &name)
+{
+    return driver(name).compare(kDriverPostgres, Qt::CaseInsensitive) == 0;
+}
+
+Source AliasConfig::source(const QString &name)
+{
+    const IniFile ini = readConfig();
+    const QStringList lines = ini.sectionLines(name);
+    if (lines.isEmpty())
+        throw ConfigError(QStringLiteral("Псевдоним базы данных %1 не найден").arg(name));
+    if (ini.readString(name, QStringLiteral("TYPE")).compare(kDriverPostgres, Qt::CaseInsensitive) == 0) {
+        Source s = Source::ofServerParams(lines);
+        if (s.database.isEmpty())
+            throw ConfigError(QStringLiteral("В псевдониме базы данных %1 не указана база данных "
+                                             "сервера PostgreSQL (параметр DATABASE=)")
+                                  .arg(name));
+        return s;
+    }
+    const QString directory = ini.readString(name, QStringLiteral("PATH"));
+    if (directory.isEmpty())
+        throw ConfigError(QStringLiteral("Псевдоним базы данных %1 не найден").arg(name));
+    return Source::ofDirectory(directory);
+}
+
 bool sameAliasName(const QString &a, const QString &b)
 {
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
@@ -92,6 +125,13 @@ void RegisterAlias(const QString &name, const QString &directory, const QString 
 {
     AliasConfig config;
     config.addStandardAlias(name, directory, driver);
+    config.save();
+}
+
+void RegisterAlias(const QString &name, const Source &source)
+{
+    AliasConfig config;
+    config.addAlias(name, source);
     config.save();
 }
 

@@ -33,13 +33,7 @@ constexpr int kBusyTimeoutMs = 10000;
 // it lies, which nobody can change there either.
 QSqlDatabase connect(const QString &file, const QString &connectionName, bool readOnly)
 {
-    if (QSqlDatabase::contains(connectionName)) {
-        {
-            QSqlDatabase old = QSqlDatabase::database(connectionName, false);
-            old.close();
-        }
-        QSqlDatabase::removeDatabase(connectionName);
-    }
+    dropConnection(connectionName);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     QStringList options{QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs)};
     QString name = file;
@@ -65,7 +59,116 @@ bool writable(const QString &directory, const QString &file)
     return QFileInfo(directory).isWritable() && QFileInfo(file).isWritable();
 }
 
+const QString kServerDriver = QStringLiteral("QPSQL");
+
+// What a server said when it refused a connection, sorted by what the user must do about it.
+enum class Refusal { Unreachable, NoDatabase, Login };
+
+Refusal refusalOf(const QString &serverText)
+{
+    const QString t = serverText.toLower();
+    if (t.contains(QLatin1String("database \"")) && t.contains(QLatin1String("does not exist")))
+        return Refusal::NoDatabase;
+    if (t.contains(QLatin1String("password authentication failed")) ||
+        t.contains(QLatin1String("authentication failed")) || t.contains(QLatin1String("no password supplied")) ||
+        t.contains(QLatin1String("not permitted to log in")) ||
+        (t.contains(QLatin1String("role \"")) && t.contains(QLatin1String("does not exist"))) ||
+        t.contains(QLatin1String("no pg_hba.conf entry")) ||
+        t.contains(QLatin1String("permission denied for database")))
+        return Refusal::Login;
+    return Refusal::Unreachable;
+}
+
+QString refusalMessage(const Source &source, const QString &serverText)
+{
+    switch (refusalOf(serverText)) {
+    case Refusal::NoDatabase:
+        return QStringLiteral("На сервере PostgreSQL «%1» нет базы данных «%2»: %3")
+            .arg(source.server(), source.database, serverText);
+    case Refusal::Login:
+        return QStringLiteral("Сервер PostgreSQL «%1» отказал во входе в базу данных «%2»%3: %4")
+            .arg(source.server(), source.database,
+                 source.user.isEmpty() ? QString()
+                                       : QStringLiteral(" пользователю «%1»").arg(source.user),
+                 serverText);
+    case Refusal::Unreachable:
+        break;
+    }
+    return QStringLiteral("Не удалось подключиться к серверу PostgreSQL «%1», база данных «%2»: %3")
+        .arg(source.server(), source.database, serverText);
+}
+
 }  // namespace
+
+void dropConnection(const QString &connectionName)
+{
+    if (!QSqlDatabase::contains(connectionName))
+        return;
+    {
+        QSqlDatabase old = QSqlDatabase::database(connectionName, false);
+        old.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+bool isServerConnection(const QSqlDatabase &db) { return db.driverName() == kServerDriver; }
+
+QSqlDatabase connectServer(const Source &source, const QString &connectionName)
+{
+    dropConnection(connectionName);
+    if (!QSqlDatabase::isDriverAvailable(kServerDriver))
+        throw kb::DbError(QStringLiteral("Не удалось подключиться к серверу PostgreSQL «%1», база данных «%2»: "
+                                         "драйвер QPSQL не установлен (пакет libqt6sql6-psql)")
+                              .arg(source.server(), source.database));
+    QSqlDatabase db = QSqlDatabase::addDatabase(kServerDriver, connectionName);
+    if (!source.host.isEmpty())
+        db.setHostName(source.host);
+    if (source.port)
+        db.setPort(source.port);
+    if (!source.user.isEmpty())
+        db.setUserName(source.user);
+    db.setDatabaseName(source.database);
+    // A server that does not answer is given up after a while rather than waited for
+    // without end; the password, if the server asks for one, comes from ~/.pgpass or
+    // PGPASSWORD, which the client library reads itself.
+    db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=zelmora"));
+    if (!db.open())
+        throw kb::DbError(refusalMessage(source, kb::errorText(db.lastError())));
+    // Texts travel as UTF-8 whatever the database's default; messages of the server stay in
+    // the language it was set up with.
+    kb::execSql(db, QStringLiteral("SET client_encoding TO 'UTF8'"));
+    return db;
+}
+
+QSqlDatabase openSource(const Source &source, const QString &connectionName)
+{
+    if (!source.isServer())
+        return openKnowledgeBase(source.directory, connectionName);
+    QSqlDatabase db = connectServer(source, connectionName);
+    if (!kb::hasSchema(db)) {
+        db.close();
+        throw kb::DbError(QStringLiteral("В базе данных «%2» на сервере PostgreSQL «%1» нет базы знаний: "
+                                         "в ней нет таблиц базы знаний (их создаёт команда "
+                                         "«zelmora-cli init»)")
+                              .arg(source.server(), source.database));
+    }
+    return db;
+}
+
+void createKnowledgeBase(const Source &source)
+{
+    if (!source.isServer()) {
+        createKnowledgeBase(source.directory);
+        return;
+    }
+    const QString name = QStringLiteral("zelmora-create");
+    {
+        QSqlDatabase db = connectServer(source, name);
+        kb::createSchema(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
 
 QString databaseFile(const QString &directory)
 {
@@ -128,15 +231,13 @@ void createKnowledgeBase(const QString &directory)
 
 QSqlDatabase openAlias(const QString &alias, const QString &connectionName)
 {
-    QString directory;
+    Source source;
     try {
-        directory = AliasConfig::directory(alias);
+        source = AliasConfig::source(alias);
     } catch (const ConfigError &e) {
         throw kb::DbError(e.text());
     }
-    if (directory.isEmpty())
-        throw kb::DbError(QStringLiteral("Псевдоним базы данных %1 не найден").arg(alias));
-    return openKnowledgeBase(directory, connectionName);
+    return openSource(source, connectionName);
 }
 
 Session &Session::instance()
@@ -159,28 +260,42 @@ void Session::openAlias(const QString &alias)
 {
     checkPassword();
     alias_ = alias;
-    directory_ = AliasConfig::directory(alias);
+    try {
+        source_ = AliasConfig::source(alias);
+    } catch (const ConfigError &) {
+        // openAlias() below says what is wrong with the alias.
+        source_ = Source::ofDirectory({});
+    }
     opened(dbengine::openAlias(alias, QLatin1String(QSqlDatabase::defaultConnection)));
 }
 
-void Session::openDirectory(const QString &directory)
+void Session::openDirectory(const QString &directory) { openSource(Source::ofDirectory(directory)); }
+
+void Session::openSource(const QString &source) { openSource(Source::parse(source)); }
+
+void Session::openSource(const Source &source)
 {
     checkPassword();
     alias_.clear();
-    directory_ = directory;
-    opened(openKnowledgeBase(directory, QLatin1String(QSqlDatabase::defaultConnection)));
+    source_ = source;
+    opened(dbengine::openSource(source, QLatin1String(QSqlDatabase::defaultConnection)));
 }
 
 void Session::opened(const QSqlDatabase &db)
 {
     readOnly_ = dbengine::isReadOnly(db);
-    const QString key = QDir::cleanPath(QFileInfo(directory_).absoluteFilePath());
+    if (source_.isServer()) {
+        notice_.clear();
+        return;
+    }
+    const QString &directory = source_.directory;
+    const QString key = QDir::cleanPath(QFileInfo(directory).absoluteFilePath());
     if (!readOnly_) {
         noticeGiven_.remove(key);
         notice_.clear();
     } else if (!noticeGiven_.contains(key)) {
         noticeGiven_.insert(key);
-        notice_ = readOnlyNotice(directory_);
+        notice_ = readOnlyNotice(directory);
     }
 }
 
@@ -194,14 +309,7 @@ QString Session::takeReadOnlyNotice()
 void Session::close()
 {
     readOnly_ = false;
-    const QString name = QLatin1String(QSqlDatabase::defaultConnection);
-    if (QSqlDatabase::contains(name)) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
+    dropConnection(QLatin1String(QSqlDatabase::defaultConnection));
 }
 
 void Session::reopen()
@@ -210,7 +318,7 @@ void Session::reopen()
     if (!alias_.isEmpty())
         openAlias(alias_);
     else
-        openDirectory(directory_);
+        openSource(source_);
 }
 
 bool Session::isOpen() const

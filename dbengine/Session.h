@@ -1,7 +1,10 @@
 #pragma once
-// The database session: it opens the knowledge base of an alias (or of a directory) as the
-// program's connection, after the table password has been handed to it. The driver
-// "PARADOX" maps to one SQLite database file inside the alias directory.
+// The database session: it opens the knowledge base of an alias (or of a directory, or of a
+// database on a PostgreSQL server) as the program's connection, after the table password has
+// been handed to it. The driver "PARADOX" maps to one SQLite database file inside the alias
+// directory; the driver "POSTGRESQL" to a database on a server, reached through Qt's QPSQL.
+
+#include "dbengine/Source.h"
 
 #include <QSet>
 #include <QSqlDatabase>
@@ -37,6 +40,28 @@ void createKnowledgeBase(const QString &directory);
 // Opens the knowledge base of an alias under the given connection name.
 QSqlDatabase openAlias(const QString &alias, const QString &connectionName);
 
+// Opens the knowledge base of a source (a directory or a database on a server) under the
+// given connection name: the one way every part of the program, the engine library and the
+// command line reach a knowledge base. Throws kb::DbError with a message naming the
+// directory, or the server and the database, when it cannot be opened: the server cannot be
+// reached, refuses the login, has no such database, or the database holds no knowledge base.
+QSqlDatabase openSource(const Source &source, const QString &connectionName);
+
+// Opens the database of a server source without asking for the knowledge-base tables (for
+// creating them). Throws kb::DbError as openSource() does.
+QSqlDatabase connectServer(const Source &source, const QString &connectionName);
+
+// Creates the tables of an empty knowledge base in a source: in a directory as
+// createKnowledgeBase(directory) does; on a server in its database, which must exist. Tables
+// already there are left as they are.
+void createKnowledgeBase(const Source &source);
+
+// True when the connection is one to a PostgreSQL server.
+bool isServerConnection(const QSqlDatabase &db);
+
+// Closes a connection of the given name, if any, and takes it out of Qt's registry.
+void dropConnection(const QString &connectionName);
+
 class Session {
 public:
     static Session &instance();
@@ -48,13 +73,19 @@ public:
     // kb::DbError when the password is missing or wrong, or there is no knowledge base.
     void openAlias(const QString &alias);
     void openDirectory(const QString &directory);
+    // A directory or a PostgreSQL connection URI.
+    void openSource(const QString &source);
+    void openSource(const Source &source);
     void close();
     // Closes and opens the same source again (after the alias was pointed elsewhere).
     void reopen();
 
     bool isOpen() const;
-    QString directory() const { return directory_; }
+    // The directory of the knowledge base; empty when it lies on a server.
+    QString directory() const { return source_.isServer() ? QString() : source_.directory; }
     QString alias() const { return alias_; }
+    // Where the knowledge base opened last lies (also after a failed opening).
+    Source source() const { return source_; }
 
     // True when the program's connection is open for reading only (its directory or file
     // cannot be written).
@@ -69,7 +100,7 @@ private:
     void opened(const QSqlDatabase &db);
     QString password_;
     QString alias_;
-    QString directory_;
+    Source source_;
     bool readOnly_ = false;
     QString notice_;
     QSet<QString> noticeGiven_;

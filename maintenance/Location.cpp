@@ -15,12 +15,24 @@ namespace maintenance {
 
 QString aliasPath()
 {
+    // An alias on a server has no directory: its first line names the host.
+    if (dbengine::AliasConfig::isServer(dbengine::kAliasName))
+        return {};
     const QStringList params = dbengine::AliasConfig::params(dbengine::kAliasName);
     if (params.isEmpty())
         return {};
     const QString &first = params.first();
     const int eq = first.indexOf(u'=');
     return eq < 0 ? QString() : first.mid(eq + 1);
+}
+
+QString aliasServerNote()
+{
+    if (!dbengine::AliasConfig::isServer(dbengine::kAliasName))
+        return {};
+    const dbengine::Source s = dbengine::Source::ofServerParams(dbengine::AliasConfig::params(dbengine::kAliasName));
+    return QStringLiteral("Псевдоним %1 указывает на базу данных «%2» на сервере PostgreSQL «%3»")
+        .arg(dbengine::kAliasName, s.database, s.server());
 }
 
 bool holdsKnowledgeBase(const QString &directory)
@@ -47,13 +59,19 @@ void applyAliasPath(const QString &directory)
     const bool reopen = session.isOpen() || !session.alias().isEmpty() || !session.directory().isEmpty();
     session.close();
     try {
-        QStringList params = dbengine::AliasConfig::params(dbengine::kAliasName);
-        const QString path = QStringLiteral("PATH=") + directory;
-        if (params.isEmpty())
-            params << path;
-        else
-            params[0] = path;
-        dbengine::AliasConfig::setParams(dbengine::kAliasName, params);
+        if (dbengine::AliasConfig::isServer(dbengine::kAliasName)) {
+            // From a server to a directory: the alias becomes a standard one; the server's
+            // parameters mean nothing for a directory.
+            dbengine::RegisterAlias(dbengine::kAliasName, directory, dbengine::kDriverParadox);
+        } else {
+            QStringList params = dbengine::AliasConfig::params(dbengine::kAliasName);
+            const QString path = QStringLiteral("PATH=") + directory;
+            if (params.isEmpty())
+                params << path;
+            else
+                params[0] = path;
+            dbengine::AliasConfig::setParams(dbengine::kAliasName, params);
+        }
     } catch (...) {
         if (reopen) {
             try {

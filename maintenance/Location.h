@@ -11,11 +11,16 @@ namespace maintenance {
 // (empty when there is no alias).
 QString aliasPath();
 
+// For an alias on a PostgreSQL server, the sentence naming its server and database (shown
+// where the directory would be); empty for an alias on a directory.
+QString aliasServerNote();
+
 // True when the directory holds a knowledge base the program can open.
 bool holdsKnowledgeBase(const QString &directory);
 
 // Points the alias at a directory: closes the session (and with it every open table of the
-// program), puts "PATH=" and the directory as the first parameter line, saves the
+// program), puts "PATH=" and the directory as the first parameter line (an alias on a server
+// becomes a standard alias on the directory), saves the
 // configuration and opens the session again. Throws dbengine::ConfigError when the
 // configuration cannot be written (the session is then opened again as it was), kb::DbError
 // when the session cannot be opened again.

@@ -10,9 +10,21 @@ namespace maintenance {
 void packKnowledgeBase(bool withKnowledgeBase, const dbengine::PackProgress &packed, int busyTimeoutMs)
 {
     dbengine::Session &session = dbengine::Session::instance();
+    // Packing rewrites the database file of a knowledge base in a directory; a server keeps
+    // its own space (its VACUUM) and is not ours to rewrite.
+    const auto refuseServer = [](const dbengine::Source &s) {
+        throw kb::DbError(QStringLiteral("Упаковка применяется только к базе знаний в каталоге; база знаний "
+                                         "«%1» лежит на сервере PostgreSQL «%2», который сам "
+                                         "освобождает место удалённых записей")
+                              .arg(s.database, s.server()));
+    };
+    if (session.isOpen() && session.source().isServer())
+        refuseServer(session.source());
     QString directory = session.directory();
     if (directory.isEmpty()) {
         try {
+            if (dbengine::AliasConfig::isServer(dbengine::kAliasName))
+                refuseServer(dbengine::AliasConfig::source(dbengine::kAliasName));
             directory = dbengine::AliasConfig::directory(dbengine::kAliasName);
         } catch (const dbengine::ConfigError &e) {
             throw kb::DbError(e.text());

@@ -85,6 +85,8 @@ void TFSelDB::showEvent(QShowEvent *event)
 void TFSelDB::FormShow()
 {
     const QString path = maintenance::aliasPath();
+    // The knowledge base lies on a server: say which, and let a directory be chosen instead.
+    Edit1_->setPlaceholderText(maintenance::aliasServerNote());
     Edit1_->setText(path);
     Edit1_->setToolTip(path);
     Edit1_->setCursorPosition(0);

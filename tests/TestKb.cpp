@@ -1,6 +1,7 @@
 #include "TestKb.h"
 
 #include "dbengine/Aliases.h"
+#include "dbengine/Copy.h"
 #include "dbengine/Paths.h"
 #include "dbengine/Session.h"
 #include "kb/Sql.h"
@@ -12,13 +13,97 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <unistd.h>
+
+#include <utility>
+
 namespace testing_kb {
+
+bool onPostgres()
+{
+    return qEnvironmentVariable("ZELMORA_TEST_ENGINE").compare("postgresql", Qt::CaseInsensitive) == 0;
+}
+
+dbengine::Source testServer()
+{
+    return dbengine::Source::parse(qEnvironmentVariable("ZELMORA_TEST_PG"));
+}
+
+namespace {
+
+const QString kAdminConnection = "zelmora-test-admin";
+
+// The administrator's connection to the test server, opened once per test program.
+QSqlDatabase admin()
+{
+    if (QSqlDatabase::contains(kAdminConnection)) {
+        QSqlDatabase db = QSqlDatabase::database(kAdminConnection, false);
+        if (db.isOpen())
+            return db;
+    }
+    return dbengine::connectServer(testServer(), kAdminConnection);
+}
+
+void adminSql(const QString &sql)
+{
+    kb::execSql(admin(), sql);
+}
+
+// Every connection of this process to a database is closed (the program's, the engine
+// library's, a copy's), so that it can be dropped and no connection is left on a database
+// that is gone.
+void closeConnectionsTo(const QString &database)
+{
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        if (name == kAdminConnection)
+            continue;
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (dbengine::isServerConnection(db) && db.databaseName() == database)
+            db.close();
+    }
+}
+
+void dropDatabase(const QString &database)
+{
+    closeConnectionsTo(database);
+    // FORCE: a zelmora-cli a test left running lets go too.
+    adminSql(QString("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
+}
+
+void createDatabase(const QString &database)
+{
+    adminSql(QString("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'").arg(database));
+}
+
+}  // namespace
+
+QString postgresUnavailable()
+{
+    static const QString reason = [] {
+        if (qEnvironmentVariableIsEmpty("ZELMORA_TEST_PG"))
+            return QString("ZELMORA_TEST_PG is not set (no PostgreSQL server for the tests; "
+                           "make test starts one with tools/pg-test-server.sh)");
+        try {
+            admin();
+        } catch (const kb::DbError &e) {
+            return QString("the PostgreSQL server of ZELMORA_TEST_PG cannot be reached: ") + e.text();
+        }
+        return QString();
+    }();
+    return reason;
+}
 
 qint64 insert(const QString &sql)
 {
     QSqlQuery q(kb::defaultDb());
     if (!q.exec(sql))
         throw kb::DbError(q.lastError().text() + " in: " + sql);
+    if (dbengine::isServerConnection(kb::defaultDb())) {
+        // The server tells no key of an insert by itself; the builders insert into tables
+        // whose key is numbered by a sequence, and lastval() is the number it gave last.
+        QSqlQuery key(kb::defaultDb());
+        return key.exec("SELECT lastval()") && key.next() ? key.value(0).toLongLong() : 0;
+    }
     return q.lastInsertId().toLongLong();
 }
 
@@ -139,6 +224,26 @@ CliRun runCli(const QStringList &args, const QString &configDir)
 
 }  // namespace testing_kb
 
+dbengine::Source KbTest::kbSource() const
+{
+    if (database_.isEmpty())
+        return dbengine::Source::ofDirectory(kbDir());
+    dbengine::Source s = testing_kb::testServer();
+    s.database = database_;
+    return s;
+}
+
+dbengine::Source KbTest::newSource(const QString &name)
+{
+    if (database_.isEmpty())
+        return dbengine::Source::ofDirectory(dir_.filePath(name));
+    dbengine::Source s = kbSource();
+    s.database = database_ + "_" + name;
+    testing_kb::createDatabase(s.database);
+    moreDatabases_ << s.database;
+    return s;
+}
+
 void KbTest::SetUp()
 {
     ASSERT_TRUE(dir_.isValid());
@@ -148,8 +253,17 @@ void KbTest::SetUp()
     dbengine::setProgramDir(programDir());
     // The program directory holds the engine library, as an installed program's does.
     QFile::link(QString(ZELMORA_BIN_DIR) + "/libquorbbde.so", programDir() + "libquorbbde.so");
-    dbengine::createKnowledgeBase(kbDir());
-    dbengine::RegisterAlias(dbengine::kAliasName, kbDir(), dbengine::kDriverParadox);
+    if (testing_kb::onPostgres()) {
+        // The program skips every test when there is no server (see TestMain.cpp).
+        ASSERT_TRUE(testing_kb::postgresUnavailable().isEmpty()) << testing_kb::postgresUnavailable().toStdString();
+        static int made = 0;
+        database_ = QString("zt_%1_%2").arg(getpid()).arg(++made);
+        testing_kb::createDatabase(database_);
+        // The directory exists on both engines, for the files a test keeps beside the base.
+        QDir().mkpath(kbDir());
+    }
+    dbengine::createKnowledgeBase(kbSource());
+    dbengine::RegisterAlias(dbengine::kAliasName, kbSource());
     auto &session = dbengine::Session::instance();
     session.addPassword(dbengine::kTablePassword);
     session.openAlias(dbengine::kAliasName);
@@ -158,6 +272,21 @@ void KbTest::SetUp()
 void KbTest::TearDown()
 {
     dbengine::Session::instance().close();
+    if (!database_.isEmpty()) {
+        try {
+            testing_kb::dropDatabase(database_);
+        } catch (const kb::DbError &e) {
+            ADD_FAILURE() << "the test's database cannot be dropped: " << e.text().toStdString();
+        }
+        database_.clear();
+    }
+    for (const QString &database : std::exchange(moreDatabases_, {})) {
+        try {
+            testing_kb::dropDatabase(database);
+        } catch (const kb::DbError &e) {
+            ADD_FAILURE() << "a database of the test cannot be dropped: " << e.text().toStdString();
+        }
+    }
     dbengine::setProgramDir({});
 }
 
@@ -166,8 +295,15 @@ void KbTest::useSample()
     auto &session = dbengine::Session::instance();
     session.close();
     const QString sample = QString(ZELMORA_BIN_DIR) + "/DB_SAMPLE/";
-    QFile::remove(dbengine::databaseFile(kbDir()));
-    ASSERT_TRUE(QFile::copy(dbengine::databaseFile(sample), dbengine::databaseFile(kbDir())));
-    QFile::setPermissions(dbengine::databaseFile(kbDir()), QFile::ReadOwner | QFile::WriteOwner);
+    if (!database_.isEmpty()) {
+        // A database as fresh as the sample's file: made again, then filled by the copy.
+        testing_kb::dropDatabase(database_);
+        testing_kb::createDatabase(database_);
+        dbengine::copyKnowledgeBase(dbengine::Source::ofDirectory(sample), kbSource());
+    } else {
+        QFile::remove(dbengine::databaseFile(kbDir()));
+        ASSERT_TRUE(QFile::copy(dbengine::databaseFile(sample), dbengine::databaseFile(kbDir())));
+        QFile::setPermissions(dbengine::databaseFile(kbDir()), QFile::ReadOwner | QFile::WriteOwner);
+    }
     session.openAlias(dbengine::kAliasName);
 }

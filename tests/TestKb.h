@@ -2,6 +2,8 @@
 // Test fixtures: a private program directory and configuration directory, an empty knowledge
 // base opened as the program's connection, and small builders for its rows.
 
+#include "dbengine/Source.h"
+
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -41,8 +43,29 @@ CliRun runCli(const QStringList &args, const QString &configDir);
 
 }  // namespace testing_kb
 
+// The engine the knowledge-base tests run on: SQLite unless ZELMORA_TEST_ENGINE=postgresql,
+// which takes the server of ZELMORA_TEST_PG (an administrator's connection URI, as
+// tools/pg-test-server.sh exports it).
+namespace testing_kb {
+
+bool onPostgres();
+// Why the tests on PostgreSQL cannot run (no server given, or it cannot be reached); empty
+// when they can. Asked once per test program.
+QString postgresUnavailable();
+// The administrator's source of the test server (its database "postgres").
+dbengine::Source testServer();
+
+}  // namespace testing_kb
+
+// Skips a test that is by its nature about the SQLite file (packing it, its write-ahead log,
+// a read-only directory, a damaged file) when the tests run on PostgreSQL.
+#define ZELMORA_SQLITE_ONLY(why) \
+    if (::testing_kb::onPostgres()) GTEST_SKIP() << "SQLite only: " << (why)
+
 // A fresh program directory (with its zelmora.ini), configuration directory (alias file) and
-// knowledge base, opened as the program's connection. The alias Kolbex points at the base.
+// knowledge base, opened as the program's connection. The alias Kolbex points at the base:
+// on SQLite the directory kbDir(), on PostgreSQL a database of its own on the test server,
+// made for the test and dropped after it.
 class KbTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -51,9 +74,19 @@ protected:
     QString programDir() const { return dir_.path() + "/bin/"; }
     QString kbDir() const { return dir_.path() + "/kb"; }
     QString configDir() const { return dir_.path() + "/config"; }
+    // Where the knowledge base lies: kbDir(), or the test's database on the server.
+    dbengine::Source kbSource() const;
 
-    // Copies the built sample knowledge base into kbDir() and opens it instead.
+    // A second place for a knowledge base on the test's engine, with nothing in it: a
+    // directory under the test's own (not made), or a new empty database on the server
+    // (dropped after the test).
+    dbengine::Source newSource(const QString &name);
+
+    // Copies the built sample knowledge base into the test's knowledge base and opens it
+    // instead (on the server through the copy of zelmora-cli copy).
     void useSample();
 
     QTemporaryDir dir_;
+    QString database_;  // the test's database on the server; empty on SQLite
+    QStringList moreDatabases_;  // made by newSource()
 };

@@ -1,0 +1,217 @@
+#include "dbengine/Copy.h"
+
+#include "dbengine/Session.h"
+#include "kb/Schema.h"
+#include "kb/Sql.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace dbengine {
+
+namespace {
+
+const QString kFromConnection = QStringLiteral("zelmora-copy-from");
+const QString kToConnection = QStringLiteral("zelmora-copy-to");
+
+// Parameters per INSERT statement: many rows travel in one statement (far fewer round trips
+// to a server), and SQLite accepts up to 999 parameters in one statement even where it was
+// built with its old limit.
+constexpr int kParametersPerStatement = 900;
+// Progress is told every so many rows.
+constexpr qint64 kProgressEvery = 5000;
+
+// The name of a table as the connection's catalogue spells it: a server folds unquoted names
+// to lower case.
+QString catalogName(const QSqlDatabase &db, const QString &table)
+{
+    return isServerConnection(db) ? table.toLower() : table;
+}
+
+QStringList columnsOf(const QSqlDatabase &db, const QString &table)
+{
+    const QSqlRecord record = db.record(catalogName(db, table));
+    QStringList out;
+    for (int i = 0; i < record.count(); ++i)
+        out << record.fieldName(i);
+    return out;
+}
+
+// The columns both sides have, in the source's order.
+QStringList sharedColumns(const QSqlDatabase &from, const QSqlDatabase &to, const QString &table)
+{
+    const QStringList target = columnsOf(to, table);
+    QStringList out;
+    for (const QString &c : columnsOf(from, table))
+        if (target.contains(c, Qt::CaseInsensitive))
+            out << c;
+    return out;
+}
+
+QString describe(const Source &s)
+{
+    if (!s.isServer())
+        return QStringLiteral("каталоге «%1»").arg(s.directory);
+    return QStringLiteral("базе данных «%1» на сервере PostgreSQL «%2»").arg(s.database, s.server());
+}
+
+[[noreturn]] void fail(const QString &table, const QString &text)
+{
+    throw kb::DbError(QStringLiteral("Копирование таблицы %1: %2").arg(table, text));
+}
+
+QString insertText(const QSqlDatabase &to, const QString &table, const QStringList &columns, int rows)
+{
+    QString one = QStringLiteral("(");
+    for (int i = 0; i < columns.size(); ++i)
+        one += i ? QStringLiteral(",?") : QStringLiteral("?");
+    one += u')';
+    QStringList values;
+    for (int r = 0; r < rows; ++r)
+        values << one;
+    // Keys travel with their rows; on a server a key column the database numbers itself
+    // takes the given number only when told so.
+    const QString overriding = isServerConnection(to) ? QStringLiteral(" OVERRIDING SYSTEM VALUE") : QString();
+    return QStringLiteral("INSERT INTO %1 (%2)%3 VALUES %4")
+        .arg(table, columns.join(u','), overriding, values.join(u','));
+}
+
+void copyTable(QSqlDatabase from, QSqlDatabase to, const QString &table, const CopyProgress &progress)
+{
+    const QStringList columns = sharedColumns(from, to, table);
+    if (columns.isEmpty())
+        fail(table, QStringLiteral("у таблицы нет общих столбцов в обеих базах"));
+    const qint64 total = kb::scalarInteger(QStringLiteral("SELECT COUNT(*) FROM ") + table, from);
+    if (progress)
+        progress(table, 0, total);
+
+    QSqlQuery read(from);
+    read.setForwardOnly(true);
+    if (!read.exec(QStringLiteral("SELECT %1 FROM %2").arg(columns.join(u','), table)))
+        fail(table, kb::errorText(read.lastError()));
+
+    const int perStatement = std::max(1, kParametersPerStatement / int(columns.size()));
+    QSqlQuery batch(to);
+    if (!batch.prepare(insertText(to, table, columns, perStatement)))
+        fail(table, kb::errorText(batch.lastError()));
+    QList<QVariant> pending;
+    pending.reserve(perStatement * columns.size());
+    qint64 copied = 0;
+    auto flush = [&](QSqlQuery &statement) {
+        for (int i = 0; i < pending.size(); ++i)
+            statement.bindValue(i, pending[i]);
+        if (!statement.exec())
+            fail(table, kb::errorText(statement.lastError()));
+        pending.clear();
+    };
+    while (read.next()) {
+        for (int i = 0; i < columns.size(); ++i)
+            pending << read.value(i);
+        ++copied;
+        if (pending.size() == perStatement * columns.size())
+            flush(batch);
+        if (progress && copied % kProgressEvery == 0)
+            progress(table, copied, total);
+    }
+    if (read.lastError().isValid())
+        fail(table, kb::errorText(read.lastError()));
+    if (!pending.isEmpty()) {
+        QSqlQuery rest(to);
+        if (!rest.prepare(insertText(to, table, columns, int(pending.size() / columns.size()))))
+            fail(table, kb::errorText(rest.lastError()));
+        flush(rest);
+    }
+    if (progress && copied % kProgressEvery != 0)
+        progress(table, copied, total);
+}
+
+// On a server each key the database numbers itself is drawn from a sequence, which does not
+// know about keys written with their rows: move every one past the largest key now there.
+// (SQLite's own counter follows the largest key inserted by itself.)
+void advanceSequences(QSqlDatabase to)
+{
+    QSqlQuery q(to);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT table_name, column_name FROM information_schema.columns "
+                               "WHERE table_schema = current_schema() "
+                               "AND (is_identity = 'YES' OR column_default LIKE 'nextval(%')")))
+        throw kb::DbError(kb::errorText(q.lastError()));
+    QList<QPair<QString, QString>> keys;
+    while (q.next())
+        keys.append({q.value(0).toString(), q.value(1).toString()});
+    q.finish();
+    for (const auto &[table, column] : keys) {
+        // The names come from the server's own catalogue; quoted, as it spells them.
+        const QString t = u'"' + QString(table).replace(u'"', QLatin1String("\"\"")) + u'"';
+        const QString c = u'"' + QString(column).replace(u'"', QLatin1String("\"\"")) + u'"';
+        QSqlQuery set(to);
+        set.prepare(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), "
+                                   "COALESCE((SELECT MAX(%1) FROM %2), 0) + 1, false)")
+                        .arg(c, t));
+        set.addBindValue(t);
+        set.addBindValue(column);
+        if (!set.exec())
+            throw kb::DbError(QStringLiteral("Копирование таблицы %1: %2").arg(table, kb::errorText(set.lastError())));
+    }
+}
+
+// The first knowledge-base table of the target that holds a row; empty when none does.
+QString firstFilledTable(QSqlDatabase to)
+{
+    for (const QString &table : kb::tableNames())
+        if (kb::scalarInteger(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 LIMIT 1) AS probe").arg(table), to) > 0)
+            return table;
+    return {};
+}
+
+// Opens the target of a copy, making its tables where there are none yet: a directory
+// without a knowledge base gets a new one, a database on a server its tables.
+QSqlDatabase openTarget(const Source &to)
+{
+    if (!to.isServer()) {
+        if (!QFileInfo::exists(databaseFile(to.directory)))
+            createKnowledgeBase(to.directory);
+        return openKnowledgeBase(to.directory, kToConnection);
+    }
+    QSqlDatabase db = connectServer(to, kToConnection);
+    if (!kb::hasSchema(db))
+        kb::createSchema(db);
+    return db;
+}
+
+}  // namespace
+
+void copyKnowledgeBase(QSqlDatabase from, QSqlDatabase to, const QString &targetName,
+                       const CopyProgress &progress)
+{
+    kb::Transaction tx(to);
+    // Looked at inside the transaction: nothing is written into a knowledge base that
+    // already has records.
+    if (const QString filled = firstFilledTable(to); !filled.isEmpty())
+        throw kb::DbError(QStringLiteral("Копирование отменено: в %1 уже есть записи (таблица %2); "
+                                         "копировать можно только в пустую базу знаний. Ничего не записано.")
+                              .arg(targetName, filled));
+    for (const QString &table : kb::tableNames())
+        copyTable(from, to, table, progress);
+    if (isServerConnection(to))
+        advanceSequences(to);
+    tx.commit();
+}
+
+void copyKnowledgeBase(const Source &from, const Source &to, const CopyProgress &progress)
+{
+    struct Connections {
+        ~Connections()
+        {
+            dropConnection(kFromConnection);
+            dropConnection(kToConnection);
+        }
+    } connections;
+    QSqlDatabase source = openSource(from, kFromConnection);
+    QSqlDatabase target = openTarget(to);
+    copyKnowledgeBase(source, target, describe(to), progress);
+}
+
+}  // namespace dbengine
