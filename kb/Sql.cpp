@@ -1,5 +1,7 @@
 #include "kb/Sql.h"
 
+#include "kb/Dialect.h"
+
 #include <QHash>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -48,7 +50,7 @@ QSqlDatabase defaultDb() { return QSqlDatabase::database(); }
 void execSql(QSqlDatabase db, const QString &sql)
 {
     QSqlQuery q(db);
-    if (!q.exec(sql))
+    if (!execSqlText(q, db, sql))
         throw DbError(errorText(q.lastError()));
 }
 
@@ -96,7 +98,7 @@ void Query::prepareAndBind()
 {
     if (!prepared_) {
         query_.finish();
-        if (!query_.prepare(sql_))
+        if (!prepareSql(query_, db_, sql_))
             throw DbError(errorText(query_.lastError()));
         prepared_ = true;
     }

@@ -1,5 +1,6 @@
 #include "network/DataModule.h"
 
+#include "kb/Dialect.h"
 #include "kb/Sql.h"
 
 #include "kb/Schema.h"
@@ -26,7 +27,7 @@ void forEachRow(QSqlDatabase db, const QString &sql, RowFn rowFn)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(sql))
+    if (!kb::execSqlText(q, db, sql))
         throw kb::DbError(kb::errorText(q.lastError()));
     while (q.next())
         rowFn(q);
@@ -297,7 +298,7 @@ private:
             values.replace(QStringLiteral(":Q"), QStringLiteral(":P"));
             sql += (r ? QStringLiteral(", (") : QStringLiteral("(")) + values + u')';
         }
-        if (!q.prepare(sql))
+        if (!kb::prepareSql(q, db_, sql))
             throw kb::DbError(kb::errorText(q.lastError()));
     }
 

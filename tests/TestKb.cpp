@@ -3,6 +3,7 @@
 #include "dbengine/Aliases.h"
 #include "dbengine/Paths.h"
 #include "dbengine/Session.h"
+#include "kb/Dialect.h"
 #include "kb/Sql.h"
 
 #include <QDir>
@@ -19,7 +20,7 @@ qint64 insert(const QString &sql)
     QSqlQuery q(kb::defaultDb());
     if (!q.exec(sql))
         throw kb::DbError(q.lastError().text() + " in: " + sql);
-    return q.lastInsertId().toLongLong();
+    return kb::insertedKey(q, kb::defaultDb());
 }
 
 static QString quote(const QString &s)
