@@ -95,6 +95,16 @@ bool execSqlText(QSqlQuery &query, const QSqlDatabase &db, const QString &sql)
     return query.exec(adaptSql(db, sql));
 }
 
+void lockForWriting(const QSqlDatabase &db, const QStringList &tables)
+{
+    if (tables.isEmpty())
+        return;
+    if (isPostgres(db))
+        execSql(db, QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(tables.join(QStringLiteral(", "))));
+    else
+        execSql(db, QStringLiteral("DELETE FROM %1 WHERE 0=1").arg(tables.first()));
+}
+
 qint64 insertedKey(QSqlQuery &query, const QSqlDatabase &db)
 {
     if (!isPostgres(db)) {

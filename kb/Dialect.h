@@ -6,6 +6,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 class QSqlQuery;
 
@@ -29,6 +30,14 @@ QString postgresText(const QString &sql);
 bool prepareSql(QSqlQuery &query, const QSqlDatabase &db, const QString &sql);
 // Runs a statement text without parameters on a query of the connection, adapted.
 bool execSqlText(QSqlQuery &query, const QSqlDatabase &db, const QString &sql);
+
+// Takes tables for the writes of the connection's open transaction: another connection that
+// wants to write them waits until this transaction ends; readers go on reading what was
+// committed. Called first in the transaction, before it reads what it will write. On
+// PostgreSQL the tables are locked; SQLite has one write lock for the whole file, which is
+// taken here at once instead of at the first change, so that a second writer waits for it
+// instead of failing on a snapshot that went stale.
+void lockForWriting(const QSqlDatabase &db, const QStringList &tables);
 
 // The key the connection's last INSERT into a table with a generated key received.
 // Throws DbError when there is none.

@@ -104,6 +104,9 @@ void TDataModule1::build(int taskId, int goalId, bool clear, const Progress &pro
 {
     QSqlDatabase db = kb::defaultDb();
     kb::Transaction tx(db);
+    // Two people rebuilding one task's network at once: the second waits for the first and
+    // then replaces its rows, so one network remains.
+    kb::lockForWriting(db, {QStringLiteral("TVer"), QStringLiteral("TReb")});
     const NetworkRows rows = computeNetwork(taskId, goalId, db);
     if (progress)
         progress(0, rows.vertices.size() + rows.edges.size());
