@@ -10,6 +10,7 @@
 #include "cli/Cli.h"
 
 #include "dbengine/Session.h"
+#include "kb/Dialect.h"
 #include "kb/Schema.h"
 #include "kb/Sql.h"
 
@@ -52,7 +53,7 @@ public:
     LastId() : q_(kb::defaultDb())
     {
         q_.setForwardOnly(true);
-        if (!q_.prepare(QStringLiteral("SELECT last_insert_rowid()")))
+        if (!kb::prepareSql(q_, kb::defaultDb(), QStringLiteral("SELECT last_insert_rowid()")))
             throw kb::DbError(kb::errorText(q_.lastError()));
     }
     int operator()()

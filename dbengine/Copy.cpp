@@ -2,6 +2,7 @@
 
 #include "dbengine/Session.h"
 #include "kb/Schema.h"
+#include "kb/Dialect.h"
 #include "kb/Sql.h"
 
 #include <QFileInfo>
@@ -27,7 +28,7 @@ constexpr qint64 kProgressEvery = 5000;
 // to lower case.
 QString catalogName(const QSqlDatabase &db, const QString &table)
 {
-    return isServerConnection(db) ? table.toLower() : table;
+    return kb::isPostgres(db) ? table.toLower() : table;
 }
 
 QStringList columnsOf(const QSqlDatabase &db, const QString &table)
@@ -73,7 +74,7 @@ QString insertText(const QSqlDatabase &to, const QString &table, const QStringLi
         values << one;
     // Keys travel with their rows; on a server a key column the database numbers itself
     // takes the given number only when told so.
-    const QString overriding = isServerConnection(to) ? QStringLiteral(" OVERRIDING SYSTEM VALUE") : QString();
+    const QString overriding = kb::isPostgres(to) ? QStringLiteral(" OVERRIDING SYSTEM VALUE") : QString();
     return QStringLiteral("INSERT INTO %1 (%2)%3 VALUES %4")
         .arg(table, columns.join(u','), overriding, values.join(u','));
 }
@@ -195,7 +196,7 @@ void copyKnowledgeBase(QSqlDatabase from, QSqlDatabase to, const QString &target
                               .arg(targetName, filled));
     for (const QString &table : kb::tableNames())
         copyTable(from, to, table, progress);
-    if (isServerConnection(to))
+    if (kb::isPostgres(to))
         advanceSequences(to);
     tx.commit();
 }

@@ -2,6 +2,7 @@
 
 #include "dbengine/Aliases.h"
 #include "kb/Schema.h"
+#include "kb/Dialect.h"
 #include "kb/Sql.h"
 
 #include <QDir>
@@ -110,8 +111,6 @@ void dropConnection(const QString &connectionName)
     }
     QSqlDatabase::removeDatabase(connectionName);
 }
-
-bool isServerConnection(const QSqlDatabase &db) { return db.driverName() == kServerDriver; }
 
 QSqlDatabase connectServer(const Source &source, const QString &connectionName)
 {

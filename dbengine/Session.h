@@ -56,9 +56,6 @@ QSqlDatabase connectServer(const Source &source, const QString &connectionName);
 // already there are left as they are.
 void createKnowledgeBase(const Source &source);
 
-// True when the connection is one to a PostgreSQL server.
-bool isServerConnection(const QSqlDatabase &db);
-
 // Closes a connection of the given name, if any, and takes it out of Qt's registry.
 void dropConnection(const QString &connectionName);
 

@@ -1,5 +1,7 @@
 #include "engine/Engine.h"
 
+#include "kb/Dialect.h"
+#include "kb/Schema.h"
 #include "kb/Sql.h"
 
 #include <QDateTime>
@@ -19,7 +21,7 @@ QSqlQuery prepared(QSqlDatabase db, const QString &sql)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(sql))
+    if (!kb::prepareSql(q, db, sql))
         throw kb::DbError(kb::errorText(q.lastError()));
     return q;
 }
@@ -28,25 +30,6 @@ void run(QSqlQuery &q)
 {
     if (!q.exec())
         throw kb::DbError(kb::errorText(q.lastError()));
-}
-
-// The knowledge tables: what a task's knowledge is read from.
-const char *const kKnowledgeTables[] = {"TTask", "TSubtask", "TFact", "TValue", "TRule", "TCondition", "TMeta"};
-
-// Makes the change stamp of the knowledge tables: one row whose number every insert, update
-// and delete of a knowledge table advances, whichever connection or program makes it. Made
-// once per knowledge base, by the first engine that works on it.
-void createStamp(QSqlDatabase db)
-{
-    kb::Transaction tx(db);
-    kb::execSql(db, QStringLiteral("CREATE TABLE IF NOT EXISTS TKnowledgeStamp (ID INTEGER PRIMARY KEY, STAMP INTEGER NOT NULL)"));
-    kb::execSql(db, QStringLiteral("INSERT OR IGNORE INTO TKnowledgeStamp (ID, STAMP) VALUES (1, 0)"));
-    for (const char *table : kKnowledgeTables)
-        for (const char *event : {"INSERT", "UPDATE", "DELETE"})
-            kb::execSql(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_%2_Stamp AFTER %2 ON %1 "
-                                           "BEGIN UPDATE TKnowledgeStamp SET STAMP=STAMP+1 WHERE ID=1; END")
-                                .arg(QLatin1String(table), QLatin1String(event)));
-    tx.commit();
 }
 
 QString numberText(double v) { return QString::number(v, 'g', 12); }
@@ -99,7 +82,7 @@ int Engine::initBase(int task, int goal)
     q.bindValue(QStringLiteral(":P1"), goal);
     q.bindValue(QStringLiteral(":P2"), QDateTime::currentDateTime().toString(Qt::ISODate));
     run(q);
-    const int sitting = q.lastInsertId().toInt();
+    const int sitting = int(kb::insertedKey(q, db_));
     // A new sitting starts clean even if rows with its number were left behind by a table
     // that was emptied and renumbered.
     for (const char *table : {"TDIALOG", "TRFACT", "TNextver", "questions"}) {
@@ -148,11 +131,11 @@ qint64 Engine::knowledgeStamp()
     const QString sql = QStringLiteral("SELECT STAMP FROM TKnowledgeStamp WHERE ID=1");
     QSqlQuery q(db_);
     q.setForwardOnly(true);
-    if (!q.exec(sql)) {
+    if (!kb::execSqlText(q, db_, sql)) {
         // A knowledge base no engine has worked on yet.
         q.finish();
-        createStamp(db_);
-        if (!q.exec(sql))
+        kb::createKnowledgeStamp(db_);
+        if (!kb::execSqlText(q, db_, sql))
             throw kb::DbError(kb::errorText(q.lastError()));
     }
     return q.next() ? kb::wholeNumber(q.value(0)) : 0;

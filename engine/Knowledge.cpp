@@ -1,5 +1,6 @@
 #include "engine/Knowledge.h"
 
+#include "kb/Dialect.h"
 #include "kb/Sql.h"
 
 #include <QSqlError>
@@ -19,7 +20,7 @@ QSqlQuery select(QSqlDatabase db, const QString &sql, int taskId)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(sql))
+    if (!kb::prepareSql(q, db, sql))
         throw kb::DbError(kb::errorText(q.lastError()));
     q.bindValue(QStringLiteral(":P0"), taskId);
     if (!q.exec())

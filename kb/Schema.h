@@ -27,6 +27,11 @@ QStringList tableNames();
 // Throws DbError when a statement fails.
 void createSchema(QSqlDatabase db);
 
+// Makes the change stamp of the knowledge tables where it is missing: one row whose number
+// every insert, update and delete of a knowledge table advances, whichever connection or
+// program makes it. The engine reads it to know whether a task's knowledge changed.
+void createKnowledgeStamp(QSqlDatabase db);
+
 // The secondary indexes of one table (its name as the table file is named): the statements
 // that create them where they are missing, and their names.
 struct IndexDefinition {

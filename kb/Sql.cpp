@@ -1,5 +1,7 @@
 #include "kb/Sql.h"
 
+#include "kb/Dialect.h"
+
 #include <QHash>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -48,11 +50,18 @@ QSqlDatabase defaultDb() { return QSqlDatabase::database(); }
 void execSql(QSqlDatabase db, const QString &sql)
 {
     QSqlQuery q(db);
-    if (!q.exec(sql))
+    if (!execSqlText(q, db, sql))
         throw DbError(errorText(q.lastError()));
 }
 
-Query::Query(QSqlDatabase db) : db_(db), query_(db) { query_.setForwardOnly(true); }
+Query::Query(QSqlDatabase db) : db_(db), query_(db)
+{
+    // A forward-only result on a PostgreSQL connection is read from the server row by row,
+    // and the next statement of the same connection throws the rest of it away. Statements
+    // of this kind are read while others run (the rules of a task while their conditions
+    // are looked up), so there each result is fetched whole when it opens.
+    query_.setForwardOnly(!isPostgres(db));
+}
 
 Query::Query(const QString &sql, QSqlDatabase db) : Query(db) { setSql(sql); }
 
@@ -96,7 +105,7 @@ void Query::prepareAndBind()
 {
     if (!prepared_) {
         query_.finish();
-        if (!query_.prepare(sql_))
+        if (!prepareSql(query_, db_, sql_))
             throw DbError(errorText(query_.lastError()));
         prepared_ = true;
     }

@@ -1,5 +1,6 @@
 #include "network/DataModule.h"
 
+#include "kb/Dialect.h"
 #include "kb/Sql.h"
 
 #include "kb/Schema.h"
@@ -26,7 +27,7 @@ void forEachRow(QSqlDatabase db, const QString &sql, RowFn rowFn)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(sql))
+    if (!kb::execSqlText(q, db, sql))
         throw kb::DbError(kb::errorText(q.lastError()));
     while (q.next())
         rowFn(q);
@@ -103,6 +104,9 @@ void TDataModule1::build(int taskId, int goalId, bool clear, const Progress &pro
 {
     QSqlDatabase db = kb::defaultDb();
     kb::Transaction tx(db);
+    // Two people rebuilding one task's network at once: the second waits for the first and
+    // then replaces its rows, so one network remains.
+    kb::lockForWriting(db, {QStringLiteral("TVer"), QStringLiteral("TReb")});
     const NetworkRows rows = computeNetwork(taskId, goalId, db);
     if (progress)
         progress(0, rows.vertices.size() + rows.edges.size());
@@ -297,7 +301,7 @@ private:
             values.replace(QStringLiteral(":Q"), QStringLiteral(":P"));
             sql += (r ? QStringLiteral(", (") : QStringLiteral("(")) + values + u')';
         }
-        if (!q.prepare(sql))
+        if (!kb::prepareSql(q, db_, sql))
             throw kb::DbError(kb::errorText(q.lastError()));
     }
 

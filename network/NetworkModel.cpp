@@ -1,5 +1,6 @@
 #include "network/NetworkModel.h"
 
+#include "kb/Dialect.h"
 #include "kb/Sql.h"
 
 #include <QSqlError>
@@ -32,7 +33,7 @@ void forEachRow(const QString &sql, RowFn rowFn)
 {
     QSqlQuery q(kb::defaultDb());
     q.setForwardOnly(true);
-    if (!q.exec(sql))
+    if (!kb::execSqlText(q, kb::defaultDb(), sql))
         throw kb::DbError(kb::errorText(q.lastError()));
     while (q.next())
         rowFn(q);

@@ -4,6 +4,7 @@
 #include "dbengine/Copy.h"
 #include "dbengine/Paths.h"
 #include "dbengine/Session.h"
+#include "kb/Dialect.h"
 #include "kb/Sql.h"
 
 #include <QDir>
@@ -58,7 +59,7 @@ void closeConnectionsTo(const QString &database)
         if (name == kAdminConnection)
             continue;
         QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (dbengine::isServerConnection(db) && db.databaseName() == database)
+        if (kb::isPostgres(db) && db.databaseName() == database)
             db.close();
     }
 }
@@ -98,13 +99,7 @@ qint64 insert(const QString &sql)
     QSqlQuery q(kb::defaultDb());
     if (!q.exec(sql))
         throw kb::DbError(q.lastError().text() + " in: " + sql);
-    if (dbengine::isServerConnection(kb::defaultDb())) {
-        // The server tells no key of an insert by itself; the builders insert into tables
-        // whose key is numbered by a sequence, and lastval() is the number it gave last.
-        QSqlQuery key(kb::defaultDb());
-        return key.exec("SELECT lastval()") && key.next() ? key.value(0).toLongLong() : 0;
-    }
-    return q.lastInsertId().toLongLong();
+    return kb::insertedKey(q, kb::defaultDb());
 }
 
 static QString quote(const QString &s)

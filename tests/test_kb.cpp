@@ -3,6 +3,7 @@
 #include "TestKb.h"
 
 #include "kb/Codes.h"
+#include "kb/Dialect.h"
 #include "kb/Schema.h"
 #include "kb/Sql.h"
 
@@ -321,4 +322,24 @@ TEST(Codes, NamesAndUnknownCodes)
     EXPECT_EQ(kb::ComplexityNames.size(), 5);
     EXPECT_EQ(kb::complexityName(2), "Средняя (2)");
     EXPECT_EQ(kb::complexityName(5), "?");
+}
+
+// What PostgreSQL is given instead of a statement written the way SQLite reads it.
+TEST(PostgresText, NumbersGluedToWordsAreSeparatedAndNothingElseChanges)
+{
+    const struct {
+        const char *sqlite;
+        const char *postgres;
+    } cases[] = {
+        {"SELECT * FROM TRule WHERE VALUE_ID=-1AND TASK_ID=:P0", "SELECT * FROM TRule WHERE VALUE_ID=-1 AND TASK_ID=:P0"},
+        {"WHERE A=1OR B=2.5AND C=1e3AND D=0", "WHERE A=1 OR B=2.5 AND C=1e3 AND D=0"},
+        // Digits inside names and parameter names belong to them.
+        {"SELECT TCondition_Fact_id1, P10 FROM T2 WHERE X=:P12", "SELECT TCondition_Fact_id1, P10 FROM T2 WHERE X=:P12"},
+        // Quoted texts are data.
+        {"SELECT '1AND' || \"col 2x\" FROM T", "SELECT '1AND' || \"col 2x\" FROM T"},
+        {"SELECT last_insert_rowid()", "SELECT lastval()"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(kb::postgresText(QString::fromUtf8(c.sqlite)), QString::fromUtf8(c.postgres)) << c.sqlite;
 }

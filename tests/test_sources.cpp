@@ -8,6 +8,7 @@
 #include "dbengine/Copy.h"
 #include "dbengine/Session.h"
 #include "kb/Schema.h"
+#include "kb/Dialect.h"
 #include "kb/Sql.h"
 #include "maintenance/Packing.h"
 
@@ -102,7 +103,7 @@ namespace {
 // they came from.
 QStringList tableRows(QSqlDatabase db, const QString &table)
 {
-    const QSqlRecord record = db.record(dbengine::isServerConnection(db) ? table.toLower() : table);
+    const QSqlRecord record = db.record(kb::isPostgres(db) ? table.toLower() : table);
     QStringList columns;
     for (int i = 0; i < record.count(); ++i)
         // A column the server keeps for itself is not part of the knowledge base.

@@ -1,0 +1,46 @@
+#pragma once
+// The one place where the two database engines a knowledge base can live on differ in the
+// text of a statement. The program and the engine library write their SQL once, in the
+// form SQLite reads; on a PostgreSQL connection the text is adapted here before it is
+// prepared, so no caller needs to know which engine it talks to.
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+class QSqlQuery;
+
+namespace kb {
+
+// True when the connection is to a PostgreSQL server.
+bool isPostgres(const QSqlDatabase &db);
+
+// The statement text as the connection's engine reads it. On SQLite the text itself; on
+// PostgreSQL:
+//   - a number glued to the word after it ("=1AND") gets a blank, which PostgreSQL needs;
+//   - last_insert_rowid() becomes lastval().
+// Quoted strings and identifiers are left as they are. Adapted texts are remembered, so a
+// statement run many times is adapted once.
+QString adaptSql(const QSqlDatabase &db, const QString &sql);
+
+// The PostgreSQL form of a statement text (what adaptSql gives on a PostgreSQL connection).
+QString postgresText(const QString &sql);
+
+// Prepares a statement on a query of the connection with the adapted text.
+bool prepareSql(QSqlQuery &query, const QSqlDatabase &db, const QString &sql);
+// Runs a statement text without parameters on a query of the connection, adapted.
+bool execSqlText(QSqlQuery &query, const QSqlDatabase &db, const QString &sql);
+
+// Takes tables for the writes of the connection's open transaction: another connection that
+// wants to write them waits until this transaction ends; readers go on reading what was
+// committed. Called first in the transaction, before it reads what it will write. On
+// PostgreSQL the tables are locked; SQLite has one write lock for the whole file, which is
+// taken here at once instead of at the first change, so that a second writer waits for it
+// instead of failing on a snapshot that went stale.
+void lockForWriting(const QSqlDatabase &db, const QStringList &tables);
+
+// The key the connection's last INSERT into a table with a generated key received.
+// Throws DbError when there is none.
+qint64 insertedKey(QSqlQuery &query, const QSqlDatabase &db);
+
+}  // namespace kb
