@@ -277,7 +277,6 @@ TEST_F(Sources, AServerThatCannotBeUsedIsNamedInTheMessage)
     if (!testing_kb::onPostgres())
         GTEST_SKIP() << "about a server: runs with the tests on PostgreSQL";
     const QString role = QString("zt_nologin_%1").arg(getpid());
-    kb::execSql(QString("DROP ROLE IF EXISTS %1").arg(role));
     kb::execSql(QString("CREATE ROLE %1 NOLOGIN").arg(role));
     const QTemporaryDir nowhere;  // a socket directory where no server listens
 
