@@ -99,7 +99,15 @@ qint64 insert(const QString &sql)
     QSqlQuery q(kb::defaultDb());
     if (!q.exec(sql))
         throw kb::DbError(q.lastError().text() + " in: " + sql);
-    return kb::insertedKey(q, kb::defaultDb());
+    // A statement that gave its own key (or a table without a generated one) has no key to
+    // tell; the builders' callers only use the key of a generated one.
+    if (!kb::isPostgres(kb::defaultDb()))
+        return q.lastInsertId().toLongLong();
+    try {
+        return kb::insertedKey(q, kb::defaultDb());
+    } catch (const kb::DbError &) {
+        return 0;
+    }
 }
 
 static QString quote(const QString &s)

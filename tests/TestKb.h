@@ -43,8 +43,8 @@ CliRun runCli(const QStringList &args, const QString &configDir);
 
 }  // namespace testing_kb
 
-// The engine the knowledge-base tests run on: SQLite unless ZELMORA_TEST_ENGINE=postgresql,
-// which takes the server of ZELMORA_TEST_PG (an administrator's connection URI, as
+// The engine the knowledge-base tests run on: SQLite unless ZELMORA_TEST_ENGINE=postgresql
+// (or the test program's argument --zelmora-engine=postgresql), which takes the server of ZELMORA_TEST_PG (an administrator's connection URI, as
 // tools/pg-test-server.sh exports it).
 namespace testing_kb {
 

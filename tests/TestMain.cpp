@@ -29,6 +29,10 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // --zelmora-engine=postgresql runs the knowledge-base tests on the server of ZELMORA_TEST_PG.
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--zelmora-engine=postgresql") == 0)
+            qputenv("ZELMORA_TEST_ENGINE", "postgresql");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zelmora"));
     ::testing::InitGoogleTest(&argc, argv);
