@@ -459,7 +459,7 @@ TEST_F(KbTest, CommandLineAnalysis)
     const int r2 = rule(k.t, k.s1, k.goal, k.g2, 80);
     condition(r2, k.y, k.ya, 2);
     auto verify = [&](const QStringList &more) {
-        return runCli(QStringList{"--db", kbDir(), "verify", "--task", QString::number(k.t), "--test", "analysis"} + more,
+        return runCli(QStringList{"--db", kbSource().text(), "verify", "--task", QString::number(k.t), "--test", "analysis"} + more,
                       configDir());
     };
     QStringList expected;
@@ -482,19 +482,19 @@ TEST_F(KbTest, CommandLineAnalysis)
 
     // Nothing found: exit code 0; a wrong format or a format of another test: 2.
     const int clean = task(topic("Пусто"), "Пустая");
-    const CliRun none = runCli({"--db", kbDir(), "verify", "--task", QString::number(clean), "--test", "analysis",
+    const CliRun none = runCli({"--db", kbSource().text(), "verify", "--task", QString::number(clean), "--test", "analysis",
                                 "--format", "tsv"},
                                configDir());
     EXPECT_EQ(none.code, 0) << none.err.toStdString();
     EXPECT_EQ(none.out, "");
     EXPECT_EQ(verify({"--format", "csv"}).code, 2);
-    const CliRun other = runCli({"--db", kbDir(), "verify", "--task", QString::number(k.t), "--test", "completeness",
+    const CliRun other = runCli({"--db", kbSource().text(), "verify", "--task", QString::number(k.t), "--test", "completeness",
                                  "--format", "tsv"},
                                 configDir());
     EXPECT_EQ(other.code, 2);
     EXPECT_FALSE(other.err.isEmpty());
 
-    const CliRun bench = runCli({"--db", kbDir(), "bench", "verify", "--task", QString::number(k.t), "--test",
+    const CliRun bench = runCli({"--db", kbSource().text(), "bench", "verify", "--task", QString::number(k.t), "--test",
                                  "analysis", "--runs", "1"},
                                 configDir());
     EXPECT_EQ(bench.code, 0) << bench.err.toStdString();

@@ -327,6 +327,7 @@ QByteArray fileBytes(const QString &path)
 
 TEST_F(SessionTest, AFileIsKnownForAKnowledgeBaseBeforeAnythingIsWritten)
 {
+    ZELMORA_SQLITE_ONLY("about the database file and its write-ahead log");
     auto &session = dbengine::Session::instance();
     const QString foreign = dir_.path() + "/foreign";
     QDir().mkpath(foreign);
@@ -375,6 +376,7 @@ TEST_F(SessionTest, AFileIsKnownForAKnowledgeBaseBeforeAnythingIsWritten)
 
 TEST_F(SessionTest, AReadOnlyKnowledgeBaseIsListedAndRefusesEdits)
 {
+    ZELMORA_SQLITE_ONLY("a read-only directory");
     testing_kb::topic("Тема");
     auto &session = dbengine::Session::instance();
     session.close();

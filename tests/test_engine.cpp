@@ -1132,7 +1132,7 @@ TEST_F(EngineTest, LibraryReportsDatabaseFaultsInsteadOfCrashing)
     EXPECT_TRUE(lib.take(text).startsWith("Ошибка машины вывода: "));
 
     // Pointing the alias back: the library opens the right base again on its next call.
-    dbengine::RegisterAlias(dbengine::kAliasName, kbDir(), dbengine::kDriverParadox);
+    dbengine::RegisterAlias(dbengine::kAliasName, kbSource());
     Builder b;
     buildDiagnosis(b);
     const int sitting = lib.init(b.taskId(), b.goalId(), 1);
@@ -1179,13 +1179,13 @@ TEST_F(EngineTest, CliConsultPrintsQuestionsResultsAndExplanations)
     const QString task = QString::number(b.taskId());
     const QString answers = writeFile(dir_.path() + "/case.answers",
                                       "# a comment\nЛ = да ; 75\n\nТ = 36,6\nД = да ; 50\n");
-    CliRun r = runCli({"--db", kbDir(), "consult", "--task", task, "--answers", answers}, configDir());
+    CliRun r = runCli({"--db", kbSource().text(), "consult", "--task", task, "--answers", answers}, configDir());
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     // Numeric results by certainty, the one exactly at the threshold included.
     EXPECT_EQ(r.out, "? Сущность Л\n? Сущность Т\n? Сущность Д\n= 73.2\t90\n= 3.5\t52.5\n= 1\t30\n");
     EXPECT_TRUE(r.err.contains("certainty 50 ignored")) << r.err.toStdString();
 
-    r = runCli({"--db", kbDir(), "consult", "--task", task, "--answers", answers, "--explain"}, configDir());
+    r = runCli({"--db", kbSource().text(), "consult", "--task", task, "--answers", answers, "--explain"}, configDir());
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("= 1\t30\n\nНачало консультации")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("Шаг 3.\nВопрос: Каково значение Д? (сущность «Сущность Д»)\nОтвет: «да», КД 100."))
@@ -1221,12 +1221,12 @@ TEST_F(EngineTest, CliConsultRefusesMissingAndUnknownAnswers)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.answers);
         const QString file = writeFile(dir_.path() + "/case.answers", QString::fromUtf8(c.answers));
-        const CliRun r = runCli({"--db", kbDir(), "consult", "--task", task, "--answers", file}, configDir());
+        const CliRun r = runCli({"--db", kbSource().text(), "consult", "--task", task, "--answers", file}, configDir());
         EXPECT_EQ(r.code, c.code) << r.err.toStdString();
         EXPECT_EQ(r.out, QString::fromUtf8(c.out));
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.inErr))) << r.err.toStdString();
     }
-    const CliRun noTask = runCli({"--db", kbDir(), "consult", "--task", "999", "--answers", "x"}, configDir());
+    const CliRun noTask = runCli({"--db", kbSource().text(), "consult", "--task", "999", "--answers", "x"}, configDir());
     EXPECT_NE(noTask.code, 0);
     EXPECT_TRUE(noTask.err.contains("no task 999")) << noTask.err.toStdString();
 }
@@ -1364,7 +1364,7 @@ TEST_F(EngineTest, DeepChainsOfNumericReferencesEndInAFaultTextNeverACrash)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("Л = 1\n");
     f.close();
-    const CliRun r = testing_kb::runCli({"--db", kbDir(), "consult", "--task", rows("SELECT MAX(TASK_ID) FROM TTASK")[0],
+    const CliRun r = testing_kb::runCli({"--db", kbSource().text(), "consult", "--task", rows("SELECT MAX(TASK_ID) FROM TTASK")[0],
                                          "--answers", answers, "--explain"},
                                         configDir());
     EXPECT_EQ(r.code, 0) << r.err.toStdString();

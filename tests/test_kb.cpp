@@ -216,6 +216,7 @@ TEST_F(Tables, OneErrorTextForTheProgramAndTheEngine)
 
 TEST_F(Tables, AReadOnlyConnectionRefusesChangesInRussian)
 {
+    ZELMORA_SQLITE_ONLY("a file opened for reading only");
     topic("Тема");
     QSqlDatabase ro = QSqlDatabase::addDatabase("QSQLITE", "read only");
     ro.setConnectOptions("QSQLITE_OPEN_READONLY");

@@ -108,6 +108,12 @@ bool writeText(const QString &file, const QString &text)
 
 class Packing : public KbTest {
 protected:
+    void SetUp() override
+    {
+        ZELMORA_SQLITE_ONLY("packing works on the file");
+        KbTest::SetUp();
+    }
+
     // A little of everything: knowledge, a network, a consultation, answers with gaps in
     // their row identifiers (which must survive the file's rewriting).
     void fillEveryTable()
@@ -414,6 +420,7 @@ protected:
 
 TEST_F(Location, TheDialogShowsTheAliasAndCancelLeavesEverythingAsItWas)
 {
+    ZELMORA_SQLITE_ONLY("the dialog shows and rewrites the directory of the alias");
     ui::ScriptedPrompts prompts;
     const QString config = aliasFile();
     const bool applied = runSelDB([&](TFSelDB *f) {
@@ -441,6 +448,7 @@ TEST_F(Location, TheDialogShowsTheAliasAndCancelLeavesEverythingAsItWas)
 
 TEST_F(Location, TheDirectoryDialogFillsTheFieldOnlyWhenADirectoryIsOpened)
 {
+    ZELMORA_SQLITE_ONLY("the dialog shows and rewrites the directory of the alias");
     ui::ScriptedPrompts prompts;
     const QString other = otherBase("Другая");
     const QString config = aliasFile();
@@ -467,6 +475,7 @@ TEST_F(Location, TheDirectoryDialogFillsTheFieldOnlyWhenADirectoryIsOpened)
 
 TEST_F(Location, ApplyRewritesTheAliasReopensTheSessionAndAsksForARestart)
 {
+    ZELMORA_SQLITE_ONLY("the dialog shows and rewrites the directory of the alias");
     // The first parameter line is replaced; the others stay.
     dbengine::AliasConfig::setParams(dbengine::kAliasName, {"PATH=" + kbDir(), "ENABLE BCD=FALSE"});
     const QString other = otherBase("Другая");
@@ -840,6 +849,7 @@ TEST_F(MaintenanceCommands, LaunchesUseTheSettingsReadAtStart)
 
 TEST_F(MaintenanceCommands, ApplyingANewLocationEndsTheProgram)
 {
+    ZELMORA_SQLITE_ONLY("the dialog shows and rewrites the directory of the alias");
     ui::ScriptedPrompts prompts;
     TForm1 w;
     w.show();
@@ -853,6 +863,7 @@ TEST_F(MaintenanceCommands, ApplyingANewLocationEndsTheProgram)
 
 TEST_F(MaintenanceCommands, PackingFromTheWindowWithTheEngineLoaded)
 {
+    ZELMORA_SQLITE_ONLY("packing works on the file");
     const int t = task(topic("Медицина"), "Простуда");
     const int goal = fact(t, "Диагноз", "Д", "C", 1);
     value(goal, "Грипп");

@@ -285,10 +285,10 @@ TEST_F(NetworkCli, NetworkPrintsTheRows)
     const int a = fact(t, "А", "А");
     const int r = rule(t, s, g, -1, 100);
     condition(r, a, -1, 2);
-    const QString out = run({"--db", kbDir(), "network", "--task", n(t)});
+    const QString out = run({"--db", kbSource().text(), "network", "--task", n(t)});
     EXPECT_EQ(out, "# TVER\n" + ver(1, g, 1, 1, 0, "F") + "\n" + ver(2, 0, 2, 1, r, "F") + "\n" +
                        ver(3, a, 3, 1, 0, "T") + "\n# TREB\n" + reb(1, 2, 1) + "\n" + reb(2, 3, 0) + "\n");
-    run({"--db", kbDir(), "network", "--task", n(t + 50)}, 1);
+    run({"--db", kbSource().text(), "network", "--task", n(t + 50)}, 1);
 }
 
 TEST_F(NetworkCli, GenerateIsTheSameForTheSameSeed)
@@ -359,11 +359,11 @@ TEST_F(NetworkCli, CrossingsAsBuiltAndOrdered)
     condition(r1, a, -1, 2);
     condition(r1, b, -1, 2);
     condition(rule(t, s, g, -1, 100), a, -1, 2);
-    EXPECT_EQ(run({"--db", kbDir(), "network", "--task", n(t), "--crossings"}), "as built\t1\nordered\t0\n");
-    const QString bench = run({"--db", kbDir(), "bench", "order", "--task", n(t), "--runs", "2"});
+    EXPECT_EQ(run({"--db", kbSource().text(), "network", "--task", n(t), "--crossings"}), "as built\t1\nordered\t0\n");
+    const QString bench = run({"--db", kbSource().text(), "bench", "order", "--task", n(t), "--runs", "2"});
     EXPECT_TRUE(bench.contains("crossings as built 1, ordered 0")) << bench.toStdString();
     EXPECT_TRUE(bench.contains("order median: ")) << bench.toStdString();
-    run({"--db", kbDir(), "network", "--task", n(t + 50), "--crossings"}, 1);
+    run({"--db", kbSource().text(), "network", "--task", n(t + 50), "--crossings"}, 1);
 }
 
 // A network large enough to be written without the indexes of TVER and TREB: its rows are

@@ -10,6 +10,7 @@
 #include "kb/Schema.h"
 #include "kb/Dialect.h"
 #include "kb/Sql.h"
+#include "maintenance/Location.h"
 #include "maintenance/Packing.h"
 
 #include <QDir>
@@ -326,4 +327,26 @@ TEST_F(Sources, AServerThatCannotBeUsedIsNamedInTheMessage)
     }
     dbengine::dropConnection("refused");
     kb::execSql(QString("DROP ROLE %1").arg(role));
+}
+
+// The window that points the alias at a directory, on an alias on a server: it shows no path
+// but names the server and the database, and a directory chosen there makes the alias a
+// standard one on that directory.
+TEST_F(Sources, TheLocationOfAnAliasOnAServer)
+{
+    if (!testing_kb::onPostgres())
+        GTEST_SKIP() << "about an alias on a server";
+    EXPECT_EQ(maintenance::aliasPath(), "");
+    const QString note = maintenance::aliasServerNote();
+    EXPECT_TRUE(note.contains("«" + kbSource().database + "»")) << note.toStdString();
+    EXPECT_TRUE(note.contains("«" + kbSource().server() + "»")) << note.toStdString();
+
+    const QString directory = dir_.filePath("here");
+    dbengine::createKnowledgeBase(directory);
+    maintenance::applyAliasPath(directory);
+    EXPECT_EQ(dbengine::AliasConfig::driver(dbengine::kAliasName), dbengine::kDriverParadox);
+    EXPECT_EQ(dbengine::AliasConfig::params(dbengine::kAliasName), QStringList{"PATH=" + directory});
+    EXPECT_EQ(maintenance::aliasServerNote(), "");
+    EXPECT_EQ(dbengine::Session::instance().directory(), directory);
+    EXPECT_FALSE(kb::isPostgres(kb::defaultDb()));
 }

@@ -651,7 +651,7 @@ TEST_F(Completeness, CommandLineVerify)
     condition(r1, cough, coughYes, 2);
     const int r2 = rule(t, s1, diag, cold, 90);
     condition(r2, cough, coughYes, 2);
-    const QString db = kbDir();
+    const QString db = kbSource().text();
     auto verify = [&](const QStringList &more) { return runCli(QStringList{"--db", db, "verify"} + more, configDir()); };
     auto text = [](const kb::Report &r) { return r.texts().join('\n') + '\n'; };
 
