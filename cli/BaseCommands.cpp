@@ -259,6 +259,9 @@ void runScript(const QString &path)
             throw kb::DbError(QStringLiteral("%1:%2: %3").arg(path).arg(step.line).arg(e.text()));
         }
     }
+    // Rows the script wrote with their own keys: on a server the next new record must still
+    // get a number of its own.
+    dbengine::advanceKeySequences(kb::defaultDb());
     tx.commit();
 }
 

@@ -128,36 +128,6 @@ void copyTable(QSqlDatabase from, QSqlDatabase to, const QString &table, const C
         progress(table, copied, total);
 }
 
-// On a server each key the database numbers itself is drawn from a sequence, which does not
-// know about keys written with their rows: move every one past the largest key now there.
-// (SQLite's own counter follows the largest key inserted by itself.)
-void advanceSequences(QSqlDatabase to)
-{
-    QSqlQuery q(to);
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT table_name, column_name FROM information_schema.columns "
-                               "WHERE table_schema = current_schema() "
-                               "AND (is_identity = 'YES' OR column_default LIKE 'nextval(%')")))
-        throw kb::DbError(kb::errorText(q.lastError()));
-    QList<QPair<QString, QString>> keys;
-    while (q.next())
-        keys.append({q.value(0).toString(), q.value(1).toString()});
-    q.finish();
-    for (const auto &[table, column] : keys) {
-        // The names come from the server's own catalogue; quoted, as it spells them.
-        const QString t = u'"' + QString(table).replace(u'"', QLatin1String("\"\"")) + u'"';
-        const QString c = u'"' + QString(column).replace(u'"', QLatin1String("\"\"")) + u'"';
-        QSqlQuery set(to);
-        set.prepare(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), "
-                                   "COALESCE((SELECT MAX(%1) FROM %2), 0) + 1, false)")
-                        .arg(c, t));
-        set.addBindValue(t);
-        set.addBindValue(column);
-        if (!set.exec())
-            throw kb::DbError(QStringLiteral("Копирование таблицы %1: %2").arg(table, kb::errorText(set.lastError())));
-    }
-}
-
 // The first knowledge-base table of the target that holds a row; empty when none does.
 QString firstFilledTable(QSqlDatabase to)
 {
@@ -184,6 +154,38 @@ QSqlDatabase openTarget(const Source &to)
 
 }  // namespace
 
+void advanceKeySequences(QSqlDatabase db)
+{
+    if (!kb::isPostgres(db))
+        return;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT table_name, column_name FROM information_schema.columns "
+                               "WHERE table_schema = current_schema() "
+                               "AND (is_identity = 'YES' OR column_default LIKE 'nextval(%')")))
+        throw kb::DbError(kb::errorText(q.lastError()));
+    QList<QPair<QString, QString>> keys;
+    while (q.next())
+        keys.append({q.value(0).toString(), q.value(1).toString()});
+    q.finish();
+    for (const auto &[table, column] : keys) {
+        // The names come from the server's own catalogue; quoted, as it spells them.
+        const QString t = u'"' + QString(table).replace(u'"', QLatin1String("\"\"")) + u'"';
+        const QString c = u'"' + QString(column).replace(u'"', QLatin1String("\"\"")) + u'"';
+        // Only ever forwards: a number once given is not given again, also where its row
+        // has been deleted since.
+        QSqlQuery set(db);
+        set.prepare(QStringLiteral("SELECT setval(k.seq, k.top) FROM (SELECT pg_get_serial_sequence(?, ?) AS seq, "
+                                   "(SELECT MAX(%1) FROM %2) AS top) AS k "
+                                   "WHERE k.top > COALESCE(pg_sequence_last_value(k.seq::regclass), 0)")
+                        .arg(c, t));
+        set.addBindValue(t);
+        set.addBindValue(column);
+        if (!set.exec())
+            throw kb::DbError(QStringLiteral("%1: %2").arg(table, kb::errorText(set.lastError())));
+    }
+}
+
 void copyKnowledgeBase(QSqlDatabase from, QSqlDatabase to, const QString &targetName,
                        const CopyProgress &progress)
 {
@@ -196,8 +198,7 @@ void copyKnowledgeBase(QSqlDatabase from, QSqlDatabase to, const QString &target
                               .arg(targetName, filled));
     for (const QString &table : kb::tableNames())
         copyTable(from, to, table, progress);
-    if (kb::isPostgres(to))
-        advanceSequences(to);
+    advanceKeySequences(to);
     tx.commit();
 }
 

@@ -28,4 +28,10 @@ void copyKnowledgeBase(const Source &from, const Source &to, const CopyProgress 
 void copyKnowledgeBase(QSqlDatabase from, QSqlDatabase to, const QString &targetName,
                        const CopyProgress &progress = {});
 
+// On a server each key the database numbers itself is drawn from a sequence, which does not
+// know about keys written with their rows (a copy, a script of INSERTs with their keys): moves
+// every such sequence of the database past the largest key now in its table, never back.
+// SQLite's own counter follows the largest key by itself; nothing to do there.
+void advanceKeySequences(QSqlDatabase db);
+
 }  // namespace dbengine

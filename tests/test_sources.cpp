@@ -350,3 +350,23 @@ TEST_F(Sources, TheLocationOfAnAliasOnAServer)
     EXPECT_EQ(dbengine::Session::instance().directory(), directory);
     EXPECT_FALSE(kb::isPostgres(kb::defaultDb()));
 }
+
+// A script that writes rows with their own keys: the next record still gets a new number,
+// and a number given once is not given again after its row was deleted.
+TEST_F(Sources, KeysWrittenByAScriptAreNotGivenAgain)
+{
+    const int first = testing_kb::topic("Первая");
+    kb::execSql(QString("DELETE FROM TTOPIC WHERE TOPIC_ID=%1").arg(first));
+    const QString script = dir_.filePath("keys.sql");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("INSERT INTO TTOPIC (TOPIC_ID, TOPIC_NAME, TOPIC_KEY) VALUES (40, 'Сороковая', 1);\n");
+    f.close();
+    dbengine::Session::instance().close();
+    const CliRun r = testing_kb::runCli({"import", script}, configDir());
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    dbengine::Session::instance().openAlias(dbengine::kAliasName);
+    EXPECT_EQ(testing_kb::topic("Следующая"), 41);
+    kb::execSql("DELETE FROM TTOPIC WHERE TOPIC_ID>=40");
+    EXPECT_EQ(testing_kb::topic("После удаления"), 42);
+}
