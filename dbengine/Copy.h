@@ -21,7 +21,8 @@ using CopyProgress = std::function<void(const QString &table, qint64 copied, qin
 // Columns are matched by name; a column only one side has (such as a key the server adds
 // for its own use) is left out. On a server each key sequence is then moved past the copied
 // keys, so that the next record gets a new number. Throws kb::DbError (naming the table)
-// when anything fails; the target is then left as it was.
+// when anything fails; no row is then written to the target (a knowledge base made for the
+// copy stays, empty).
 void copyKnowledgeBase(const Source &from, const Source &to, const CopyProgress &progress = {});
 
 // The same between two open connections; `to` must already hold the tables.
