@@ -370,3 +370,26 @@ TEST_F(Sources, KeysWrittenByAScriptAreNotGivenAgain)
     kb::execSql("DELETE FROM TTOPIC WHERE TOPIC_ID>=40");
     EXPECT_EQ(testing_kb::topic("После удаления"), 42);
 }
+
+// A copy that fails part way writes nothing: here a word in a number column, which SQLite
+// keeps and the server refuses, in the table after the topics and tasks.
+TEST_F(Sources, AFailedCopyLeavesTheTargetEmpty)
+{
+    if (!testing_kb::onPostgres())
+        GTEST_SKIP() << "SQLite keeps a word in a number column; the server refuses it";
+    const Source from = Source::ofDirectory(dir_.filePath("long"));
+    dbengine::createKnowledgeBase(from.directory);
+    {
+        Opened db(from, "long");
+        kb::execSql(db.db(), "INSERT INTO TTOPIC (TOPIC_NAME, TOPIC_KEY) VALUES ('Тема', 1)");
+        kb::execSql(db.db(), "INSERT INTO TTASK (TASK_NAME, TOPIC_ID) VALUES ('Задача', 1)");
+        kb::execSql(db.db(), "INSERT INTO TFACT (FACT_NAME, FACT_SHORT, TASK_ID, GOAL) VALUES ('Сущность', 'С', 1, 'да')");
+    }
+    const Source to = newSource("target");
+    const CliRun r = testing_kb::runCli({"copy", "--from", from.directory, "--to", to.text()}, configDir());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("Копирование таблицы TFact")) << r.err.toStdString();
+    Opened target(to, "target");
+    for (const QString &table : kb::tableNames())
+        EXPECT_EQ(kb::scalarInteger("SELECT COUNT(*) FROM " + table, target.db()), 0) << table.toStdString();
+}
