@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 
+#include "kb/BatchInsert.h"
 #include "kb/Dialect.h"
 #include "kb/Schema.h"
 #include "kb/Sql.h"
@@ -170,45 +171,45 @@ void Engine::writeRows(const Replay &r)
 {
     const int sitting = r.sitting.id;
     kb::Transaction tx(db_);
-    for (const char *table : {"TDIALOG", "TRFACT", "TNextver"}) {
-        QSqlQuery d = prepared(db_, QStringLiteral("DELETE FROM %1 WHERE SITTING_ID=:P0").arg(QLatin1String(table)));
-        d.bindValue(QStringLiteral(":P0"), sitting);
-        run(d);
-    }
+    for (const char *table : {"TDIALOG", "TRFACT", "TNextver"})
+        kb::execSql(db_, QStringLiteral("DELETE FROM %1 WHERE SITTING_ID=%2").arg(QLatin1String(table)).arg(sitting));
+    // The rows go in batches: on a server each statement is a round trip, and a sitting of
+    // a large task has hundreds of rows.
+    const QString sittingText = QString::number(sitting);
     {
-        QSqlQuery q = prepared(db_, QStringLiteral(
-            "INSERT INTO TDIALOG (SITTING_ID, RULE_ID, LRES, LOUT) VALUES (:P0, :P1, :P2, :P3)"));
+        kb::BatchInsert q(db_, QStringLiteral("INSERT INTO TDIALOG (SITTING_ID, RULE_ID, LRES, LOUT) VALUES "),
+                          sittingText + QStringLiteral(", :P0, :P1, :P2"), 3);
+        const QVariant leaf = QStringLiteral("T"), inner = QStringLiteral("F");
         for (const auto &[rule, fired] : r.run.dialog) {
-            q.bindValue(QStringLiteral(":P0"), sitting);
-            q.bindValue(QStringLiteral(":P1"), rule);
-            q.bindValue(QStringLiteral(":P2"), fired ? 1 : 0);
-            q.bindValue(QStringLiteral(":P3"), fired ? QStringLiteral("F") : QStringLiteral("T"));
-            run(q);
+            q.bind(q.row(), 0, rule);
+            q.bind(q.row(), 1, fired ? 1 : 0);
+            q.bind(q.row(), 2, fired ? inner : leaf);
+            q.endRow();
         }
+        q.flush();
     }
     {
-        QSqlQuery q = prepared(db_, QStringLiteral(
-            "INSERT INTO TRFACT (SITTING_ID, FACT_ID, VALUE_ID, VALUE_NUMBER, TRUST, COMMENT) "
-            "VALUES (:P0, :P1, :P2, :P3, :P4, :P5)"));
+        kb::BatchInsert q(db_, QStringLiteral("INSERT INTO TRFACT (SITTING_ID, FACT_ID, VALUE_ID, VALUE_NUMBER, TRUST, COMMENT) VALUES "),
+                          sittingText + QStringLiteral(", :P0, :P1, :P2, :P3, :P4"), 5);
         for (const ResultRow &row : r.run.facts) {
-            q.bindValue(QStringLiteral(":P0"), sitting);
-            q.bindValue(QStringLiteral(":P1"), row.factId);
-            q.bindValue(QStringLiteral(":P2"), row.valueId);
-            q.bindValue(QStringLiteral(":P3"), row.number);
-            q.bindValue(QStringLiteral(":P4"), row.trust);
-            q.bindValue(QStringLiteral(":P5"), row.comment);
-            run(q);
+            q.bind(q.row(), 0, row.factId);
+            q.bind(q.row(), 1, row.valueId);
+            q.bind(q.row(), 2, row.number);
+            q.bind(q.row(), 3, row.trust);
+            q.bind(q.row(), 4, row.comment);
+            q.endRow();
         }
+        q.flush();
     }
     {
-        QSqlQuery q = prepared(db_, QStringLiteral(
-            "INSERT INTO TNextver (SITTING_ID, NVER, OBJ_ID) VALUES (:P0, :P1, :P2)"));
+        kb::BatchInsert q(db_, QStringLiteral("INSERT INTO TNextver (SITTING_ID, NVER, OBJ_ID) VALUES "),
+                          sittingText + QStringLiteral(", :P0, :P1"), 2);
         for (size_t i = 0; i < r.run.asked.size(); ++i) {
-            q.bindValue(QStringLiteral(":P0"), sitting);
-            q.bindValue(QStringLiteral(":P1"), int(i) + 1);
-            q.bindValue(QStringLiteral(":P2"), r.run.asked[i]);
-            run(q);
+            q.bind(q.row(), 0, int(i) + 1);
+            q.bind(q.row(), 1, r.run.asked[i]);
+            q.endRow();
         }
+        q.flush();
     }
     tx.commit();
 }
