@@ -55,6 +55,7 @@ void TfEdTopic::FormShow()
                    QString::number(recordId()));
     load.open();
     ui::setFieldText(name_, load.asString(QStringLiteral("ONAME")).trimmed());
+    rememberName(name_->text());
     memo_->setPlainText(kb::StreamToText(load, QStringLiteral("OTEXT")));
     picture_->showStored(load.asBlob(QStringLiteral("OPICTURE")));
 }
@@ -78,7 +79,8 @@ bool TfEdTopic::save()
     q.setFloat(QStringLiteral("P2"), 1);
     q.setBlob(QStringLiteral("P3"), picture_->pictureForSave());
     try {
-        q.exec();
+        writeRecord(q, mode() == 0 ? ui::RecordName{QStringLiteral("новая тема")}
+                                   : ui::RecordName{QStringLiteral("Тема «%1»").arg(storedName())});
     } catch (const kb::DbError &) {
         ui::Prompts::instance().error(this, QStringLiteral("Запись не прошла"));
         return false;

@@ -83,6 +83,7 @@ void TfEdTask::FormShow()
             }
         topic_->setCurrentIndex(index);
         ui::setFieldText(name_, load.asString(QStringLiteral("INAME")));
+        rememberName(name_->text());
         memo_->setPlainText(kb::StreamToText(load, QStringLiteral("IDESC")));
         picture_->showStored(load.asBlob(QStringLiteral("IPICTURE")));
         threshold_->setText(load.asString(QStringLiteral("ITRUST")));
@@ -122,7 +123,13 @@ bool TfEdTask::save()
     q.setFloat(QStringLiteral("P1"), 1);
     q.setFloat(QStringLiteral("P2"), threshold);
     q.setMemo(QStringLiteral("P3"), memo_->toPlainText());
-    q.exec();  // a failure goes to the general error display; the form stays open
+    // A new task goes under a topic that must still exist. A failure goes to the general error
+    // display; the form stays open.
+    const QList<ui::RecordRef> topic{{QStringLiteral("TTOPIC"), QStringLiteral("TOPIC_ID"), qint64(topicId),
+                                      {QStringLiteral("Тема «%1»").arg(topic_->currentText())}}};
+    writeRecord(q, mode() == 0 ? ui::RecordName{QStringLiteral("новая задача")}
+                               : ui::RecordName{QStringLiteral("Задача «%1»").arg(storedName())},
+                topic);
     return true;
 }
 

@@ -61,6 +61,7 @@ void TfedValue::FormShow()
                        QString::number(recordId()));
         load.open();
         ui::setFieldText(value_, load.asString(QStringLiteral("OMEAN")));
+        rememberName(value_->text());
         memo_->setPlainText(kb::StreamToText(load, QStringLiteral("OTEXT")));
         picture_->showStored(load.asBlob(QStringLiteral("OPICTURE")));
     } else {
@@ -90,7 +91,14 @@ bool TfedValue::save()
     q.setMemo(QStringLiteral("P2"), memo_->toPlainText());
     q.setBlob(QStringLiteral("P3"), picture_->pictureForSave());
     try {
-        q.exec();
+        // A new value belongs to its entity, which must still exist.
+        if (mode() == 0)
+            writeRecord(q, {QStringLiteral("новое значение"), ui::RecordName::Neuter},
+                        {{QStringLiteral("TFACT"), QStringLiteral("FACT_ID"), factId_,
+                          {QStringLiteral("Сущность «%1»").arg(factName_)}}});
+        else
+            writeRecord(q, {QStringLiteral("Значение «%1» сущности «%2»").arg(storedName(), factName_),
+                            ui::RecordName::Neuter});
     } catch (const kb::DbError &) {
         ui::Prompts::instance().error(this, QStringLiteral("Запись не прошла"));
         throw;  // and the database's own text through the general error display
