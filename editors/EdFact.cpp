@@ -106,6 +106,10 @@ void TfEdFact::FormShow()
         kb::Query load(QStringLiteral("SELECT FACT_NAME INAME, FACT_SHORT ISHORT, FACT_PICTURE,  FACT_QUESTION IQUESTION, GOAL IGOAL, COMPLEX ICOMPLEX, NON_DET,  ALIAS IALIAS, MULTY IMULTY, FACT_TEXT ITEXT, NORMAL INORMAL, TYPE  FROM TFACT WHERE FACT_ID=") +
                        QString::number(recordId()));
         load.open();
+        if (load.eof()) {
+            recordNotFound({QStringLiteral("Сущность")});
+            return;
+        }
         const int complexity = int(load.asInteger(QStringLiteral("ICOMPLEX")));
         int index = complex_->findData(complexity);
         if (index < 0) {

@@ -60,6 +60,10 @@ void TfEdSubtask::FormShow()
         kb::Query load(QStringLiteral(" SELECT SUBTASK_ID OID, SUBTASK_NAME INAME,  COMMENTS ICOMMENTS, TASK_ID ITID, TURN ITURN  FROM TSUBTASK  WHERE SUBTASK_ID=") +
                        QString::number(recordId()));
         load.open();
+        if (load.eof()) {
+            recordNotFound({QStringLiteral("Подзадача")});
+            return;
+        }
         ui::setFieldText(name_, load.asString(QStringLiteral("INAME")));
         rememberName(name_->text());
         memo_->setPlainText(kb::StreamToText(load, QStringLiteral("ICOMMENTS")));

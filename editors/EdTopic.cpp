@@ -54,6 +54,10 @@ void TfEdTopic::FormShow()
     kb::Query load(QStringLiteral("SELECT TOPIC_NAME ONAME, TOPIC_TEXT OTEXT,  TOPIC_KEY OKEY, TOPIC_PICTURE OPICTURE  FROM TTOPIC WHERE TOPIC_ID=") +
                    QString::number(recordId()));
     load.open();
+    if (load.eof()) {
+        recordNotFound({QStringLiteral("Тема")});
+        return;
+    }
     ui::setFieldText(name_, load.asString(QStringLiteral("ONAME")).trimmed());
     rememberName(name_->text());
     memo_->setPlainText(kb::StreamToText(load, QStringLiteral("OTEXT")));

@@ -73,6 +73,12 @@ void TfEdTask::FormShow()
         kb::Query load(QStringLiteral("SELECT  TASK_NAME INAME, TRUSTLIMIT ITRUST,  A.DESCRIPTION IDESC, A.TOPIC_ID ITID,  TOPIC_NAME ITNAME, TASK_PICTURE  IPICTURE   FROM TTASK A, TTOPIC O  WHERE O.TOPIC_ID=A.TOPIC_ID AND TASK_ID=") +
                        QString::number(recordId()));
         load.open();
+        // The statement reads the task with its topic: a task whose topic is missing is still there.
+        if (load.eof() && kb::scalarInteger(QStringLiteral("SELECT COUNT(*) FROM TTASK WHERE TASK_ID=") +
+                                            QString::number(recordId())) == 0) {
+            recordNotFound({QStringLiteral("Задача")});
+            return;
+        }
         // The task's topic; when it is not among the items the last one stays chosen.
         const qint64 topicId = load.asInteger(QStringLiteral("ITID"));
         int index = topic_->count() - 1;

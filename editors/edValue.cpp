@@ -60,6 +60,10 @@ void TfedValue::FormShow()
         kb::Query load(QStringLiteral("SELECT VALUE_MEAN OMEAN,  VALUE_TEXT OTEXT, VALUE_PICTURE OPICTURE  FROM  TVALUE  WHERE VALUE_ID=") +
                        QString::number(recordId()));
         load.open();
+        if (load.eof()) {
+            recordNotFound({QStringLiteral("Значение"), ui::RecordName::Neuter});
+            return;
+        }
         ui::setFieldText(value_, load.asString(QStringLiteral("OMEAN")));
         rememberName(value_->text());
         memo_->setPlainText(kb::StreamToText(load, QStringLiteral("OTEXT")));

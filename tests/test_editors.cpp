@@ -1650,3 +1650,43 @@ TEST_F(AnotherUser, NoRecordIsAddedUnderOneDeletedMeanwhile)
     for (const Case &c : cases)
         check(prompts, c);
 }
+
+TEST_F(AnotherUser, ARecordDeletedBeforeItsFormOpensIsSaidToBeGone)
+{
+    ScriptedPrompts prompts;
+    struct Opening {
+        const char *deletion;
+        int id;
+        std::function<ui::EditForm *()> open;
+        const char *message;
+    };
+    const Opening cases[] = {
+        {"DELETE FROM TTOPIC WHERE TOPIC_ID=%1", spareTopic, [&] { return new TfEdTopic(nullptr, 1, spareTopic); },
+         "Тема не найдена: возможно, её удалил другой пользователь."},
+        {"DELETE FROM TTASK WHERE TASK_ID=%1", spareTask, [&] { return new TfEdTask(nullptr, 1, spareTask); },
+         "Задача не найдена: возможно, её удалил другой пользователь."},
+        {"DELETE FROM TSUBTASK WHERE SUBTASK_ID=%1", analyses, [&] { return new TfEdSubtask(nullptr, ctx, 1, analyses); },
+         "Подзадача не найдена: возможно, её удалил другой пользователь."},
+        {"DELETE FROM TFACT WHERE FACT_ID=%1", temperature, [&] { return new TfEdFact(nullptr, ctx, 1, temperature); },
+         "Сущность не найдена: возможно, её удалил другой пользователь."},
+        {"DELETE FROM TVALUE WHERE VALUE_ID=%1", flu,
+         [&] { return new TfedValue(nullptr, 1, flu, diagnosis, "Диагноз"); },
+         "Значение не найдено: возможно, его удалил другой пользователь."},
+    };
+    for (const Opening &c : cases) {
+        SCOPED_TRACE(c.message);
+        prompts.said.clear();
+        kb::execSql(other, QString(c.deletion).arg(c.id));
+        std::unique_ptr<ui::EditForm> form(c.open());
+        form->show();
+        EXPECT_EQ(prompts.texts(), QStringList{c.message});
+        EXPECT_FALSE(form->saveButton()->isEnabled()) << "nothing to save";
+    }
+    // A task whose topic is gone is still there, and opens as before.
+    kb::execSql(other, "DELETE FROM TTOPIC WHERE TOPIC_ID=" + QString::number(medicine));
+    prompts.said.clear();
+    TfEdTask form(nullptr, 1, taskId);
+    form.show();
+    EXPECT_TRUE(prompts.texts().isEmpty()) << prompts.texts().join('|').toStdString();
+    EXPECT_TRUE(form.saveButton()->isEnabled());
+}

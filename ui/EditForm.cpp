@@ -4,6 +4,7 @@
 #include "kb/Sql.h"
 #include "ui/FormSize.h"
 #include "ui/Guard.h"
+#include "ui/Prompts.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -53,6 +54,15 @@ QString deletedWhileEditedMessage(const RecordName &record)
     return QStringLiteral("%1 %2 другим пользователем, пока вы %3 изменяли: изменения не сохранены.")
         .arg(record.text, deletedWord(record.gender),
              record.gender == RecordName::Feminine ? QStringLiteral("её") : QStringLiteral("его"));
+}
+
+QString notFoundMessage(const RecordName &kind)
+{
+    QString found = QStringLiteral("найдена");
+    if (kind.gender != RecordName::Feminine)
+        found = kind.gender == RecordName::Neuter ? QStringLiteral("найдено") : QStringLiteral("найден");
+    return QStringLiteral("%1 не %2: возможно, %3 удалил другой пользователь.")
+        .arg(kind.text, found, kind.gender == RecordName::Feminine ? QStringLiteral("её") : QStringLiteral("его"));
 }
 
 QString referenceDeletedMessage(const RecordName &reference, const RecordName *added)
@@ -312,6 +322,12 @@ void EditForm::writeRecord(kb::Query &statement, const RecordName &record, const
     if (mode_ != 0 && statement.rowsAffected() == 0)
         throw RecordDeleted(deletedWhileEditedMessage(record));
     transaction.commit();
+}
+
+void EditForm::recordNotFound(const RecordName &kind)
+{
+    save_->setEnabled(false);
+    Prompts::instance().warning(this, notFoundMessage(kind));
 }
 
 void EditForm::saveClicked()

@@ -56,6 +56,8 @@ struct RecordRef {
     RecordName name;
 };
 
+// "Тема не найдена: возможно, её удалил другой пользователь." (the record's kind alone).
+QString notFoundMessage(const RecordName &kind);
 // "Сущность «Температура» удалена другим пользователем, пока вы её изменяли: изменения не
 // сохранены."
 QString deletedWhileEditedMessage(const RecordName &record);
@@ -126,6 +128,10 @@ protected:
     // mode 0 ("новая сущность").
     void writeRecord(kb::Query &statement, const RecordName &record, const QList<RecordRef> &references = {},
                      const std::function<void()> &before = {});
+
+    // FormShow() in mode 1 found no record to load: another user deleted it after the list was
+    // read. Says so (kind: "Тема", "Значение"...), and the form has nothing to save.
+    void recordNotFound(const RecordName &kind);
 
     // The record's name as FormShow() loaded it (mode 1), for the messages about it: the user
     // may have typed another one meanwhile.
