@@ -203,7 +203,7 @@ bool TfEdFact::save()
     // Moving the goal mark and writing the entity succeed or fail together, also when the
     // entity or its task was deleted by another user meanwhile.
     try {
-        writeRecord(q,
+        writeRecord(q, QStringLiteral("TFACT"),
                     mode() == 0 ? ui::RecordName{QStringLiteral("новая сущность")}
                                 : ui::RecordName{QStringLiteral("Сущность «%1»").arg(storedName())},
                     {{QStringLiteral("TTASK"), QStringLiteral("TASK_ID"), task_.taskId,

@@ -115,7 +115,7 @@ bool TfedMeta::save()
     }
     // The metarule refers to its task and its two subtasks: another user may have deleted any
     // of them since the lists were filled.
-    writeRecord(q,
+    writeRecord(q, QStringLiteral("TMETA"),
                 mode() == 0 ? ui::RecordName{QStringLiteral("новое метаправило"), ui::RecordName::Neuter}
                             : ui::RecordName{QStringLiteral("Метаправило № %1").arg(recordId()), ui::RecordName::Neuter},
                 {{QStringLiteral("TTASK"), QStringLiteral("TASK_ID"), task_.taskId,

@@ -97,7 +97,7 @@ bool TfEdSubtask::save()
     q.setFloat(QStringLiteral("P3"), task_.taskId);
     // The subtask belongs to the current task, which must still exist. A failure goes to the
     // general error display; the form stays open.
-    writeRecord(q,
+    writeRecord(q, QStringLiteral("TSUBTASK"),
                 mode() == 0 ? ui::RecordName{QStringLiteral("новая подзадача")}
                             : ui::RecordName{QStringLiteral("Подзадача «%1»").arg(storedName())},
                 {{QStringLiteral("TTASK"), QStringLiteral("TASK_ID"), task_.taskId,

@@ -83,8 +83,9 @@ bool TfEdTopic::save()
     q.setFloat(QStringLiteral("P2"), 1);
     q.setBlob(QStringLiteral("P3"), picture_->pictureForSave());
     try {
-        writeRecord(q, mode() == 0 ? ui::RecordName{QStringLiteral("новая тема")}
-                                   : ui::RecordName{QStringLiteral("Тема «%1»").arg(storedName())});
+        writeRecord(q, QStringLiteral("TTOPIC"),
+                    mode() == 0 ? ui::RecordName{QStringLiteral("новая тема")}
+                                : ui::RecordName{QStringLiteral("Тема «%1»").arg(storedName())});
     } catch (const kb::DbError &) {
         ui::Prompts::instance().error(this, QStringLiteral("Запись не прошла"));
         return false;

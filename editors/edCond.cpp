@@ -201,7 +201,7 @@ bool TfedCond::save()
         references.append({QStringLiteral("TVALUE"), QStringLiteral("VALUE_ID"), editors::chosenNumber(value_),
                            {QStringLiteral("Значение «%1» сущности «%2»").arg(value_->currentText(), fact_->currentText()),
                             ui::RecordName::Neuter}});
-    writeRecord(q,
+    writeRecord(q, QStringLiteral("TCONDITION"),
                 insert ? ui::RecordName{QStringLiteral("новое условие"), ui::RecordName::Neuter}
                        : ui::RecordName{(metarule_ ? QStringLiteral("Условие метаправила № %1")
                                                    : QStringLiteral("Условие правила № %1"))

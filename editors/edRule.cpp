@@ -324,7 +324,7 @@ bool TfedRule::save()
         references.append({QStringLiteral("TVALUE"), QStringLiteral("VALUE_ID"), valueId,
                            {QStringLiteral("Значение «%1» сущности «%2»").arg(value_->currentText(), fact_->currentText()),
                             ui::RecordName::Neuter}});
-    writeRecord(q,
+    writeRecord(q, QStringLiteral("TRULE"),
                 insert ? ui::RecordName{QStringLiteral("новое правило"), ui::RecordName::Neuter}
                        : ui::RecordName{QStringLiteral("Правило № %1").arg(recordId()), ui::RecordName::Neuter},
                 references);

@@ -133,8 +133,9 @@ bool TfEdTask::save()
     // display; the form stays open.
     const QList<ui::RecordRef> topic{{QStringLiteral("TTOPIC"), QStringLiteral("TOPIC_ID"), qint64(topicId),
                                       {QStringLiteral("Тема «%1»").arg(topic_->currentText())}}};
-    writeRecord(q, mode() == 0 ? ui::RecordName{QStringLiteral("новая задача")}
-                               : ui::RecordName{QStringLiteral("Задача «%1»").arg(storedName())},
+    writeRecord(q, QStringLiteral("TTASK"),
+                mode() == 0 ? ui::RecordName{QStringLiteral("новая задача")}
+                            : ui::RecordName{QStringLiteral("Задача «%1»").arg(storedName())},
                 topic);
     return true;
 }

@@ -97,12 +97,13 @@ bool TfedValue::save()
     try {
         // A new value belongs to its entity, which must still exist.
         if (mode() == 0)
-            writeRecord(q, {QStringLiteral("новое значение"), ui::RecordName::Neuter},
+            writeRecord(q, QStringLiteral("TVALUE"), {QStringLiteral("новое значение"), ui::RecordName::Neuter},
                         {{QStringLiteral("TFACT"), QStringLiteral("FACT_ID"), factId_,
                           {QStringLiteral("Сущность «%1»").arg(factName_)}}});
         else
-            writeRecord(q, {QStringLiteral("Значение «%1» сущности «%2»").arg(storedName(), factName_),
-                            ui::RecordName::Neuter});
+            writeRecord(q, QStringLiteral("TVALUE"),
+                        {QStringLiteral("Значение «%1» сущности «%2»").arg(storedName(), factName_),
+                         ui::RecordName::Neuter});
     } catch (const kb::DbError &) {
         ui::Prompts::instance().error(this, QStringLiteral("Запись не прошла"));
         throw;  // and the database's own text through the general error display

@@ -294,14 +294,15 @@ void EditForm::focusFirstField()
     }
 }
 
-void EditForm::writeRecord(kb::Query &statement, const RecordName &record, const QList<RecordRef> &references,
-                           const std::function<void()> &before)
+void EditForm::writeRecord(kb::Query &statement, const QString &table, const RecordName &record,
+                           const QList<RecordRef> &references, const std::function<void()> &before)
 {
     const QSqlDatabase db = kb::defaultDb();
     kb::Transaction transaction(db);
     if (!references.isEmpty()) {
-        // Taken in one order by every form, so that two saves never wait for each other.
-        QStringList tables;
+        // All the tables the save writes or relies on, at once and in one order in every form,
+        // so that two saves never each hold a table the other waits for.
+        QStringList tables{table.toUpper()};
         for (const RecordRef &r : references)
             if (!tables.contains(r.table, Qt::CaseInsensitive))
                 tables << r.table.toUpper();

@@ -116,18 +116,18 @@ protected:
     // Validates and writes; true when the record was written and the form may close.
     virtual bool save() = 0;
 
-    // Writes the form's record in one transaction, so that a record deleted by another user
-    // meanwhile is never written half or as an orphan:
-    //  - the records it refers to are taken first (another user cannot delete them until the
-    //    transaction ends) and must still exist;
+    // Writes the form's record (into `table`) in one transaction, so that a record deleted by
+    // another user meanwhile is never written half or as an orphan:
+    //  - the records it refers to are taken first, with the form's own table (another user
+    //    cannot delete them until the transaction ends), and must still exist;
     //  - `before` runs the statements that go with the record (they are taken back with it);
     //  - the statement runs: an INSERT in mode 0; in mode 1 the UPDATE of the form's record,
     //    which must find it.
     // A refusal rolls everything back and throws RecordDeleted naming the record: `record` is
     // the form's record as loaded in mode 1 ("Сущность «Температура»") and the new record in
     // mode 0 ("новая сущность").
-    void writeRecord(kb::Query &statement, const RecordName &record, const QList<RecordRef> &references = {},
-                     const std::function<void()> &before = {});
+    void writeRecord(kb::Query &statement, const QString &table, const RecordName &record,
+                     const QList<RecordRef> &references = {}, const std::function<void()> &before = {});
 
     // FormShow() in mode 1 found no record to load: another user deleted it after the list was
     // read. Says so (kind: "Тема", "Значение"...), and the form has nothing to save.
