@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -48,6 +49,8 @@ QString cfText(double cf)
 }
 
 struct Engine::Cache {
+    // The sittings this engine started or continued: its own, whatever became of them.
+    QSet<int> own;
     QString database;
     int task = 0;
     qint64 stamp = 0;
@@ -73,7 +76,31 @@ bool Engine::parseStepName(const QString &text, int *sitting, int *step)
     return true;
 }
 
-void Engine::cleanTable() { kb::execSql(db_, QStringLiteral("DELETE FROM TNextver")); }
+void Engine::cleanTable()
+{
+    // Several programs may consult one knowledge base at once, and each cleans at the start of
+    // its consultation. The steps of a sitting that another program runs and that waits for
+    // the answer to its last question stay: that consultation is under way. Everything else
+    // goes, as when the program is alone: finished sittings, and this engine's own sittings,
+    // finished or left half way. A sitting waits when the entity of its last step has no
+    // answer in `questions` yet.
+    QSqlQuery waiting = prepared(db_, QStringLiteral(
+        "SELECT N.SITTING_ID FROM TNextver N "
+        "WHERE N.NVER=(SELECT MAX(M.NVER) FROM TNextver M WHERE M.SITTING_ID=N.SITTING_ID) "
+        "AND NOT EXISTS (SELECT 1 FROM questions Q WHERE Q.SITTING_ID=N.SITTING_ID AND Q.FACT_ID=N.OBJ_ID)"));
+    run(waiting);
+    QStringList others;
+    while (waiting.next()) {
+        const int sitting = intOf(waiting.value(0));
+        if (!cache_->own.contains(sitting))
+            others << QString::number(sitting);
+    }
+    waiting.finish();
+    QString sql = QStringLiteral("DELETE FROM TNextver");
+    if (!others.isEmpty())
+        sql += QStringLiteral(" WHERE SITTING_ID NOT IN (") + others.join(QStringLiteral(", ")) + u')';
+    kb::execSql(db_, sql);
+}
 
 int Engine::initBase(int task, int goal)
 {
@@ -92,6 +119,7 @@ int Engine::initBase(int task, int goal)
         run(d);
     }
     tx.commit();
+    cache_->own.insert(sitting);
     // A new consultation reads the knowledge afresh: it may have been edited since.
     cache_->knowledge.reset();
     return sitting;
@@ -237,6 +265,7 @@ Engine::Step Engine::stepOf(const Replay &r)
 Engine::Step Engine::dial(int sitting)
 {
     const Replay r = replay(sitting);
+    cache_->own.insert(sitting);
     writeRows(r);
     return stepOf(r);
 }
