@@ -106,6 +106,10 @@ void TfEdFact::FormShow()
         kb::Query load(QStringLiteral("SELECT FACT_NAME INAME, FACT_SHORT ISHORT, FACT_PICTURE,  FACT_QUESTION IQUESTION, GOAL IGOAL, COMPLEX ICOMPLEX, NON_DET,  ALIAS IALIAS, MULTY IMULTY, FACT_TEXT ITEXT, NORMAL INORMAL, TYPE  FROM TFACT WHERE FACT_ID=") +
                        QString::number(recordId()));
         load.open();
+        if (load.eof()) {
+            recordNotFound({QStringLiteral("Сущность")});
+            return;
+        }
         const int complexity = int(load.asInteger(QStringLiteral("ICOMPLEX")));
         int index = complex_->findData(complexity);
         if (index < 0) {
@@ -118,6 +122,7 @@ void TfEdFact::FormShow()
         ui::setFieldText(short_, load.asString(QStringLiteral("ISHORT")));
         ui::setFieldText(alias_, load.asString(QStringLiteral("IALIAS")));
         ui::setFieldText(name_, load.asString(QStringLiteral("INAME")));
+        rememberName(name_->text());
         ui::setFieldText(question_, load.asString(QStringLiteral("IQUESTION")));
         text_->setPlainText(kb::StreamToText(load, QStringLiteral("ITEXT")));
         goal_->setChecked(load.asInteger(QStringLiteral("IGOAL")) != 0);
@@ -195,13 +200,18 @@ bool TfEdFact::save()
     q.setBlob(QStringLiteral("P11"), picture_->pictureForSave());
     q.setFloat(QStringLiteral("P12"), nonDet_->isChecked() ? 1 : 0);
 
-    // Moving the goal mark and writing the entity succeed or fail together.
+    // Moving the goal mark and writing the entity succeed or fail together, also when the
+    // entity or its task was deleted by another user meanwhile.
     try {
-        kb::Transaction transaction;
-        if (moveGoal)
-            kb::execSql(QStringLiteral("UPDATE TFACT SET GOAL=0 WHERE TASK_ID=") + task);
-        q.exec();
-        transaction.commit();
+        writeRecord(q, QStringLiteral("TFACT"),
+                    mode() == 0 ? ui::RecordName{QStringLiteral("новая сущность")}
+                                : ui::RecordName{QStringLiteral("Сущность «%1»").arg(storedName())},
+                    {{QStringLiteral("TTASK"), QStringLiteral("TASK_ID"), task_.taskId,
+                      {QStringLiteral("Задача «%1»").arg(task_.taskName)}}},
+                    [&] {
+                        if (moveGoal)
+                            kb::execSql(QStringLiteral("UPDATE TFACT SET GOAL=0 WHERE TASK_ID=") + task);
+                    });
     } catch (const kb::DbError &) {
         ui::Prompts::instance().error(this, QStringLiteral("Запись не прошла, попробуйте повторить"));
         return false;

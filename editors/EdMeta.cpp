@@ -113,7 +113,17 @@ bool TfedMeta::save()
         q.setFloat(QStringLiteral("P1"), target);
         q.setFloat(QStringLiteral("P2"), task_.taskId);
     }
-    q.exec();
+    // The metarule refers to its task and its two subtasks: another user may have deleted any
+    // of them since the lists were filled.
+    writeRecord(q, QStringLiteral("TMETA"),
+                mode() == 0 ? ui::RecordName{QStringLiteral("новое метаправило"), ui::RecordName::Neuter}
+                            : ui::RecordName{QStringLiteral("Метаправило № %1").arg(recordId()), ui::RecordName::Neuter},
+                {{QStringLiteral("TTASK"), QStringLiteral("TASK_ID"), task_.taskId,
+                  {QStringLiteral("Задача «%1»").arg(task_.taskName)}},
+                 {QStringLiteral("TSUBTASK"), QStringLiteral("SUBTASK_ID"), qint64(source),
+                  {QStringLiteral("Подзадача «%1»").arg(source_->currentText())}},
+                 {QStringLiteral("TSUBTASK"), QStringLiteral("SUBTASK_ID"), qint64(target),
+                  {QStringLiteral("Подзадача «%1»").arg(target_->currentText())}}});
     return true;
 }
 

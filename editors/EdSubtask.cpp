@@ -60,7 +60,12 @@ void TfEdSubtask::FormShow()
         kb::Query load(QStringLiteral(" SELECT SUBTASK_ID OID, SUBTASK_NAME INAME,  COMMENTS ICOMMENTS, TASK_ID ITID, TURN ITURN  FROM TSUBTASK  WHERE SUBTASK_ID=") +
                        QString::number(recordId()));
         load.open();
+        if (load.eof()) {
+            recordNotFound({QStringLiteral("Подзадача")});
+            return;
+        }
         ui::setFieldText(name_, load.asString(QStringLiteral("INAME")));
+        rememberName(name_->text());
         memo_->setPlainText(kb::StreamToText(load, QStringLiteral("ICOMMENTS")));
         turn_->setText(load.asString(QStringLiteral("ITURN")));
     } else {
@@ -90,7 +95,13 @@ bool TfEdSubtask::save()
     q.setMemo(QStringLiteral("P1"), memo_->toPlainText());
     q.setFloat(QStringLiteral("P2"), turn);
     q.setFloat(QStringLiteral("P3"), task_.taskId);
-    q.exec();  // a failure goes to the general error display; the form stays open
+    // The subtask belongs to the current task, which must still exist. A failure goes to the
+    // general error display; the form stays open.
+    writeRecord(q, QStringLiteral("TSUBTASK"),
+                mode() == 0 ? ui::RecordName{QStringLiteral("новая подзадача")}
+                            : ui::RecordName{QStringLiteral("Подзадача «%1»").arg(storedName())},
+                {{QStringLiteral("TTASK"), QStringLiteral("TASK_ID"), task_.taskId,
+                  {QStringLiteral("Задача «%1»").arg(task_.taskName)}}});
     return true;
 }
 

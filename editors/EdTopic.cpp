@@ -54,7 +54,12 @@ void TfEdTopic::FormShow()
     kb::Query load(QStringLiteral("SELECT TOPIC_NAME ONAME, TOPIC_TEXT OTEXT,  TOPIC_KEY OKEY, TOPIC_PICTURE OPICTURE  FROM TTOPIC WHERE TOPIC_ID=") +
                    QString::number(recordId()));
     load.open();
+    if (load.eof()) {
+        recordNotFound({QStringLiteral("Тема")});
+        return;
+    }
     ui::setFieldText(name_, load.asString(QStringLiteral("ONAME")).trimmed());
+    rememberName(name_->text());
     memo_->setPlainText(kb::StreamToText(load, QStringLiteral("OTEXT")));
     picture_->showStored(load.asBlob(QStringLiteral("OPICTURE")));
 }
@@ -78,7 +83,9 @@ bool TfEdTopic::save()
     q.setFloat(QStringLiteral("P2"), 1);
     q.setBlob(QStringLiteral("P3"), picture_->pictureForSave());
     try {
-        q.exec();
+        writeRecord(q, QStringLiteral("TTOPIC"),
+                    mode() == 0 ? ui::RecordName{QStringLiteral("новая тема")}
+                                : ui::RecordName{QStringLiteral("Тема «%1»").arg(storedName())});
     } catch (const kb::DbError &) {
         ui::Prompts::instance().error(this, QStringLiteral("Запись не прошла"));
         return false;

@@ -187,7 +187,27 @@ bool TfedCond::save()
     q.setString(p(5), metarule_ ? QStringLiteral("T") : QStringLiteral("F"));
     q.setFloat(p(6), double(editors::chosenNumber(relation_)));
     q.setString(p(7), symbolic ? QString() : action_->text());
-    q.exec();
+
+    // The condition refers to its rule (or metarule), its entity and its value: another user
+    // may have deleted any of them since the form was opened.
+    const ui::RecordName owner{(metarule_ ? QStringLiteral("Метаправило № %1") : QStringLiteral("Правило № %1")).arg(owner_),
+                               ui::RecordName::Neuter};
+    QList<ui::RecordRef> references{
+        metarule_ ? ui::RecordRef{QStringLiteral("TMETA"), QStringLiteral("META_ID"), owner_, owner}
+                  : ui::RecordRef{QStringLiteral("TRULE"), QStringLiteral("RULE_ID"), owner_, owner},
+        {QStringLiteral("TFACT"), QStringLiteral("FACT_ID"), editors::chosenNumber(fact_),
+         {QStringLiteral("Сущность «%1»").arg(fact_->currentText())}}};
+    if (symbolic)
+        references.append({QStringLiteral("TVALUE"), QStringLiteral("VALUE_ID"), editors::chosenNumber(value_),
+                           {QStringLiteral("Значение «%1» сущности «%2»").arg(value_->currentText(), fact_->currentText()),
+                            ui::RecordName::Neuter}});
+    writeRecord(q, QStringLiteral("TCONDITION"),
+                insert ? ui::RecordName{QStringLiteral("новое условие"), ui::RecordName::Neuter}
+                       : ui::RecordName{(metarule_ ? QStringLiteral("Условие метаправила № %1")
+                                                   : QStringLiteral("Условие правила № %1"))
+                                            .arg(owner_),
+                                        ui::RecordName::Neuter},
+                references);
     if (!insert)
         prompts.info(this, QStringLiteral("Изменено условие правила № ") + QString::number(owner_));
     return true;

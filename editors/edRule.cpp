@@ -311,12 +311,28 @@ bool TfedRule::save()
     q.setFloat(p(4), double(editors::chosenNumber(subtask_)));
     q.setString(p(5), source_->text());
     q.setString(p(6), action_->text());
-    q.exec();
+
+    // The rule refers to its task, subtask, entity and value: another user may have deleted
+    // any of them since the lists were filled.
+    QList<ui::RecordRef> references{
+        {QStringLiteral("TTASK"), QStringLiteral("TASK_ID"), task_.taskId, {QStringLiteral("Задача «%1»").arg(task_.taskName)}},
+        {QStringLiteral("TSUBTASK"), QStringLiteral("SUBTASK_ID"), editors::chosenNumber(subtask_),
+         {QStringLiteral("Подзадача «%1»").arg(subtask_->currentText())}},
+        {QStringLiteral("TFACT"), QStringLiteral("FACT_ID"), editors::chosenNumber(fact_),
+         {QStringLiteral("Сущность «%1»").arg(fact_->currentText())}}};
+    if (valueId > 0)
+        references.append({QStringLiteral("TVALUE"), QStringLiteral("VALUE_ID"), valueId,
+                           {QStringLiteral("Значение «%1» сущности «%2»").arg(value_->currentText(), fact_->currentText()),
+                            ui::RecordName::Neuter}});
+    writeRecord(q, QStringLiteral("TRULE"),
+                insert ? ui::RecordName{QStringLiteral("новое правило"), ui::RecordName::Neuter}
+                       : ui::RecordName{QStringLiteral("Правило № %1").arg(recordId()), ui::RecordName::Neuter},
+                references);
     if (insert) {
-        kb::Query max(QStringLiteral(" SELECT MAX(RULE_ID) ORID FROM TRULE "));
-        max.open();
+        // The key this connection's insert received: with others at work, the greatest key in
+        // the table may already be someone else's rule.
         prompts.info(this, QStringLiteral("Записано утверждение для нового правила под № ") +
-                               kb::numberText(max.value(QStringLiteral("ORID"))));
+                               QString::number(kb::scalarInteger(QStringLiteral("SELECT last_insert_rowid()"))));
     }
     return true;
 }

@@ -73,6 +73,12 @@ void TfEdTask::FormShow()
         kb::Query load(QStringLiteral("SELECT  TASK_NAME INAME, TRUSTLIMIT ITRUST,  A.DESCRIPTION IDESC, A.TOPIC_ID ITID,  TOPIC_NAME ITNAME, TASK_PICTURE  IPICTURE   FROM TTASK A, TTOPIC O  WHERE O.TOPIC_ID=A.TOPIC_ID AND TASK_ID=") +
                        QString::number(recordId()));
         load.open();
+        // The statement reads the task with its topic: a task whose topic is missing is still there.
+        if (load.eof() && kb::scalarInteger(QStringLiteral("SELECT COUNT(*) FROM TTASK WHERE TASK_ID=") +
+                                            QString::number(recordId())) == 0) {
+            recordNotFound({QStringLiteral("Задача")});
+            return;
+        }
         // The task's topic; when it is not among the items the last one stays chosen.
         const qint64 topicId = load.asInteger(QStringLiteral("ITID"));
         int index = topic_->count() - 1;
@@ -83,6 +89,7 @@ void TfEdTask::FormShow()
             }
         topic_->setCurrentIndex(index);
         ui::setFieldText(name_, load.asString(QStringLiteral("INAME")));
+        rememberName(name_->text());
         memo_->setPlainText(kb::StreamToText(load, QStringLiteral("IDESC")));
         picture_->showStored(load.asBlob(QStringLiteral("IPICTURE")));
         threshold_->setText(load.asString(QStringLiteral("ITRUST")));
@@ -122,7 +129,14 @@ bool TfEdTask::save()
     q.setFloat(QStringLiteral("P1"), 1);
     q.setFloat(QStringLiteral("P2"), threshold);
     q.setMemo(QStringLiteral("P3"), memo_->toPlainText());
-    q.exec();  // a failure goes to the general error display; the form stays open
+    // A new task goes under a topic that must still exist. A failure goes to the general error
+    // display; the form stays open.
+    const QList<ui::RecordRef> topic{{QStringLiteral("TTOPIC"), QStringLiteral("TOPIC_ID"), qint64(topicId),
+                                      {QStringLiteral("Тема «%1»").arg(topic_->currentText())}}};
+    writeRecord(q, QStringLiteral("TTASK"),
+                mode() == 0 ? ui::RecordName{QStringLiteral("новая задача")}
+                            : ui::RecordName{QStringLiteral("Задача «%1»").arg(storedName())},
+                topic);
     return true;
 }
 

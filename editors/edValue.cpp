@@ -60,7 +60,12 @@ void TfedValue::FormShow()
         kb::Query load(QStringLiteral("SELECT VALUE_MEAN OMEAN,  VALUE_TEXT OTEXT, VALUE_PICTURE OPICTURE  FROM  TVALUE  WHERE VALUE_ID=") +
                        QString::number(recordId()));
         load.open();
+        if (load.eof()) {
+            recordNotFound({QStringLiteral("Значение"), ui::RecordName::Neuter});
+            return;
+        }
         ui::setFieldText(value_, load.asString(QStringLiteral("OMEAN")));
+        rememberName(value_->text());
         memo_->setPlainText(kb::StreamToText(load, QStringLiteral("OTEXT")));
         picture_->showStored(load.asBlob(QStringLiteral("OPICTURE")));
     } else {
@@ -90,7 +95,15 @@ bool TfedValue::save()
     q.setMemo(QStringLiteral("P2"), memo_->toPlainText());
     q.setBlob(QStringLiteral("P3"), picture_->pictureForSave());
     try {
-        q.exec();
+        // A new value belongs to its entity, which must still exist.
+        if (mode() == 0)
+            writeRecord(q, QStringLiteral("TVALUE"), {QStringLiteral("новое значение"), ui::RecordName::Neuter},
+                        {{QStringLiteral("TFACT"), QStringLiteral("FACT_ID"), factId_,
+                          {QStringLiteral("Сущность «%1»").arg(factName_)}}});
+        else
+            writeRecord(q, QStringLiteral("TVALUE"),
+                        {QStringLiteral("Значение «%1» сущности «%2»").arg(storedName(), factName_),
+                         ui::RecordName::Neuter});
     } catch (const kb::DbError &) {
         ui::Prompts::instance().error(this, QStringLiteral("Запись не прошла"));
         throw;  // and the database's own text through the general error display

@@ -1,11 +1,13 @@
 #include "engine/Engine.h"
 
+#include "kb/BatchInsert.h"
 #include "kb/Dialect.h"
 #include "kb/Schema.h"
 #include "kb/Sql.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -47,6 +49,8 @@ QString cfText(double cf)
 }
 
 struct Engine::Cache {
+    // The sittings this engine started or continued: its own, whatever became of them.
+    QSet<int> own;
     QString database;
     int task = 0;
     qint64 stamp = 0;
@@ -72,7 +76,31 @@ bool Engine::parseStepName(const QString &text, int *sitting, int *step)
     return true;
 }
 
-void Engine::cleanTable() { kb::execSql(db_, QStringLiteral("DELETE FROM TNextver")); }
+void Engine::cleanTable()
+{
+    // Several programs may consult one knowledge base at once, and each cleans at the start of
+    // its consultation. The steps of a sitting that another program runs and that waits for
+    // the answer to its last question stay: that consultation is under way. Everything else
+    // goes, as when the program is alone: finished sittings, and this engine's own sittings,
+    // finished or left half way. A sitting waits when the entity of its last step has no
+    // answer in `questions` yet.
+    QSqlQuery waiting = prepared(db_, QStringLiteral(
+        "SELECT N.SITTING_ID FROM TNextver N "
+        "WHERE N.NVER=(SELECT MAX(M.NVER) FROM TNextver M WHERE M.SITTING_ID=N.SITTING_ID) "
+        "AND NOT EXISTS (SELECT 1 FROM questions Q WHERE Q.SITTING_ID=N.SITTING_ID AND Q.FACT_ID=N.OBJ_ID)"));
+    run(waiting);
+    QStringList others;
+    while (waiting.next()) {
+        const int sitting = intOf(waiting.value(0));
+        if (!cache_->own.contains(sitting))
+            others << QString::number(sitting);
+    }
+    waiting.finish();
+    QString sql = QStringLiteral("DELETE FROM TNextver");
+    if (!others.isEmpty())
+        sql += QStringLiteral(" WHERE SITTING_ID NOT IN (") + others.join(QStringLiteral(", ")) + u')';
+    kb::execSql(db_, sql);
+}
 
 int Engine::initBase(int task, int goal)
 {
@@ -91,6 +119,7 @@ int Engine::initBase(int task, int goal)
         run(d);
     }
     tx.commit();
+    cache_->own.insert(sitting);
     // A new consultation reads the knowledge afresh: it may have been edited since.
     cache_->knowledge.reset();
     return sitting;
@@ -170,45 +199,45 @@ void Engine::writeRows(const Replay &r)
 {
     const int sitting = r.sitting.id;
     kb::Transaction tx(db_);
-    for (const char *table : {"TDIALOG", "TRFACT", "TNextver"}) {
-        QSqlQuery d = prepared(db_, QStringLiteral("DELETE FROM %1 WHERE SITTING_ID=:P0").arg(QLatin1String(table)));
-        d.bindValue(QStringLiteral(":P0"), sitting);
-        run(d);
-    }
+    for (const char *table : {"TDIALOG", "TRFACT", "TNextver"})
+        kb::execSql(db_, QStringLiteral("DELETE FROM %1 WHERE SITTING_ID=%2").arg(QLatin1String(table)).arg(sitting));
+    // The rows go in batches: on a server each statement is a round trip, and a sitting of
+    // a large task has hundreds of rows.
+    const QString sittingText = QString::number(sitting);
     {
-        QSqlQuery q = prepared(db_, QStringLiteral(
-            "INSERT INTO TDIALOG (SITTING_ID, RULE_ID, LRES, LOUT) VALUES (:P0, :P1, :P2, :P3)"));
+        kb::BatchInsert q(db_, QStringLiteral("INSERT INTO TDIALOG (SITTING_ID, RULE_ID, LRES, LOUT) VALUES "),
+                          sittingText + QStringLiteral(", :P0, :P1, :P2"), 3);
+        const QVariant leaf = QStringLiteral("T"), inner = QStringLiteral("F");
         for (const auto &[rule, fired] : r.run.dialog) {
-            q.bindValue(QStringLiteral(":P0"), sitting);
-            q.bindValue(QStringLiteral(":P1"), rule);
-            q.bindValue(QStringLiteral(":P2"), fired ? 1 : 0);
-            q.bindValue(QStringLiteral(":P3"), fired ? QStringLiteral("F") : QStringLiteral("T"));
-            run(q);
+            q.bind(q.row(), 0, rule);
+            q.bind(q.row(), 1, fired ? 1 : 0);
+            q.bind(q.row(), 2, fired ? inner : leaf);
+            q.endRow();
         }
+        q.flush();
     }
     {
-        QSqlQuery q = prepared(db_, QStringLiteral(
-            "INSERT INTO TRFACT (SITTING_ID, FACT_ID, VALUE_ID, VALUE_NUMBER, TRUST, COMMENT) "
-            "VALUES (:P0, :P1, :P2, :P3, :P4, :P5)"));
+        kb::BatchInsert q(db_, QStringLiteral("INSERT INTO TRFACT (SITTING_ID, FACT_ID, VALUE_ID, VALUE_NUMBER, TRUST, COMMENT) VALUES "),
+                          sittingText + QStringLiteral(", :P0, :P1, :P2, :P3, :P4"), 5);
         for (const ResultRow &row : r.run.facts) {
-            q.bindValue(QStringLiteral(":P0"), sitting);
-            q.bindValue(QStringLiteral(":P1"), row.factId);
-            q.bindValue(QStringLiteral(":P2"), row.valueId);
-            q.bindValue(QStringLiteral(":P3"), row.number);
-            q.bindValue(QStringLiteral(":P4"), row.trust);
-            q.bindValue(QStringLiteral(":P5"), row.comment);
-            run(q);
+            q.bind(q.row(), 0, row.factId);
+            q.bind(q.row(), 1, row.valueId);
+            q.bind(q.row(), 2, row.number);
+            q.bind(q.row(), 3, row.trust);
+            q.bind(q.row(), 4, row.comment);
+            q.endRow();
         }
+        q.flush();
     }
     {
-        QSqlQuery q = prepared(db_, QStringLiteral(
-            "INSERT INTO TNextver (SITTING_ID, NVER, OBJ_ID) VALUES (:P0, :P1, :P2)"));
+        kb::BatchInsert q(db_, QStringLiteral("INSERT INTO TNextver (SITTING_ID, NVER, OBJ_ID) VALUES "),
+                          sittingText + QStringLiteral(", :P0, :P1"), 2);
         for (size_t i = 0; i < r.run.asked.size(); ++i) {
-            q.bindValue(QStringLiteral(":P0"), sitting);
-            q.bindValue(QStringLiteral(":P1"), int(i) + 1);
-            q.bindValue(QStringLiteral(":P2"), r.run.asked[i]);
-            run(q);
+            q.bind(q.row(), 0, int(i) + 1);
+            q.bind(q.row(), 1, r.run.asked[i]);
+            q.endRow();
         }
+        q.flush();
     }
     tx.commit();
 }
@@ -236,6 +265,7 @@ Engine::Step Engine::stepOf(const Replay &r)
 Engine::Step Engine::dial(int sitting)
 {
     const Replay r = replay(sitting);
+    cache_->own.insert(sitting);
     writeRows(r);
     return stepOf(r);
 }

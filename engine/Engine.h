@@ -42,7 +42,8 @@ public:
                             // the name of the last step (the step text is then empty)
     };
 
-    // Clears the work rows (TNextver) that earlier sittings left.
+    // Clears the work rows (TNextver) that earlier sittings left. The rows of a sitting that
+    // another engine (another program) runs and that waits for an answer stay: it is under way.
     void cleanTable();
     // Starts a sitting of a task with its goal; returns the new SITTING_ID.
     int initBase(int task, int goal);

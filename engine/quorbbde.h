@@ -33,7 +33,8 @@ extern "C" {
 #define QUORB_API
 #endif
 
-// Clears the work rows (TNextver) that earlier sittings left.
+// Clears the work rows (TNextver) that earlier sittings left. The rows of a sitting that
+// another program runs and that waits for an answer stay: it is under way.
 QUORB_API void Clean_table(void);
 // Starts a sitting of a task with its goal entity; returns the new SITTING_ID. mode: 1.
 QUORB_API int Init_base(int task, int goal, int mode);

@@ -130,9 +130,11 @@ void Query::open()
 void Query::exec()
 {
     close();
+    rowsAffected_ = -1;
     prepareAndBind();
     if (!query_.exec())
         throw DbError(errorText(query_.lastError()));
+    rowsAffected_ = query_.numRowsAffected();
     query_.finish();
 }
 

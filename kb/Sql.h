@@ -66,6 +66,9 @@ public:
     void open();
     // Runs a statement that returns no rows.
     void exec();
+    // The rows the last exec() inserted, changed or deleted (-1 when the driver cannot say).
+    // An UPDATE of a record that someone else deleted meanwhile changes none.
+    int rowsAffected() const { return rowsAffected_; }
     void close();
 
     bool isOpen() const { return open_; }
@@ -102,6 +105,7 @@ private:
     bool open_ = false;
     bool eof_ = true;
     bool hasRows_ = false;
+    int rowsAffected_ = -1;
 };
 
 // Reads one integer from a SELECT that returns one row and one column (0 when no row).

@@ -1,5 +1,6 @@
 #include "network/DataModule.h"
 
+#include "kb/BatchInsert.h"
 #include "kb/Dialect.h"
 #include "kb/Sql.h"
 
@@ -242,81 +243,6 @@ NetworkRows TDataModule1::computeNetwork(int taskId, int goalId, QSqlDatabase db
     return out;
 }
 
-namespace {
-
-// Writes rows with one insert of many rows at a time: a statement costs far more than a row,
-// and a network of a hundred thousand rules has half a million rows. Each statement of a
-// full batch is prepared once and run again and again; its parameters are bound by name,
-// the names made once. The last, shorter batch has a statement of its own.
-class BatchInsert {
-public:
-    // head: "insert into T (columns) values "; row: the values of one row, with the
-    // parameters of the row numbered from 0 (":P0, :P1, 5"); columns: that many parameters.
-    BatchInsert(QSqlDatabase db, const QString &head, const QString &row, int columns)
-        : db_(db), head_(head), row_(row), columns_(columns)
-    {
-        for (int i = 0; i < kRows * columns; ++i)
-            names_ << QStringLiteral(":P%1").arg(i);
-    }
-
-    // Binds the value of column c of row r of the batch being filled.
-    void bind(int r, int c, const QVariant &value) { pending_[r * columns_ + c] = value; }
-    // Ends the row being filled; runs the batch when it is full.
-    void endRow()
-    {
-        if (++rows_ == kRows)
-            flush();
-    }
-    void flush()
-    {
-        if (rows_ == 0)
-            return;
-        QSqlQuery &q = rows_ == kRows ? full_ : last_;
-        if (&q == &last_ || !fullPrepared_) {
-            prepare(q, rows_);
-            if (&q == &full_)
-                fullPrepared_ = true;
-        }
-        for (int i = 0; i < rows_ * columns_; ++i)
-            q.bindValue(names_[i], pending_[i]);
-        if (!q.exec())
-            throw kb::DbError(kb::errorText(q.lastError()));
-        rows_ = 0;
-    }
-    int row() const { return rows_; }
-
-    static constexpr int kRows = 64;
-
-private:
-    void prepare(QSqlQuery &q, int rows)
-    {
-        q = QSqlQuery(db_);
-        QString sql = head_;
-        for (int r = 0; r < rows; ++r) {
-            QString values = row_;
-            // The row's parameters renumbered for its place in the batch, the highest first so
-            // that ":P1" does not catch the start of ":P10".
-            for (int c = columns_ - 1; c >= 0; --c)
-                values.replace(QStringLiteral(":P%1").arg(c), QStringLiteral(":Q%1").arg(r * columns_ + c));
-            values.replace(QStringLiteral(":Q"), QStringLiteral(":P"));
-            sql += (r ? QStringLiteral(", (") : QStringLiteral("(")) + values + u')';
-        }
-        if (!kb::prepareSql(q, db_, sql))
-            throw kb::DbError(kb::errorText(q.lastError()));
-    }
-
-    QSqlDatabase db_;
-    QString head_, row_;
-    int columns_;
-    QStringList names_;
-    std::vector<QVariant> pending_ = std::vector<QVariant>(size_t(kRows * columns_));
-    int rows_ = 0;
-    QSqlQuery full_{db_}, last_{db_};
-    bool fullPrepared_ = false;
-};
-
-}  // namespace
-
 void TDataModule1::writeNetwork(int taskId, int goalId, const NetworkRows &rows, QSqlDatabase db,
                                 const Progress &progress)
 {
@@ -330,7 +256,7 @@ void TDataModule1::writeNetwork(int taskId, int goalId, const NetworkRows &rows,
     // The task and the goal are the same in every row: they are written into the statement.
     const QString task = num(taskId), goal = num(goalId);
     {
-        BatchInsert vertex(db, QStringLiteral("insert into tver (nver, obj_id, vert, hor, task_id, rule_id, termin, goal_id) values "),
+        kb::BatchInsert vertex(db, QStringLiteral("insert into tver (nver, obj_id, vert, hor, task_id, rule_id, termin, goal_id) values "),
                            QStringLiteral(":P0, :P1, :P2, :P3, ") + task + QStringLiteral(", :P4, :P5, ") + goal, 6);
         const QVariant leaf = QStringLiteral("T"), inner = QStringLiteral("F");
         for (const TverRow &v : rows.vertices) {
@@ -346,7 +272,7 @@ void TDataModule1::writeNetwork(int taskId, int goalId, const NetworkRows &rows,
         }
         vertex.flush();
     }
-    BatchInsert edge(db, QStringLiteral("insert into treb (verfrom, verto, task_id, resume, goal_id) values "),
+    kb::BatchInsert edge(db, QStringLiteral("insert into treb (verfrom, verto, task_id, resume, goal_id) values "),
                      QStringLiteral(":P0, :P1, ") + task + QStringLiteral(", :P2, ") + goal, 3);
     for (const TrebRow &e : rows.edges) {
         const int r = edge.row();

@@ -4,8 +4,11 @@
 #include "TestKb.h"
 
 #include "app/MainMenu.h"
+#include "dbengine/Aliases.h"
+#include "dbengine/Session.h"
 #include "dbengine/Settings.h"
 #include "editors/EdFact.h"
+#include "editors/EdMeta.h"
 #include "editors/EdSubtask.h"
 #include "editors/EdTopic.h"
 #include "editors/Fraction.h"
@@ -13,6 +16,8 @@
 #include "editors/Value.h"
 #include "editors/edValue.h"
 #include "editors/Task.h"
+#include "editors/edCond.h"
+#include "editors/edRule.h"
 #include "editors/edTask.h"
 #include "editors/Topic.h"
 #include "kb/Sql.h"
@@ -1399,4 +1404,289 @@ TEST_F(Values, FormsAsTheUserSeesThem)
         form.sortBy(0);
         shoot(&form, "entities");
     }
+}
+
+// --- Another user at work on the same knowledge base --------------------------------------
+
+// A task with a record of every kind, and a second connection to the same knowledge base: the
+// other user, who deletes records while this one edits them.
+class AnotherUser : public KbTest {
+protected:
+    void SetUp() override
+    {
+        KbTest::SetUp();
+        medicine = topic("Медицина");
+        spareTopic = topic("Пустая тема");
+        taskId = task(medicine, "Ангина");
+        ctx = {taskId, "Ангина"};
+        spareTask = task(medicine, "Черновик");
+        examination = subtask(taskId, "Осмотр", 1);
+        analyses = subtask(taskId, "Анализы", 2);
+        diagnosis = fact(taskId, "Диагноз", "d", "C", 1);
+        flu = value(diagnosis, "Грипп");
+        temperature = fact(taskId, "Температура", "t");
+        high = value(temperature, "Высокая");
+        ruleId = rule(taskId, examination, diagnosis, flu, 90);
+        condId = condition(ruleId, temperature, high, 2);
+        metaId = meta(taskId, examination, analyses);
+        other = dbengine::openAlias(dbengine::kAliasName, "second");
+    }
+    void TearDown() override
+    {
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase("second");
+        KbTest::TearDown();
+    }
+    // Every row of the knowledge tables, to see that a refused save wrote nothing.
+    static QStringList knowledge()
+    {
+        QStringList all;
+        for (const char *table : {"TTOPIC", "TTASK", "TSUBTASK", "TFACT", "TVALUE", "TRULE", "TCONDITION", "TMETA"})
+            all << QString(table) << rows(QString("SELECT * FROM %1 ORDER BY 1").arg(table));
+        return all;
+    }
+    static void pick(QComboBox *list, const QString &text)
+    {
+        const int i = list->findText(text);
+        ASSERT_GE(i, 0) << text.toStdString();
+        list->setCurrentIndex(i);
+        emit list->activated(i);
+    }
+    // One form saved after the other user ran `deletion`: the save is refused with `message`,
+    // writes nothing, and the form stays open with what was typed.
+    struct Case {
+        const char *what;
+        std::function<ui::EditForm *()> open;
+        // Types into the form; returns the box typed into (nullptr when only lists were used).
+        std::function<QLineEdit *(ui::EditForm *)> type;
+        QString deletion;
+        QString message;
+    };
+    void check(ScriptedPrompts &prompts, const Case &c)
+    {
+        SCOPED_TRACE(c.what);
+        prompts.said.clear();
+        std::unique_ptr<ui::EditForm> form(c.open());
+        form->show();
+        QLineEdit *typed = c.type(form.get());
+        const QString text = typed ? typed->text() : QString();
+        kb::execSql(other, c.deletion);
+        const QStringList before = knowledge();
+        form->saveButton()->click();
+        EXPECT_EQ(prompts.texts(ScriptedPrompts::Kind::Error), QStringList{c.message});
+        EXPECT_TRUE(form->isVisible());
+        if (typed) {
+            EXPECT_EQ(typed->text(), text) << "what was typed stays";
+        }
+        EXPECT_EQ(knowledge(), before) << "nothing of the save is written";
+    }
+
+    QSqlDatabase other;
+    editors::TaskContext ctx;
+    int medicine = 0, spareTopic = 0, taskId = 0, spareTask = 0, examination = 0, analyses = 0, diagnosis = 0,
+        flu = 0, temperature = 0, high = 0, ruleId = 0, condId = 0, metaId = 0;
+};
+
+TEST_F(AnotherUser, ChangesToARecordDeletedMeanwhileAreNotSaved)
+{
+    ScriptedPrompts prompts;
+    const QString n = QString::number(ruleId);
+    // In this order no case deletes a record that a later one refers to.
+    const Case cases[] = {
+        {"a condition",
+         [&] { return new TfedCond(nullptr, ctx, 1, ruleId, condId, false); },
+         [](ui::EditForm *) { return nullptr; },
+         "DELETE FROM TCONDITION WHERE COND_ID=" + QString::number(condId),
+         "Условие правила № " + n + " удалено другим пользователем, пока вы его изменяли: изменения не сохранены."},
+        {"a metarule",
+         [&] { return new TfedMeta(nullptr, ctx, 1, metaId, analyses, examination); },
+         [](ui::EditForm *) { return nullptr; },
+         "DELETE FROM TMETA WHERE META_ID=" + QString::number(metaId),
+         "Метаправило № " + QString::number(metaId) +
+             " удалено другим пользователем, пока вы его изменяли: изменения не сохранены."},
+        {"a rule",
+         [&] { return new TfedRule(nullptr, ctx, 1, ruleId); },
+         [](ui::EditForm *f) {
+             auto *box = static_cast<TfedRule *>(f)->trustBox();
+             box->setText("70");
+             return box;
+         },
+         "DELETE FROM TRULE WHERE RULE_ID=" + n,
+         "Правило № " + n + " удалено другим пользователем, пока вы его изменяли: изменения не сохранены."},
+        {"a value",
+         [&] { return new TfedValue(nullptr, 1, high, temperature, "Температура"); },
+         [](ui::EditForm *f) {
+             auto *box = static_cast<TfedValue *>(f)->valueBox();
+             box->setText("Жар");
+             return box;
+         },
+         "DELETE FROM TVALUE WHERE VALUE_ID=" + QString::number(high),
+         "Значение «Высокая» сущности «Температура» удалено другим пользователем, пока вы его изменяли: "
+         "изменения не сохранены."},
+        {"an entity that was to become the goal: the goal mark stays where it was",
+         [&] { return new TfEdFact(nullptr, ctx, 1, temperature); },
+         [&](ui::EditForm *f) {
+             auto *form = static_cast<TfEdFact *>(f);
+             form->goalBox()->setChecked(true);
+             prompts.answers = {true};  // "Заменить её?"
+             form->nameBox()->setText("Жар");
+             return form->nameBox();
+         },
+         "DELETE FROM TFACT WHERE FACT_ID=" + QString::number(temperature),
+         "Сущность «Температура» удалена другим пользователем, пока вы её изменяли: изменения не сохранены."},
+        {"a subtask",
+         [&] { return new TfEdSubtask(nullptr, ctx, 1, analyses); },
+         [](ui::EditForm *f) {
+             auto *box = static_cast<TfEdSubtask *>(f)->nameBox();
+             box->setText("Лечение");
+             return box;
+         },
+         "DELETE FROM TSUBTASK WHERE SUBTASK_ID=" + QString::number(analyses),
+         "Подзадача «Анализы» удалена другим пользователем, пока вы её изменяли: изменения не сохранены."},
+        {"a task",
+         [&] { return new TfEdTask(nullptr, 1, spareTask); },
+         [](ui::EditForm *f) {
+             auto *box = static_cast<TfEdTask *>(f)->nameBox();
+             box->setText("Чистовик");
+             return box;
+         },
+         "DELETE FROM TTASK WHERE TASK_ID=" + QString::number(spareTask),
+         "Задача «Черновик» удалена другим пользователем, пока вы её изменяли: изменения не сохранены."},
+        {"a topic",
+         [&] { return new TfEdTopic(nullptr, 1, spareTopic); },
+         [](ui::EditForm *f) {
+             auto *box = static_cast<TfEdTopic *>(f)->nameBox();
+             box->setText("Хирургия");
+             return box;
+         },
+         "DELETE FROM TTOPIC WHERE TOPIC_ID=" + QString::number(spareTopic),
+         "Тема «Пустая тема» удалена другим пользователем, пока вы её изменяли: изменения не сохранены."},
+    };
+    for (const Case &c : cases)
+        check(prompts, c);
+    EXPECT_EQ(rows("SELECT FACT_NAME FROM TFACT WHERE GOAL>0"), QStringList{"Диагноз"});
+}
+
+TEST_F(AnotherUser, NoRecordIsAddedUnderOneDeletedMeanwhile)
+{
+    ScriptedPrompts prompts;
+    const QString task = "DELETE FROM TTASK WHERE TASK_ID=" + QString::number(taskId);
+    const QString taskGone = "Задача «Ангина» удалена другим пользователем: ";
+    // The task goes in the fourth case; the forms after it were filled before as well.
+    const Case cases[] = {
+        {"a value of a deleted entity",
+         [&] { return new TfedValue(nullptr, 0, 0, temperature, "Температура"); },
+         [](ui::EditForm *f) {
+             auto *box = static_cast<TfedValue *>(f)->valueBox();
+             box->setText("Жар");
+             return box;
+         },
+         "DELETE FROM TFACT WHERE FACT_ID=" + QString::number(temperature),
+         "Сущность «Температура» удалена другим пользователем: новое значение не записано."},
+        {"a condition of a deleted rule",
+         [&] { return new TfedCond(nullptr, ctx, 0, ruleId, 0, false); },
+         [](ui::EditForm *f) {
+             pick(static_cast<TfedCond *>(f)->factList(), "Диагноз");
+             return nullptr;
+         },
+         "DELETE FROM TRULE WHERE RULE_ID=" + QString::number(ruleId),
+         "Правило № " + QString::number(ruleId) + " удалено другим пользователем: новое условие не записано."},
+        {"a condition of a deleted metarule",
+         [&] { return new TfedCond(nullptr, ctx, 0, metaId, 0, true); },
+         [](ui::EditForm *f) {
+             pick(static_cast<TfedCond *>(f)->factList(), "Диагноз");
+             return nullptr;
+         },
+         "DELETE FROM TMETA WHERE META_ID=" + QString::number(metaId),
+         "Метаправило № " + QString::number(metaId) + " удалено другим пользователем: новое условие не записано."},
+        {"a rule of a deleted task",
+         [&] { return new TfedRule(nullptr, ctx, 0, 0); },
+         [](ui::EditForm *f) {
+             auto *form = static_cast<TfedRule *>(f);
+             pick(form->factList(), "Диагноз");
+             form->sourceBox()->setText("Учебник");
+             return form->sourceBox();
+         },
+         task, taskGone + "новое правило не записано."},
+        {"an entity of a deleted task",
+         [&] { return new TfEdFact(nullptr, ctx, 0, 0); },
+         [](ui::EditForm *f) {
+             auto *form = static_cast<TfEdFact *>(f);
+             form->nameBox()->setText("Пульс");
+             form->shortBox()->setText("p");
+             return form->nameBox();
+         },
+         task, taskGone + "новая сущность не записана."},
+        {"a subtask of a deleted task",
+         [&] { return new TfEdSubtask(nullptr, ctx, 0, 0); },
+         [](ui::EditForm *f) {
+             auto *box = static_cast<TfEdSubtask *>(f)->nameBox();
+             box->setText("Лечение");
+             return box;
+         },
+         task, taskGone + "новая подзадача не записана."},
+        {"a metarule of a deleted task",
+         [&] { return new TfedMeta(nullptr, ctx, 0, 0, 0, 0); },
+         [](ui::EditForm *) { return nullptr; },
+         task, taskGone + "новое метаправило не записано."},
+        {"a metarule from a deleted subtask",
+         [&] { return new TfedMeta(nullptr, {spareTask, "Черновик"}, 0, 0, 0, 0); },
+         [](ui::EditForm *) { return nullptr; },
+         "DELETE FROM TSUBTASK WHERE TASK_ID=" + QString::number(spareTask),
+         "Подзадача «Вторичный» удалена другим пользователем: новое метаправило не записано."},
+        {"a task under a deleted topic",
+         [&] { return new TfEdTask(nullptr, 0, 0); },
+         [](ui::EditForm *f) {
+             auto *form = static_cast<TfEdTask *>(f);
+             pick(form->topicBox(), "Пустая тема");
+             form->nameBox()->setText("Новая");
+             return form->nameBox();
+         },
+         "DELETE FROM TTOPIC WHERE TOPIC_ID=" + QString::number(spareTopic),
+         "Тема «Пустая тема» удалена другим пользователем: новая задача не записана."},
+    };
+    subtask(spareTask, "Вторичный", 1);
+    for (const Case &c : cases)
+        check(prompts, c);
+}
+
+TEST_F(AnotherUser, ARecordDeletedBeforeItsFormOpensIsSaidToBeGone)
+{
+    ScriptedPrompts prompts;
+    struct Opening {
+        const char *deletion;
+        int id;
+        std::function<ui::EditForm *()> open;
+        const char *message;
+    };
+    const Opening cases[] = {
+        {"DELETE FROM TTOPIC WHERE TOPIC_ID=%1", spareTopic, [&] { return new TfEdTopic(nullptr, 1, spareTopic); },
+         "Тема не найдена: возможно, её удалил другой пользователь."},
+        {"DELETE FROM TTASK WHERE TASK_ID=%1", spareTask, [&] { return new TfEdTask(nullptr, 1, spareTask); },
+         "Задача не найдена: возможно, её удалил другой пользователь."},
+        {"DELETE FROM TSUBTASK WHERE SUBTASK_ID=%1", analyses, [&] { return new TfEdSubtask(nullptr, ctx, 1, analyses); },
+         "Подзадача не найдена: возможно, её удалил другой пользователь."},
+        {"DELETE FROM TFACT WHERE FACT_ID=%1", temperature, [&] { return new TfEdFact(nullptr, ctx, 1, temperature); },
+         "Сущность не найдена: возможно, её удалил другой пользователь."},
+        {"DELETE FROM TVALUE WHERE VALUE_ID=%1", flu,
+         [&] { return new TfedValue(nullptr, 1, flu, diagnosis, "Диагноз"); },
+         "Значение не найдено: возможно, его удалил другой пользователь."},
+    };
+    for (const Opening &c : cases) {
+        SCOPED_TRACE(c.message);
+        prompts.said.clear();
+        kb::execSql(other, QString(c.deletion).arg(c.id));
+        std::unique_ptr<ui::EditForm> form(c.open());
+        form->show();
+        EXPECT_EQ(prompts.texts(), QStringList{c.message});
+        EXPECT_FALSE(form->saveButton()->isEnabled()) << "nothing to save";
+    }
+    // A task whose topic is gone is still there, and opens as before.
+    kb::execSql(other, "DELETE FROM TTOPIC WHERE TOPIC_ID=" + QString::number(medicine));
+    prompts.said.clear();
+    TfEdTask form(nullptr, 1, taskId);
+    form.show();
+    EXPECT_TRUE(prompts.texts().isEmpty()) << prompts.texts().join('|').toStdString();
+    EXPECT_TRUE(form.saveButton()->isEnabled());
 }

@@ -1587,3 +1587,129 @@ TEST_F(EngineTest, AnEditByAnotherConnectionIsSeenByTheNextStep)
     second = QSqlDatabase();
     QSqlDatabase::removeDatabase("workbench");
 }
+
+namespace {
+
+// One consultation run step by step through an engine of its own connection, as a program
+// runs it: the clean-up and a new sitting at the start, then one answer per step.
+class Sitting {
+public:
+    Sitting(engine::Engine &eng, const Builder &b, const QStringList &answers) : eng_(eng), b_(b)
+    {
+        for (const QString &a : answers)
+            answers_[a.section('=', 0, 0)] = a.section('=', 1);
+    }
+    bool over() const { return started_ && !last_.nextFact; }
+    int id() const { return sitting_; }
+
+    // The next action: the start, or the answer to the pending question. False when there is
+    // no answer for the question.
+    bool act()
+    {
+        if (!started_) {
+            eng_.cleanTable();
+            sitting_ = eng_.initBase(b_.taskId(), b_.goalId());
+            started_ = true;
+        } else {
+            const QString shortName = b_.shortOf(last_.nextFact);
+            const QString answer = answers_.value(shortName);
+            if (answer.isEmpty() || over())
+                return false;
+            const int valueId = b_.valueId(shortName + ":" + answer);
+            double number = 0;
+            if (!valueId)
+                engine::parseDecimal(answer, &number);
+            kb::Query q("INSERT INTO questions (SITTING_ID, FACT_ID, value_ans, TRUST, nnum) "
+                        "VALUES (:P0, :P1, :P2, 100, :P3)",
+                        eng_.database());
+            q.setFloat("P0", sitting_);
+            q.setFloat("P1", last_.nextFact);
+            q.setFloat("P2", valueId ? valueId : -1);
+            q.setFloat("P3", number);
+            q.exec();
+        }
+        last_ = eng_.dial(sitting_);
+        return true;
+    }
+
+    // What the sitting looks like now: its rows, its answers and the engine's last word.
+    QStringList state() const
+    {
+        const Rows r = readRows(b_, sitting_);
+        QStringList answered;
+        for (const QString &f : rows("SELECT FACT_ID FROM questions WHERE SITTING_ID=" + QString::number(sitting_) +
+                                     " ORDER BY rowid"))
+            answered << b_.shortOf(f.toInt());
+        return QStringList{"facts: " + r.facts.join("; "), "dialog: " + r.dialog.join(" "),
+                           "steps: " + r.steps.join(" "), "answers: " + answered.join(" "),
+                           "next: " + b_.shortOf(last_.nextFact),
+                           "result: " + QString(last_.stepText.isEmpty() ? "none" : "named")};
+    }
+
+private:
+    engine::Engine &eng_;
+    const Builder &b_;
+    QMap<QString, QString> answers_;
+    int sitting_ = 0;
+    bool started_ = false;
+    engine::Engine::Step last_;
+};
+
+}  // namespace
+
+TEST_F(EngineTest, InterleavedConsultationsKeepToTheirOwnSittings)
+{
+    // Two programs on one knowledge base, each with its own connection, consult the same task
+    // with different answers. Step by step, in every order, each sitting looks exactly as it
+    // does when it runs alone, also when the other starts (and cleans) in the middle of it.
+    Builder b;
+    buildDiagnosis(b);
+    const QStringList flu{"Т=39", "Кашель=есть", "Боль=нет"};
+    const QStringList cold{"Т=36,6", "Кашель=нет", "Боль=есть"};
+    QSqlDatabase secondDb = dbengine::openAlias(dbengine::kAliasName, "second program");
+    {
+        engine::Engine mine(kb::defaultDb());
+        engine::Engine theirs(secondDb);
+
+        // The course of each alone: its state after every action.
+        auto alone = [&](engine::Engine &eng, const QStringList &answers) {
+            Sitting s(eng, b, answers);
+            QList<QStringList> states;
+            do
+                states << (s.act() ? s.state() : QStringList{"stuck"});
+            while (!s.over() && states.size() < 10);
+            return states;
+        };
+        const QList<QStringList> fluAlone = alone(mine, flu);
+        const QList<QStringList> coldAlone = alone(theirs, cold);
+        ASSERT_EQ(fluAlone.size(), 4) << "the start and three answers";
+        ASSERT_EQ(coldAlone.size(), 4);
+        ASSERT_NE(fluAlone.last(), coldAlone.last());
+
+        // Orders of the actions: f the flu consultation, c the cold one; each consultation's
+        // first action is its start, with the clean-up.
+        const char *orders[] = {"fcfcfcfc", "ffcfcfcc", "fffcccfc", "cffcffcc", "fccccfff", "ccfcfcff"};
+        for (const char *order : orders) {
+            SCOPED_TRACE(order);
+            Sitting fluRun(mine, b, flu);
+            Sitting coldRun(theirs, b, cold);
+            int fluDone = 0, coldDone = 0;
+            for (const char *o = order; *o; ++o) {
+                const bool ok = *o == 'f' ? fluRun.act() : coldRun.act();
+                ASSERT_TRUE(ok);
+                ++(*o == 'f' ? fluDone : coldDone);
+                // Both sittings, after every action of either.
+                if (fluDone) {
+                    EXPECT_EQ(fluRun.state(), fluAlone[fluDone - 1]) << "flu after " << fluDone;
+                }
+                if (coldDone) {
+                    EXPECT_EQ(coldRun.state(), coldAlone[coldDone - 1]) << "cold after " << coldDone;
+                }
+            }
+            EXPECT_TRUE(fluRun.over() && coldRun.over());
+            EXPECT_NE(fluRun.id(), coldRun.id());
+        }
+    }
+    secondDb = QSqlDatabase();
+    QSqlDatabase::removeDatabase("second program");
+}

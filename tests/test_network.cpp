@@ -429,3 +429,62 @@ TEST_F(Network, LargeNetworkKeepsItsRowsAndTheIndexes)
     EXPECT_TRUE(edges(t).isEmpty());
     EXPECT_EQ(rows(indexes), indexesBefore);
 }
+
+// Two people rebuild one task's network at once (two zelmora-cli processes, each with its own
+// connection through the alias): the rebuilds take their turns, and one network remains,
+// row for row the one a single rebuild writes. Another task's network is left alone.
+TEST_F(NetworkCli, TwoRebuildsAtOnceLeaveOneNetwork)
+{
+    const int t = task(topic("Тема"), "Задача");
+    const int other = task(topic("Другая"), "Другая задача");
+    fact(other, "Цель другой", "ЦД", "C", 1);
+    {
+        // A network large enough that the two rebuilds overlap: rules in three layers, each
+        // with conditions on entities of the layer below.
+        kb::Transaction tx;
+        const int s = subtask(t, "П", 1);
+        QList<int> layer{fact(t, "Цель", "Ц", "C", 1)};
+        for (int depth = 1; depth <= 3; ++depth) {
+            QList<int> below;
+            for (int i = 0; i < 12 * depth; ++i)
+                below << fact(t, QString("Сущность %1.%2").arg(depth).arg(i), QString("С%1.%2").arg(depth).arg(i));
+            for (int i = 0; i < 40 * depth; ++i) {
+                const int r = rule(t, s, layer[i % layer.size()], -1, 100);
+                for (int k = 0; k < 3; ++k)
+                    condition(r, below[(i * 7 + k * 5) % below.size()], -1, 2);
+            }
+            layer = below;
+        }
+        tx.commit();
+    }
+    TDataModule1::instance().FreshGraph(other);
+    const QStringList otherVertices = vertices(other);
+    TDataModule1::instance().FreshGraph(t);
+    const QStringList single = vertices(t), singleEdges = edges(t);
+    ASSERT_GT(single.size(), 200);
+    const QString printed = run({"network", "--task", n(t)});
+
+    auto start = [&] {
+        auto *p = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", configDir());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p->setProcessEnvironment(env);
+        p->start(QString(ZELMORA_BIN_DIR) + "/zelmora-cli", {"network", "--task", n(t)});
+        return std::unique_ptr<QProcess>(p);
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto first = start();
+        auto second = start();
+        for (QProcess *p : {first.get(), second.get()}) {
+            ASSERT_TRUE(p->waitForFinished(120000));
+            EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+            EXPECT_EQ(QString::fromUtf8(p->readAllStandardOutput()), printed) << "each saw a whole network";
+        }
+        EXPECT_EQ(vertices(t), single);
+        EXPECT_EQ(edges(t), singleEdges);
+        EXPECT_EQ(vertices(other), otherVertices);
+    }
+}

@@ -8,7 +8,10 @@
 // Tab leaves its memos for the next field.
 
 #include <QDialog>
+#include <QList>
+#include <QString>
 
+#include <functional>
 #include <stdexcept>
 
 class QHBoxLayout;
@@ -17,6 +20,10 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace kb {
+class Query;
+}
+
 namespace ui {
 
 // What the user typed cannot be saved; the text says why (shown by the general error display).
@@ -24,6 +31,39 @@ class InputError : public std::runtime_error {
 public:
     explicit InputError(const QString &text) : std::runtime_error(text.toStdString()) {}
 };
+
+// The record a form writes, or one it refers to, was deleted by another user meanwhile. Thrown
+// inside the save's transaction, it takes back everything of that save; the general error
+// display shows its text and the form stays open with what was typed.
+class RecordDeleted : public InputError {
+public:
+    explicit RecordDeleted(const QString &text) : InputError(text) {}
+};
+
+// How a message names a record: "Сущность «Температура»", "Правило № 12", "новое значение".
+// The gender agrees the words around it: удалена / удалено / удалён, её / его.
+struct RecordName {
+    enum Gender { Feminine, Neuter, Masculine };
+    QString text;
+    Gender gender = Feminine;
+};
+
+// A record the written record refers to (its task, its entity, its rule...).
+struct RecordRef {
+    QString table;
+    QString keyColumn;
+    qint64 id = 0;
+    RecordName name;
+};
+
+// "Тема не найдена: возможно, её удалил другой пользователь." (the record's kind alone).
+QString notFoundMessage(const RecordName &kind);
+// "Сущность «Температура» удалена другим пользователем, пока вы её изменяли: изменения не
+// сохранены."
+QString deletedWhileEditedMessage(const RecordName &record);
+// "Задача «Диагноз» удалена другим пользователем: новая сущность не записана." (a record being
+// added) or "...: изменения не сохранены." (a record being changed, added == nullptr).
+QString referenceDeletedMessage(const RecordName &reference, const RecordName *added);
 
 // A masked box for a whole number of up to `digits` digits, blank as the placeholder.
 QLineEdit *numberBox(int digits, QWidget *parent);
@@ -76,12 +116,35 @@ protected:
     // Validates and writes; true when the record was written and the form may close.
     virtual bool save() = 0;
 
+    // Writes the form's record (into `table`) in one transaction, so that a record deleted by
+    // another user meanwhile is never written half or as an orphan:
+    //  - the records it refers to are taken first, with the form's own table (another user
+    //    cannot delete them until the transaction ends), and must still exist;
+    //  - `before` runs the statements that go with the record (they are taken back with it);
+    //  - the statement runs: an INSERT in mode 0; in mode 1 the UPDATE of the form's record,
+    //    which must find it.
+    // A refusal rolls everything back and throws RecordDeleted naming the record: `record` is
+    // the form's record as loaded in mode 1 ("Сущность «Температура»") and the new record in
+    // mode 0 ("новая сущность").
+    void writeRecord(kb::Query &statement, const QString &table, const RecordName &record,
+                     const QList<RecordRef> &references = {}, const std::function<void()> &before = {});
+
+    // FormShow() in mode 1 found no record to load: another user deleted it after the list was
+    // read. Says so (kind: "Тема", "Значение"...), and the form has nothing to save.
+    void recordNotFound(const RecordName &kind);
+
+    // The record's name as FormShow() loaded it (mode 1), for the messages about it: the user
+    // may have typed another one meanwhile.
+    void rememberName(const QString &name) { storedName_ = name; }
+    QString storedName() const { return storedName_; }
+
     void showEvent(QShowEvent *event) override;
 
 private:
     void focusFirstField();
 
     QString sizeSection_;
+    QString storedName_;
     int mode_;
     qint64 id_;
     QPushButton *save_;

@@ -1,0 +1,53 @@
+#pragma once
+// Many rows of one table written with few statements.
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <vector>
+
+namespace kb {
+
+// Writes rows with one insert of many rows at a time: a statement costs far more than a row
+// (on a server, a round trip each), and a network of a hundred thousand rules has half a
+// million rows. Each statement of a full batch is prepared once and run again and again;
+// its parameters are bound by name, the names made once. The last, shorter batch has a
+// statement of its own. Rows are written in the order they were given.
+class BatchInsert {
+public:
+    // head: "insert into T (columns) values "; row: the values of one row, with the
+    // parameters of the row numbered from 0 (":P0, :P1, 5"); columns: that many parameters.
+    BatchInsert(QSqlDatabase db, const QString &head, const QString &row, int columns);
+
+    // Binds the value of column c of row r of the batch being filled.
+    void bind(int r, int c, const QVariant &value) { pending_[size_t(r * columns_ + c)] = value; }
+    // Ends the row being filled; runs the batch when it is full.
+    void endRow()
+    {
+        if (++rows_ == kRows)
+            flush();
+    }
+    // Writes the rows still pending. Throws DbError when the statement fails.
+    void flush();
+    // The row being filled.
+    int row() const { return rows_; }
+
+    static constexpr int kRows = 64;
+
+private:
+    void prepare(QSqlQuery &q, int rows);
+
+    QSqlDatabase db_;
+    QString head_, row_;
+    int columns_;
+    QStringList names_;
+    std::vector<QVariant> pending_;
+    int rows_ = 0;
+    QSqlQuery full_, last_;
+    bool fullPrepared_ = false;
+};
+
+}  // namespace kb
