@@ -2,6 +2,7 @@
 
 #include "dbengine/Session.h"
 #include "kb/Schema.h"
+#include "kb/BatchInsert.h"
 #include "kb/Dialect.h"
 #include "kb/Sql.h"
 
@@ -17,10 +18,6 @@ namespace {
 const QString kFromConnection = QStringLiteral("zelmora-copy-from");
 const QString kToConnection = QStringLiteral("zelmora-copy-to");
 
-// Parameters per INSERT statement: many rows travel in one statement (far fewer round trips
-// to a server), and SQLite accepts up to 999 parameters in one statement even where it was
-// built with its old limit.
-constexpr int kParametersPerStatement = 900;
 // Progress is told every so many rows.
 constexpr qint64 kProgressEvery = 5000;
 
@@ -63,22 +60,6 @@ QString describe(const Source &s)
     throw kb::DbError(QStringLiteral("Копирование таблицы %1: %2").arg(table, text));
 }
 
-QString insertText(const QSqlDatabase &to, const QString &table, const QStringList &columns, int rows)
-{
-    QString one = QStringLiteral("(");
-    for (int i = 0; i < columns.size(); ++i)
-        one += i ? QStringLiteral(",?") : QStringLiteral("?");
-    one += u')';
-    QStringList values;
-    for (int r = 0; r < rows; ++r)
-        values << one;
-    // Keys travel with their rows; on a server a key column the database numbers itself
-    // takes the given number only when told so.
-    const QString overriding = kb::isPostgres(to) ? QStringLiteral(" OVERRIDING SYSTEM VALUE") : QString();
-    return QStringLiteral("INSERT INTO %1 (%2)%3 VALUES %4")
-        .arg(table, columns.join(u','), overriding, values.join(u','));
-}
-
 void copyTable(QSqlDatabase from, QSqlDatabase to, const QString &table, const CopyProgress &progress)
 {
     const QStringList columns = sharedColumns(from, to, table);
@@ -93,37 +74,30 @@ void copyTable(QSqlDatabase from, QSqlDatabase to, const QString &table, const C
     if (!read.exec(QStringLiteral("SELECT %1 FROM %2").arg(columns.join(u','), table)))
         fail(table, kb::errorText(read.lastError()));
 
-    const int perStatement = std::max(1, kParametersPerStatement / int(columns.size()));
-    QSqlQuery batch(to);
-    if (!batch.prepare(insertText(to, table, columns, perStatement)))
-        fail(table, kb::errorText(batch.lastError()));
-    QList<QVariant> pending;
-    pending.reserve(perStatement * columns.size());
+    // Keys travel with their rows; on a server a key column the database numbers itself
+    // takes the given number only when told so.
+    const QString overriding = kb::isPostgres(to) ? QStringLiteral(" OVERRIDING SYSTEM VALUE") : QString();
+    QStringList parameters;
+    for (int i = 0; i < columns.size(); ++i)
+        parameters << QStringLiteral(":P%1").arg(i);
+    kb::BatchInsert insert(to, QStringLiteral("INSERT INTO %1 (%2)%3 VALUES ").arg(table, columns.join(u','), overriding),
+                           parameters.join(u','), int(columns.size()));
     qint64 copied = 0;
-    auto flush = [&](QSqlQuery &statement) {
-        for (int i = 0; i < pending.size(); ++i)
-            statement.bindValue(i, pending[i]);
-        if (!statement.exec())
-            fail(table, kb::errorText(statement.lastError()));
-        pending.clear();
-    };
-    while (read.next()) {
-        for (int i = 0; i < columns.size(); ++i)
-            pending << read.value(i);
-        ++copied;
-        if (pending.size() == perStatement * columns.size())
-            flush(batch);
-        if (progress && copied % kProgressEvery == 0)
-            progress(table, copied, total);
+    try {
+        while (read.next()) {
+            for (int i = 0; i < columns.size(); ++i)
+                insert.bind(insert.row(), i, read.value(i));
+            insert.endRow();
+            ++copied;
+            if (progress && copied % kProgressEvery == 0)
+                progress(table, copied, total);
+        }
+        insert.flush();
+    } catch (const kb::DbError &e) {
+        fail(table, e.text());
     }
     if (read.lastError().isValid())
         fail(table, kb::errorText(read.lastError()));
-    if (!pending.isEmpty()) {
-        QSqlQuery rest(to);
-        if (!rest.prepare(insertText(to, table, columns, int(pending.size() / columns.size()))))
-            fail(table, kb::errorText(rest.lastError()));
-        flush(rest);
-    }
     if (progress && copied % kProgressEvery != 0)
         progress(table, copied, total);
 }
