@@ -21,16 +21,9 @@ const QString kToConnection = QStringLiteral("zelmora-copy-to");
 // Progress is told every so many rows.
 constexpr qint64 kProgressEvery = 5000;
 
-// The name of a table as the connection's catalogue spells it: a server folds unquoted names
-// to lower case.
-QString catalogName(const QSqlDatabase &db, const QString &table)
-{
-    return kb::isPostgres(db) ? table.toLower() : table;
-}
-
 QStringList columnsOf(const QSqlDatabase &db, const QString &table)
 {
-    const QSqlRecord record = db.record(catalogName(db, table));
+    const QSqlRecord record = db.record(kb::catalogName(db, table));
     QStringList out;
     for (int i = 0; i < record.count(); ++i)
         out << record.fieldName(i);

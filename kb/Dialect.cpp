@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -60,11 +61,142 @@ QString separateNumbers(const QString &sql)
     return out;
 }
 
+// The statement's own words, in upper case, each with where it starts: what lies outside
+// quotes and parentheses, so that a subquery's ORDER BY is not taken for the statement's.
+struct TopWord {
+    QString word;
+    qsizetype at;
+};
+
+QList<TopWord> topLevelWords(const QString &sql)
+{
+    QList<TopWord> words;
+    QChar quote;
+    int depth = 0;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        } else if (depth == 0 && (c.isLetter() || c == u'_') && (i == 0 || !isWordChar(sql[i - 1]))) {
+            qsizetype j = i;
+            while (j < sql.size() && isWordChar(sql[j]))
+                ++j;
+            words.append({sql.mid(i, j - i).toUpper(), i});
+            i = j - 1;
+        }
+    }
+    return words;
+}
+
+// Splits a list at its commas outside quotes and parentheses; the parts trimmed.
+QStringList splitTopLevel(QStringView text)
+{
+    QStringList parts;
+    QChar quote;
+    int depth = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        } else if (c == u',' && depth == 0) {
+            parts << text.mid(start, i - start).trimmed().toString();
+            start = i + 1;
+        }
+    }
+    parts << text.mid(start).trimmed().toString();
+    return parts;
+}
+
+QString unqualified(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? name : name.mid(dot + 1);
+}
+
+// SQLite sorts the rows of a UNION by a term that names a column of the first SELECT as it
+// is written there ("ORDER BY R.RULE_ID", where the column is "R.RULE_ID OID"); PostgreSQL
+// knows only the result's own column names there. Such a term of the closing ORDER BY
+// becomes the number of the column it names, which both read alike.
+QString unionOrderByNumber(const QString &sql)
+{
+    const QList<TopWord> words = topLevelWords(sql);
+    bool compound = false;
+    qsizetype orderAt = -1, selectEnd = -1, fromAt = -1;
+    for (qsizetype w = 0; w < words.size(); ++w) {
+        const QString &word = words[w].word;
+        if (selectEnd < 0 && word == QLatin1String("SELECT")) {
+            selectEnd = words[w].at + word.size();
+            if (w + 1 < words.size() && (words[w + 1].word == QLatin1String("DISTINCT") ||
+                                         words[w + 1].word == QLatin1String("ALL")))
+                selectEnd = words[w + 1].at + words[w + 1].word.size();
+        } else if (selectEnd >= 0 && fromAt < 0 && word == QLatin1String("FROM")) {
+            fromAt = words[w].at;
+        } else if (word == QLatin1String("UNION") || word == QLatin1String("EXCEPT") ||
+                   word == QLatin1String("INTERSECT")) {
+            compound = true;
+        } else if (compound && word == QLatin1String("ORDER") && w + 1 < words.size() &&
+                   words[w + 1].word == QLatin1String("BY")) {
+            orderAt = words[w + 1].at + 2;
+        }
+    }
+    if (orderAt < 0 || selectEnd < 0 || fromAt < selectEnd)
+        return sql;
+    // The first SELECT's columns: each as written, and its name in the result.
+    struct Column {
+        QString expression, name;
+    };
+    QList<Column> columns;
+    static const QRegularExpression aliased(
+        QStringLiteral("^(.*?\\S)\\s+(?:AS\\s+)?([A-Za-z_][A-Za-z0-9_]*)$"), QRegularExpression::CaseInsensitiveOption);
+    for (const QString &item : splitTopLevel(QStringView(sql).mid(selectEnd, fromAt - selectEnd))) {
+        const auto m = aliased.match(item);
+        if (m.hasMatch())
+            columns.append({m.captured(1).trimmed(), m.captured(2)});
+        else
+            columns.append({item, unqualified(item)});
+    }
+    static const QRegularExpression direction(QStringLiteral("\\s+(ASC|DESC)$"), QRegularExpression::CaseInsensitiveOption);
+    QStringList terms;
+    for (const QString &term : splitTopLevel(QStringView(sql).mid(orderAt))) {
+        const auto d = direction.match(term);
+        const QString key = d.hasMatch() ? term.left(d.capturedStart()).trimmed() : term;
+        qsizetype found = -1;
+        for (qsizetype c = 0; c < columns.size() && found < 0; ++c)
+            if (columns[c].expression.compare(key, Qt::CaseInsensitive) == 0 ||
+                columns[c].name.compare(key, Qt::CaseInsensitive) == 0 ||
+                (key.contains(u'.') && unqualified(columns[c].expression).compare(unqualified(key), Qt::CaseInsensitive) == 0 &&
+                 !columns[c].expression.contains(u'.')))
+                found = c;
+        if (found < 0)
+            terms << term;
+        else
+            terms << QString::number(found + 1) + (d.hasMatch() ? u' ' + d.captured(1) : QString());
+    }
+    return sql.left(orderAt) + u' ' + terms.join(QStringLiteral(", "));
+}
+
 }  // namespace
 
 QString postgresText(const QString &sql)
 {
-    QString text = separateNumbers(sql);
+    QString text = unionOrderByNumber(separateNumbers(sql));
     text.replace(QLatin1String("last_insert_rowid()"), QLatin1String("lastval()"), Qt::CaseInsensitive);
     return text;
 }
@@ -83,6 +215,11 @@ QString adaptSql(const QSqlDatabase &db, const QString &sql)
     if (it == adapted.cend())
         it = adapted.insert(sql, postgresText(sql));
     return *it;
+}
+
+QString catalogName(const QSqlDatabase &db, const QString &table)
+{
+    return isPostgres(db) ? table.toLower() : table;
 }
 
 bool prepareSql(QSqlQuery &query, const QSqlDatabase &db, const QString &sql)

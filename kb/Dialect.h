@@ -18,13 +18,19 @@ bool isPostgres(const QSqlDatabase &db);
 // The statement text as the connection's engine reads it. On SQLite the text itself; on
 // PostgreSQL:
 //   - a number glued to the word after it ("=1AND") gets a blank, which PostgreSQL needs;
-//   - last_insert_rowid() becomes lastval().
+//   - last_insert_rowid() becomes lastval();
+//   - a term of the closing ORDER BY of a UNION that names a column of the first SELECT as
+//     it is written there becomes that column's number.
 // Quoted strings and identifiers are left as they are. Adapted texts are remembered, so a
 // statement run many times is adapted once.
 QString adaptSql(const QSqlDatabase &db, const QString &sql);
 
 // The PostgreSQL form of a statement text (what adaptSql gives on a PostgreSQL connection).
 QString postgresText(const QString &sql);
+
+// The name of a table as the connection's catalogue spells it (for QSqlDatabase::record and
+// the like): a server folds unquoted names to lower case.
+QString catalogName(const QSqlDatabase &db, const QString &table);
 
 // Prepares a statement on a query of the connection with the adapted text.
 bool prepareSql(QSqlQuery &query, const QSqlDatabase &db, const QString &sql);

@@ -40,6 +40,10 @@ struct IndexDefinition {
 };
 QList<IndexDefinition> indexesOf(const QString &table);
 
+// The secondary indexes the database holds (of our own definitions), named as they are
+// defined, in order of name: SQLite keeps a name as written, a server in lower case.
+QStringList presentIndexes(QSqlDatabase db);
+
 // True when the database holds every table of a knowledge base.
 bool hasSchema(QSqlDatabase db);
 

@@ -3,6 +3,7 @@
 #include "kb/Dialect.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -36,6 +37,13 @@ QString errorText(const QSqlError &error)
     if (numeric && (code & 0xff) == 8 && error.databaseText().contains(QLatin1String("readonly")))
         return readOnlyMessage();
     QString text = error.databaseText().trimmed();
+    // A server's message comes with its severity in front and, on lines of their own, where
+    // in the statement the fault lies and its code: the first line is what the user reads.
+    static const QRegularExpression severity(QStringLiteral("^(ERROR|FATAL|PANIC):\\s+"));
+    if (text.contains(severity)) {
+        text.remove(severity);
+        text = text.section(u'\n', 0, 0).trimmed();
+    }
     if (text.isEmpty() || text == QLatin1String("not an error"))
         text = error.driverText().trimmed();
     if (text.isEmpty())

@@ -110,6 +110,33 @@ qint64 insert(const QString &sql)
     }
 }
 
+void refuseRows(const QString &name, const QString &table, const QString &event, const QString &condition,
+                const QString &message)
+{
+    const QString text = QString(message).replace("'", "''");
+    if (!kb::isPostgres(kb::defaultDb())) {
+        kb::execSql(QString("CREATE TRIGGER %1 BEFORE %2 ON %3 WHEN %4 BEGIN SELECT RAISE(ABORT, '%5'); END")
+                        .arg(name, event, table, condition, text));
+        return;
+    }
+    kb::execSql(QString("CREATE FUNCTION %1_refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                        "IF %2 THEN RAISE EXCEPTION '%3'; END IF; "
+                        "IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$")
+                    .arg(name, condition, text));
+    kb::execSql(QString("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1_refuse()")
+                    .arg(name, event, table));
+}
+
+void allowRowsAgain(const QString &name, const QString &table)
+{
+    if (!kb::isPostgres(kb::defaultDb())) {
+        kb::execSql("DROP TRIGGER " + name);
+        return;
+    }
+    kb::execSql(QString("DROP TRIGGER %1 ON %2").arg(name, table));
+    kb::execSql(QString("DROP FUNCTION %1_refuse()").arg(name));
+}
+
 static QString quote(const QString &s)
 {
     QString t = s;

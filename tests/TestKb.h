@@ -30,6 +30,14 @@ int condition(int ruleId, int factId, int valueId, int relation, const QString &
               int metaId = -1);
 int meta(int taskId, int fromSubtask, int toSubtask);
 
+// Makes the knowledge base refuse statements, on either engine, to show what a failure
+// leaves behind: before each row of `event` ("INSERT" or "DELETE") on `table` for which
+// `condition` holds (SQL over NEW or OLD and other tables; "1=1" for every row), the
+// statement fails with `message`. allowRowsAgain undoes it.
+void refuseRows(const QString &name, const QString &table, const QString &event, const QString &condition,
+                const QString &message);
+void allowRowsAgain(const QString &name, const QString &table);
+
 // Rows of a SELECT as lines of tab-separated fields (for exact comparisons).
 QStringList rows(const QString &sql);
 

@@ -11,6 +11,7 @@
 #include "engine/Engine.h"
 #include "engine/Expression.h"
 #include "engine/quorbbde.h"
+#include "kb/Dialect.h"
 #include "kb/Sql.h"
 
 #include <QDir>
@@ -830,7 +831,8 @@ TEST_F(EngineTest, CleanTableAndNewSittings)
     // After the sittings were emptied and renumbered, rows left under a reused number do not
     // leak into the new sitting.
     kb::execSql("DELETE FROM TSitting");
-    kb::execSql("DELETE FROM sqlite_sequence WHERE name='TSitting'");
+    kb::execSql(kb::isPostgres(kb::defaultDb()) ? "ALTER TABLE TSitting ALTER COLUMN SITTING_ID RESTART WITH 1"
+                                                : "DELETE FROM sqlite_sequence WHERE name='TSitting'");
     insertAnswer(1, b.factId("Т"), -1, 100, 40);
     kb::execSql("INSERT INTO TDIALOG (SITTING_ID, RULE_ID, LRES, LOUT) VALUES (1, 1, 1, 'F')");
     const int reused = eng.initBase(b.taskId(), b.goalId());
@@ -1419,16 +1421,18 @@ TEST_F(EngineTest, AValueOutOfRangeOnTheWayRejectsTheRule)
 TEST_F(EngineTest, CertaintiesOutOfRangeAreClampedNotWrapped)
 {
     // TRUST as another tool may have stored it: the whole value is clamped to 0..100.
+    // A server's whole-number column cannot hold the numbers beyond 64 bits at all.
     struct Case {
         const char *stored;
         const char *cf;
+        bool beyond64Bits = false;
     } cases[] = {
         {"1000000000000", "100"},  // 10^12: its low 32 bits are negative
         {"-4294967196", "0"},      // its low 32 bits are 100
         {"4294967346", "100"},     // 2^32 + 50
-        {"1e300", "100"},
-        {"-1e300", "0"},
-        {"9e999", "100"},  // stored as infinity
+        {"1e300", "100", true},
+        {"-1e300", "0", true},
+        {"9e999", "100", true},  // stored as infinity
         {"75.6", "76"},
         {"-0.4", "0"},
     };
@@ -1441,6 +1445,8 @@ TEST_F(EngineTest, CertaintiesOutOfRangeAreClampedNotWrapped)
     engine::Engine eng(kb::defaultDb());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored);
+        if (c.beyond64Bits && testing_kb::onPostgres())
+            continue;
         // In a rule.
         kb::execSql(QString("UPDATE TRULE SET TRUST=%1 WHERE RULE_ID=%2").arg(c.stored).arg(b.ruleId("r1")));
         Consultation run = consult(eng, b, {"Л=l"});

@@ -44,7 +44,7 @@ TEST_F(Tables, EveryTableHasItsColumns)
     ASSERT_EQ(kb::tableNames().size(), 15);
     for (const QString &table : kb::tableNames()) {
         ASSERT_TRUE(expected.contains(table)) << table.toStdString();
-        const QSqlRecord record = kb::defaultDb().record(table);
+        const QSqlRecord record = kb::defaultDb().record(kb::catalogName(kb::defaultDb(), table));
         for (const QString &column : expected[table])
             EXPECT_GE(record.indexOf(column), 0) << table.toStdString() << "." << column.toStdString();
     }
@@ -81,7 +81,7 @@ TEST_F(Tables, KeysAreAssignedAndNotReused)
 
 TEST_F(Tables, IndexesOfTheLookUpsExist)
 {
-    const QStringList names = rows("SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE 'sqlite_%'");
+    const QStringList names = kb::presentIndexes(kb::defaultDb());
     for (const char *index : {"TTopic_Name", "Task_Name", "Fact_Name", "TValue_Fact_id", "TRule_Fact_id",
                               "TCondition_Fact_id1", "TNextver_Obj_id", "TRFact_Fact_id2"})
         EXPECT_TRUE(names.contains(index)) << index;
@@ -137,6 +137,7 @@ TEST_F(Tables, NamedReadsFollowTheStatementsColumns)
 // The sized text columns have the lengths the edit forms stop typing at.
 TEST_F(Tables, SizedColumnsHaveTheLengthsTheFormsUse)
 {
+    ZELMORA_SQLITE_ONLY("a server keeps every text unbounded, so that a copied longer text survives");
     const struct {
         const char *table, *column;
         int length;
@@ -165,7 +166,7 @@ TEST_F(Tables, ErrorsCarryTheEngineText)
         kb::execSql("SELECT * FROM NO_SUCH_TABLE");
         FAIL() << "no error";
     } catch (const kb::DbError &e) {
-        EXPECT_TRUE(e.text().contains("NO_SUCH_TABLE")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("NO_SUCH_TABLE", Qt::CaseInsensitive)) << e.text().toStdString();
     }
     kb::Query q("SELEC 1");
     EXPECT_THROW(q.open(), kb::DbError);
@@ -186,10 +187,16 @@ TEST_F(Tables, OneErrorTextForTheProgramAndTheEngine)
     } catch (const kb::DbError &e) {
         engineText = e.text();
     }
-    EXPECT_EQ(helper, "no such table: TSitting");
+    if (kb::isPostgres(kb::defaultDb()))
+        EXPECT_TRUE(helper.contains("\"tsitting\" does not exist")) << helper.toStdString();
+    else
+        EXPECT_EQ(helper, "no such table: TSitting");
     EXPECT_EQ(engineText, helper);
 
-    // Where the database has nothing to say, the driver's words are given.
+    // Where the database has nothing to say, the driver's words are given: SQLite's driver
+    // refuses a text of two statements, which a server runs.
+    if (kb::isPostgres(kb::defaultDb()))
+        return;
     struct Case {
         const char *sql;
         const char *text;
@@ -339,8 +346,15 @@ TEST(PostgresText, NumbersGluedToWordsAreSeparatedAndNothingElseChanges)
         // Quoted texts are data.
         {"SELECT '1AND' || \"col 2x\" FROM T", "SELECT '1AND' || \"col 2x\" FROM T"},
         {"SELECT last_insert_rowid()", "SELECT lastval()"},
+        // The closing order of a UNION names the first SELECT's columns by their place; a
+        // subquery's order and an order without a UNION stay as they are.
+        {"SELECT R.A OA, F.B, C AS X FROM R, F UNION SELECT R.A, F.B, 1 FROM R, F ORDER BY F.B DESC, R.A, X, c",
+         "SELECT R.A OA, F.B, C AS X FROM R, F UNION SELECT R.A, F.B, 1 FROM R, F ORDER BY 2 DESC, 1, 3, 3"},
+        {"SELECT F.B FROM F WHERE F.B IN (SELECT X.B FROM X UNION SELECT Y.B FROM Y ORDER BY Y.B) ORDER BY F.B",
+         "SELECT F.B FROM F WHERE F.B IN (SELECT X.B FROM X UNION SELECT Y.B FROM Y ORDER BY Y.B) ORDER BY F.B"},
+        {"SELECT 'a UNION b' FROM F ORDER BY F.B", "SELECT 'a UNION b' FROM F ORDER BY F.B"},
         {"", ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(kb::postgresText(QString::fromUtf8(c.sqlite)), QString::fromUtf8(c.postgres)) << c.sqlite;
+        EXPECT_EQ(kb::postgresText(QString::fromUtf8(c.sqlite)).toStdString(), c.postgres);
 }

@@ -301,9 +301,8 @@ TEST_F(MetaList, DeletingAMetaruleTakesItsConditionsFirstInOneTransaction)
 {
     ScriptedPrompts prompts;
     // The database refuses to delete a metarule whose conditions are still there.
-    kb::execSql("CREATE TRIGGER conditions_first BEFORE DELETE ON TMETA "
-                "WHEN EXISTS (SELECT 1 FROM TCONDITION WHERE META_ID=OLD.META_ID) "
-                "BEGIN SELECT RAISE(ABORT, 'conditions left'); END");
+    refuseRows("conditions_first", "TMETA", "DELETE", "EXISTS (SELECT 1 FROM TCONDITION WHERE META_ID=OLD.META_ID)",
+               "conditions left");
     {
         auto form = openList();
         prompts.answers = {true};
@@ -312,8 +311,8 @@ TEST_F(MetaList, DeletingAMetaruleTakesItsConditionsFirstInOneTransaction)
         EXPECT_EQ(metarules().size(), 1);
     }
     // A metarule the database will not delete keeps its conditions.
-    kb::execSql("DROP TRIGGER conditions_first");
-    kb::execSql("CREATE TRIGGER never BEFORE DELETE ON TMETA BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    allowRowsAgain("conditions_first", "TMETA");
+    refuseRows("never", "TMETA", "DELETE", "1=1", "kept");
     auto form = openList();
     const QStringList before = rows("SELECT COND_ID FROM TCONDITION ORDER BY COND_ID");
     prompts.said.clear();

@@ -4,6 +4,7 @@
 #include "TestKb.h"
 
 #include "dbengine/Session.h"
+#include "kb/Schema.h"
 #include "kb/Sql.h"
 #include "network/DataModule.h"
 
@@ -213,8 +214,7 @@ TEST_F(Network, FailedRebuildLeavesThePreviousNetwork)
     const int b = fact(t, "Б", "Б");
     const int r2 = rule(t, s, g, -1, 100);
     condition(r2, b, -1, 2);
-    kb::execSql("CREATE TEMP TRIGGER refuse_edge BEFORE INSERT ON TREB WHEN NEW.VERTO=3 "
-                "BEGIN SELECT RAISE(ABORT, 'отказ базы данных'); END");
+    refuseRows("refuse_edge", "TREB", "INSERT", "NEW.VERTO=3", "отказ базы данных");
     try {
         TDataModule1::instance().FreshGraph(t);
         FAIL() << "the failure did not reach the caller";
@@ -225,7 +225,7 @@ TEST_F(Network, FailedRebuildLeavesThePreviousNetwork)
     EXPECT_EQ(edges(t), oldEdges);
 
     // The connection is usable afterwards and the next rebuild goes through.
-    kb::execSql("DROP TRIGGER refuse_edge");
+    allowRowsAgain("refuse_edge", "TREB");
     TDataModule1::instance().FreshGraph(t);
     EXPECT_EQ(vertices(t).size(), 5);
 }
@@ -406,28 +406,32 @@ TEST_F(Network, LargeNetworkKeepsItsRowsAndTheIndexes)
         expectedEdges << reb(2 + i, kRules + 2 + i, 0) << reb(2 + i, kRules + 3 + i, 0);
     expectedEdges << reb(kRules + 1, kRules + 2, 0) << reb(kRules + 1, 2 * kRules + 1, 0);
 
-    const QString indexes = "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name IN ('TVer', 'TReb') "
-                            "ORDER BY name";
-    const QStringList indexesBefore = rows(indexes);
+    const auto indexes = [] {
+        QStringList out;
+        for (const QString &name : kb::presentIndexes(kb::defaultDb()))
+            if (name.startsWith("TVer_") || name.startsWith("TReb_"))
+                out << name;
+        return out;
+    };
+    const QStringList indexesBefore = indexes();
     ASSERT_EQ(indexesBefore, QStringList({"TReb_Task_id", "TReb_VerFrom", "TReb_VerTo", "TVer_Task_id"}));
     TDataModule1::instance().FreshGraph(t);
     EXPECT_TRUE(vertices(t) == expectedVertices);
     EXPECT_TRUE(edges(t) == expectedEdges);
     EXPECT_EQ(vertices(other) + edges(other), otherRows);
-    EXPECT_EQ(rows(indexes), indexesBefore);
+    EXPECT_EQ(indexes(), indexesBefore);
 
     // The writing stops with an error after a hundred edges: the rows from before the attempt
     // (made to differ from what a rebuild writes) and the indexes are all there still.
     kb::execSql("UPDATE TVER SET HOR=HOR+1000 WHERE TASK_ID=" + n(t));
     kb::execSql("DELETE FROM TREB WHERE TASK_ID=" + n(t));
     const QStringList verticesBefore = vertices(t);
-    kb::execSql("CREATE TEMP TRIGGER Stop BEFORE INSERT ON TREB WHEN (SELECT COUNT(*) FROM TREB WHERE TASK_ID=" +
-                n(t) + ") >= 100 BEGIN SELECT RAISE(ABORT, 'стоп'); END");
+    refuseRows("Stop", "TREB", "INSERT", "(SELECT COUNT(*) FROM TREB WHERE TASK_ID=" + n(t) + ") >= 100", "стоп");
     EXPECT_THROW(TDataModule1::instance().FreshGraph(t), kb::DbError);
-    kb::execSql("DROP TRIGGER Stop");
+    allowRowsAgain("Stop", "TREB");
     EXPECT_TRUE(vertices(t) == verticesBefore);
     EXPECT_TRUE(edges(t).isEmpty());
-    EXPECT_EQ(rows(indexes), indexesBefore);
+    EXPECT_EQ(indexes(), indexesBefore);
 }
 
 // Two people rebuild one task's network at once (two zelmora-cli processes, each with its own

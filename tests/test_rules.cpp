@@ -4,6 +4,8 @@
 
 #include "TestKb.h"
 
+#include "dbengine/Copy.h"
+
 #include "app/Commands.h"
 #include "app/MainMenu.h"
 
@@ -322,6 +324,9 @@ TEST_F(RulesKb, NewRuleIsWrittenAndItsNumberSaid)
     // A rule of another task with a high number: the number said is the table's largest.
     kb::execSql("INSERT INTO TRULE (RULE_ID, FACT_ID, VALUE_ID, TASK_ID, TRUST, SUBTASK_ID, RULE_SOURCE, ACTION) "
                 "VALUES (40, 1, -1, 999, 1, 1, '', '')");
+    // A server's key generator is moved past keys written by hand, as an import does.
+    if (testing_kb::onPostgres())
+        dbengine::advanceKeySequences(kb::defaultDb());
     TfedRule form(nullptr, ctx, 0, 0);
     form.show();
     EXPECT_EQ(form.windowTitle(), "Ввод утверждения нового правила");
@@ -551,10 +556,10 @@ TEST_F(RulesKb, DeletingARuleTakesItsConditionsInOneTransaction)
     const int ofMeta = condition(-1, cough, coughYes, 2, {}, r);
 
     // When the rule cannot be deleted, its conditions stay as well.
-    kb::execSql("CREATE TRIGGER keep_rules BEFORE DELETE ON TRULE BEGIN SELECT RAISE(ABORT, 'запрещено'); END");
+    refuseRows("keep_rules", "TRULE", "DELETE", "1=1", "запрещено");
     EXPECT_THROW(editors::DeleteRule(r), kb::DbError);
     EXPECT_EQ(rows("SELECT COUNT(*) FROM TCONDITION WHERE RULE_ID=" + n(r)), QStringList{"2"});
-    kb::execSql("DROP TRIGGER keep_rules");
+    allowRowsAgain("keep_rules", "TRULE");
 
     editors::DeleteRule(r);
     EXPECT_TRUE(rows("SELECT RULE_ID FROM TRULE WHERE RULE_ID=" + n(r)).isEmpty());

@@ -65,8 +65,8 @@ const Promise kPromises[] = {
      "C.VALUE_ID<>-1 OR C.NOTEQUAL NOT BETWEEN 1 AND 6 OR TRIM(COALESCE(C.ACTION,''))='')"},
     {"a metarule switches between subtasks not of its task, or to the same subtask",
      "SELECT M.META_ID FROM TMETA M LEFT JOIN TSUBTASK A ON A.SUBTASK_ID=M.OLDSUBTASK_ID "
-     "LEFT JOIN TSUBTASK B ON B.SUBTASK_ID=M.SUBTASK_ID WHERE A.TASK_ID IS NOT M.TASK_ID "
-     "OR B.TASK_ID IS NOT M.TASK_ID OR M.OLDSUBTASK_ID=M.SUBTASK_ID"},
+     "LEFT JOIN TSUBTASK B ON B.SUBTASK_ID=M.SUBTASK_ID WHERE COALESCE(A.TASK_ID, -1)<>M.TASK_ID "
+     "OR COALESCE(B.TASK_ID, -1)<>M.TASK_ID OR M.OLDSUBTASK_ID=M.SUBTASK_ID"},
     {"a metarule has no condition (it would always switch)",
      "SELECT META_ID FROM TMETA M WHERE NOT EXISTS (SELECT 1 FROM TCONDITION C WHERE C.META_ID=M.META_ID)"},
     {"an entity is outside the editors' limits",

@@ -104,7 +104,7 @@ namespace {
 // they came from.
 QStringList tableRows(QSqlDatabase db, const QString &table)
 {
-    const QSqlRecord record = db.record(kb::isPostgres(db) ? table.toLower() : table);
+    const QSqlRecord record = db.record(kb::catalogName(db, table));
     QStringList columns;
     for (int i = 0; i < record.count(); ++i)
         // A column the server keeps for itself is not part of the knowledge base.
