@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -50,7 +51,9 @@ int roundPixel(double v)
 
 LoadedNetwork loadNetwork(int taskId, int goal, int sitting)
 {
+    static std::atomic<quint64> loadings{0};
     LoadedNetwork out;
+    out.loading = ++loadings;
     out.marks = readSittingMarks(sitting);
     const QString task = num(taskId);
     {
