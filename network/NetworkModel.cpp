@@ -26,6 +26,13 @@ int intAt(const QSqlQuery &q, int column)
     return v.typeId() == QMetaType::LongLong ? int(v.toLongLong()) : int(kb::wholeNumber(v));
 }
 
+// The same for a number that may not fit an int.
+qint64 wholeAt(const QSqlQuery &q, int column)
+{
+    const QVariant v = q.value(column);
+    return v.typeId() == QMetaType::LongLong ? v.toLongLong() : kb::wholeNumber(v);
+}
+
 // Runs a SELECT and hands every row to rowFn; the statement moves forward only, so no row is
 // kept after it has been handed over.
 template <typename RowFn>
@@ -65,16 +72,19 @@ LoadedNetwork loadNetwork(int taskId, int goal, int sitting)
     out.goal = goal;
     const QString where = QStringLiteral(" WHERE TASK_ID=") + task + QStringLiteral(" AND GOAL_ID=") + num(goal);
 
+    // The vertex number is left out: the rows come in its order and number the vertices 1, 2,
+    // ... (the list's positions rest on it), and every field read costs time at 100,000 rules.
+    // TERMIN is read as a number, which spares a string for each row.
     struct Row {
-        int nver, obj, vert, hor, rule;
+        int obj, vert, hor, rule;
         bool termin;
     };
     std::vector<Row> rows;
-    forEachRow(QStringLiteral("SELECT NVER, OBJ_ID, VERT, HOR, RULE_ID, TERMIN FROM TVER V WHERE  V.TASK_ID=") + task +
+    forEachRow(QStringLiteral("SELECT OBJ_ID, VERT, HOR, RULE_ID, CASE WHEN TERMIN='T' THEN 1 ELSE 0 END "
+                              "FROM TVER V WHERE  V.TASK_ID=") + task +
                    QStringLiteral(" AND GOAL_ID=") + num(goal) + QStringLiteral(" ORDER BY NVER"),
                [&](const QSqlQuery &q) {
-                   rows.push_back({intAt(q, 0), intAt(q, 1), intAt(q, 2), intAt(q, 3), intAt(q, 4),
-                                   q.value(5).toString() == QLatin1String("T")});
+                   rows.push_back({intAt(q, 0), intAt(q, 1), intAt(q, 2), intAt(q, 3), intAt(q, 4) == 1});
                });
     if (rows.empty())
         return out;
@@ -85,9 +95,11 @@ LoadedNetwork loadNetwork(int taskId, int goal, int sitting)
     // task) is looked up by the vertices that name it. An entity or rule that is gone gives
     // an empty name or subtask 0.
     QHash<int, QString> shortNames;
+    shortNames.reserve(qsizetype(rows.size()) / 4);
     forEachRow(QStringLiteral("SELECT FACT_ID, FACT_SHORT FROM TFACT WHERE TASK_ID=") + task,
                [&](const QSqlQuery &q) { shortNames.insert(intAt(q, 0), q.value(1).toString()); });
     QHash<int, int> subtasks;
+    subtasks.reserve(qsizetype(rows.size()));
     forEachRow(QStringLiteral("SELECT RULE_ID, SUBTASK_ID FROM TRULE WHERE TASK_ID=") + task,
                [&](const QSqlQuery &q) { subtasks.insert(intAt(q, 0), intAt(q, 1)); });
     bool strangers = false;
@@ -133,9 +145,15 @@ LoadedNetwork loadNetwork(int taskId, int goal, int sitting)
         out.vertices.append(v);
     }
 
-    forEachRow(QStringLiteral("SELECT  VERFROM, VERTO, RESUME FROM TREB") + where, [&](const QSqlQuery &q) {
-        out.edges.append({intAt(q, 0), intAt(q, 1), intAt(q, 2) == 1});
-    });
+    // Two fields an edge instead of three: the starting vertex and whether the edge is a
+    // conclusion (RESUME 1) travel as one number, 2 * VERFROM + 1 for a conclusion.
+    out.edges.reserve(qsizetype(rows.size()) * 4);
+    forEachRow(QStringLiteral("SELECT  VERFROM * 2 + CASE WHEN RESUME=1 THEN 1 ELSE 0 END, VERTO FROM TREB") + where,
+               [&](const QSqlQuery &q) {
+                   const qint64 fromAndKind = wholeAt(q, 0);
+                   out.edges.append({int(fromAndKind >> 1), intAt(q, 1), (fromAndKind & 1) != 0});
+               });
+    out.edges.squeeze();
     return out;
 }
 

@@ -90,10 +90,10 @@ public:
     // counted along the line from a).
     void line(QPoint a, QPoint b, QRgb colour, bool dotted)
     {
-        uchar *bits = image_.bits();
+        uchar *const bits = image_.bits();
         const qsizetype stride = image_.bytesPerLine();
         walkLine(a - area_.topLeft(), b - area_.topLeft(), dotted, image_.size(),
-                 [&](int x, int y) { reinterpret_cast<QRgb *>(bits + y * stride)[x] = colour; });
+                 [=](int x, int y) { reinterpret_cast<QRgb *>(bits + y * stride)[x] = colour; });
     }
 
     // Stamps are copied only into this part of the surface (the whole area unless set).
@@ -262,29 +262,46 @@ QList<DDec> layOut(const QSize &size, const LoadedNetwork &network, const ViewSt
     return drawn;
 }
 
-// Calls draw(a, b, edge, full, i) for every edge whose two vertices are drawn (i its position
-// in the list), in the order the picture needs them: the faded edges first, the edges in
-// focus (full colour) over them.
+// Calls draw(from, to, edge, full, i) for every edge whose two vertices are drawn (from and to
+// their list positions, i the edge's), in the order the picture needs them: the faded edges
+// first, the edges in focus (full colour) over them.
 template <typename Draw>
-void forEachEdge(const LoadedNetwork &network, const QList<DDec> &drawn, const Lit &lit, Draw draw)
+void forEachEdge(const LoadedNetwork &network, qsizetype count, const Lit &lit, Draw draw)
 {
-    const qsizetype count = drawn.size();
+    const DReb *edges = network.edges.constData();
+    const qsizetype edgeCount = network.edges.size();
     for (int round = lit.all ? 1 : 0; round < 2; ++round) {
-        for (qsizetype i = 0; i < network.edges.size(); ++i) {
-            const DReb &e = network.edges[i];
+        for (qsizetype i = 0; i < edgeCount; ++i) {
+            const DReb &e = edges[i];
             const bool full = lit.edgeLit(i);
             if (full != (round == 1))
                 continue;
             const qsizetype from = count - e.from, to = count - e.to;
             if (e.from < 1 || e.to < 1 || from < 0 || to < 0)
                 continue;  // an edge to a vertex that is not there draws nothing
-            draw(drawn[from], drawn[to], e, full, i);
+            draw(from, to, e, full, i);
         }
     }
 }
 
+// Where the vertices are and whether their rule fired, packed tight: the edges look their
+// ends up here in no order, and the drawn list is many times larger.
+struct Spot {
+    int x, y;
+    bool fired;
+};
+std::vector<Spot> spotsOf(const QList<DDec> &drawn)
+{
+    std::vector<Spot> spots;
+    spots.reserve(size_t(drawn.size()));
+    for (const DDec &d : drawn)
+        spots.push_back({d.x, d.y, d.fired});
+    return spots;
+}
+
 // The colour of an edge: red when the rule at either end fired, faded out of focus.
-QRgb edgeColour(const DDec &a, const DDec &b, bool full)
+template <typename End>
+QRgb edgeColour(const End &a, const End &b, bool full)
 {
     const QRgb colour = (a.fired || b.fired ? kRed : kSilver).rgb();
     return full ? colour : faded(colour);
@@ -411,20 +428,22 @@ void composeKept(PaintCache &kept, const QSize &size, const LoadedNetwork &netwo
     {
         Canvas edges(surface, kept.edgeLayer);
         kept.owner.assign(size_t(size.width()) * size_t(size.height()), -1);
-        QImage &image = edges.image();
-        uchar *bits = image.bits();
-        const qsizetype stride = image.bytesPerLine();
-        qint32 *owner = kept.owner.data();
-        const int width = size.width();
-        forEachEdge(network, drawn, lit, [&](const DDec &a, const DDec &b, const DReb &e, bool full, qsizetype i) {
+        // The image is 32-bit RGB without padding, so that one offset serves both layers.
+        QRgb *const bits = reinterpret_cast<QRgb *>(edges.image().bits());
+        qint32 *const owner = kept.owner.data();
+        const qsizetype width = size.width();
+        const std::vector<Spot> spots = spotsOf(drawn);
+        forEachEdge(network, drawn.size(), lit, [&](qsizetype from, qsizetype to, const DReb &e, bool full, qsizetype i) {
+            const Spot &a = spots[size_t(from)], &b = spots[size_t(to)];
             const QPoint pa(a.x, a.y), pb(b.x, b.y);
             if (!QRect(pa, pb).normalized().adjusted(-1, -1, 1, 1).intersects(surface))
                 return;
             const QRgb colour = edgeColour(a, b, full);
             const qint32 index = qint32(i);
-            walkLine(pa, pb, !e.conclusion, size, [&](int x, int y) {
-                reinterpret_cast<QRgb *>(bits + y * stride)[x] = colour;
-                owner[qsizetype(y) * width + x] = index;
+            walkLine(pa, pb, !e.conclusion, size, [=](int x, int y) {
+                const qsizetype at = y * width + x;
+                bits[at] = colour;
+                owner[at] = index;
             });
         });
     }
@@ -493,10 +512,9 @@ void updateKept(PaintCache &kept, const LoadedNetwork &network, const ViewState 
 
     const Lit lit(drawn, network, view);
     if (anyFired) {
-        uchar *bits = kept.edgeLayer.bits();
-        const qsizetype stride = kept.edgeLayer.bytesPerLine();
-        const qint32 *owner = kept.owner.data();
-        const int width = size.width();
+        QRgb *const bits = reinterpret_cast<QRgb *>(kept.edgeLayer.bits());
+        const qint32 *const owner = kept.owner.data();
+        const qsizetype width = size.width();
         for (qsizetype i = 0; i < network.edges.size(); ++i) {
             const DReb &e = network.edges[i];
             const qsizetype from = count - e.from, to = count - e.to;
@@ -508,9 +526,10 @@ void updateKept(PaintCache &kept, const LoadedNetwork &network, const ViewState 
             const QRgb colour = edgeColour(a, b, lit.edgeLit(i));
             const qint32 index = qint32(i);
             walkLine(QPoint(a.x, a.y), QPoint(b.x, b.y), !e.conclusion, size, [&](int x, int y) {
-                if (owner[qsizetype(y) * width + x] != index)
+                const qsizetype at = y * width + x;
+                if (owner[at] != index)
                     return;
-                QRgb &pixel = reinterpret_cast<QRgb *>(bits + y * stride)[x];
+                QRgb &pixel = bits[at];
                 if (pixel != colour) {
                     pixel = colour;
                     dirty[size_t(y / tile) * columns + x / tile] = 1;
@@ -600,7 +619,8 @@ QList<DDec> paintNetwork(QPainter &painter, const QSize &size, const LoadedNetwo
 
     // Edges first, so that the vertices are drawn over them; an edge is red when its rule
     // fired. Out of focus they are faded, and the edges in focus come over them.
-    forEachEdge(network, drawn, lit, [&](const DDec &a, const DDec &b, const DReb &e, bool full, qsizetype) {
+    forEachEdge(network, drawn.size(), lit, [&](qsizetype from, qsizetype to, const DReb &e, bool full, qsizetype) {
+        const DDec &a = drawn[from], &b = drawn[to];
         const QPoint pa(a.x, a.y), pb(b.x, b.y);
         if (!QRect(pa, pb).normalized().adjusted(-1, -1, 1, 1).intersects(clip))
             return;
@@ -632,7 +652,8 @@ QList<DDec> paintNetworkVector(QPainter &painter, const QSize &size, const Loade
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    forEachEdge(network, drawn, lit, [&](const DDec &a, const DDec &b, const DReb &e, bool full, qsizetype) {
+    forEachEdge(network, drawn.size(), lit, [&](qsizetype from, qsizetype to, const DReb &e, bool full, qsizetype) {
+        const DDec &a = drawn[from], &b = drawn[to];
         QPen pen(colour(a.fired || b.fired ? kRed : kSilver, full), 1);
         if (!e.conclusion)
             pen.setDashPattern({1, 2});  // one dot drawn, two left out, as on the screen
