@@ -136,13 +136,21 @@ void placeLabels(QList<DDec> &drawn, const ViewState &view, const QFont &font, i
     LabelWidths &widths = kept ? *kept : local;
     if (widths.font != regular) {
         widths.widths.clear();
+        widths.shortened.clear();
         widths.font = regular;
     }
-    // A rule's number is written digit by digit, so it is as wide as its digits together.
-    auto digitsWidth = [](const QString &text, const QFontMetrics &m) {
+    // A rule's number is written digit by digit, so it is as wide as its digits together; the
+    // ten widths of each face are measured once.
+    int regularDigit[10], boldDigit[10];
+    for (int i = 0; i < 10; ++i) {
+        regularDigit[i] = regularMetrics.horizontalAdvance(QChar(u'0' + i));
+        boldDigit[i] = boldMetrics.horizontalAdvance(QChar(u'0' + i));
+    }
+    auto digitsWidth = [&](const QString &text, const QFontMetrics &m) {
+        const int *digit = &m == &boldMetrics ? boldDigit : regularDigit;
         int w = 0;
         for (QChar c : text)
-            w += m.horizontalAdvance(c);
+            w += c >= u'0' && c <= u'9' ? digit[c.unicode() - u'0'] : m.horizontalAdvance(c);
         return w;
     };
 
@@ -239,10 +247,18 @@ void placeLabels(QList<DDec> &drawn, const ViewState &view, const QFont &font, i
             // A rule's number is never cut: a part of it would name another rule.
             if (d.rule)
                 continue;
-            shown = shortened(text, bestRoom, regularMetrics);
+            // A name is shortened to the same room again and again from one repaint to the
+            // next; the measuring is done once.
+            const std::pair<QString, int> key(text, bestRoom);
+            auto cut = widths.shortened.constFind(key);
+            if (cut == widths.shortened.constEnd()) {
+                const QString s = shortened(text, bestRoom, regularMetrics);
+                cut = widths.shortened.insert(key, {s, s.isEmpty() ? 0 : regularMetrics.horizontalAdvance(s)});
+            }
+            shown = cut->first;
             if (shown.isEmpty())
                 continue;
-            shownWidth = regularMetrics.horizontalAdvance(shown);
+            shownWidth = cut->second;
         }
         const int left = best->towardsRight ? best->edge : best->edge - shownWidth + 1;
         d.label = QRect(left, best->top, shownWidth, height);
