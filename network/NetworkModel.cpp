@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace network {
@@ -32,6 +33,75 @@ qint64 wholeAt(const QSqlQuery &q, int column)
     const QVariant v = q.value(column);
     return v.typeId() == QMetaType::LongLong ? v.toLongLong() : kb::wholeNumber(v);
 }
+
+// A table from ids to values, filled first and looked up after. The ids of a task's entities
+// and rules mostly lie close together, and then the table is a plain array over their range:
+// a hundred thousand rules are found without hashing.
+template <typename T>
+class IdTable {
+public:
+    void reserve(size_t n) { pairs_.reserve(n); }
+    // A later value for the same id wins.
+    void insert(int id, T value)
+    {
+        pairs_.emplace_back(id, std::move(value));
+        built_ = false;
+    }
+    const T *find(int id)
+    {
+        build();
+        if (dense_) {
+            const qint64 at = qint64(id) - low_;
+            return at >= 0 && at < qint64(slots_.size()) && slots_[size_t(at)] >= 0 ? &pairs_[size_t(slots_[size_t(at)])].second
+                                                                                    : nullptr;
+        }
+        const auto it = hash_.constFind(id);
+        return it == hash_.constEnd() ? nullptr : &pairs_[size_t(*it)].second;
+    }
+    bool contains(int id) { return find(id) != nullptr; }
+    T value(int id, T fallback = T())
+    {
+        const T *v = find(id);
+        return v ? *v : fallback;
+    }
+
+private:
+    void build()
+    {
+        if (built_)
+            return;
+        built_ = true;
+        slots_.clear();
+        hash_.clear();
+        if (pairs_.empty()) {
+            dense_ = true;
+            return;
+        }
+        int low = pairs_.front().first, high = low;
+        for (const auto &p : pairs_) {
+            low = std::min(low, p.first);
+            high = std::max(high, p.first);
+        }
+        dense_ = qint64(high) - low < qint64(pairs_.size()) * 4 + 1024;
+        low_ = low;
+        if (dense_) {
+            slots_.assign(size_t(qint64(high) - low + 1), -1);
+            for (size_t i = 0; i < pairs_.size(); ++i)
+                slots_[size_t(qint64(pairs_[i].first) - low)] = qint32(i);
+        } else {
+            hash_.reserve(qsizetype(pairs_.size()));
+            for (size_t i = 0; i < pairs_.size(); ++i)
+                hash_.insert(pairs_[i].first, qint32(i));
+        }
+    }
+
+    std::vector<std::pair<int, T>> pairs_;
+    bool built_ = false;
+    bool dense_ = true;
+    qint64 low_ = 0;
+    std::vector<qint32> slots_;
+    QHash<int, qint32> hash_;
+};
 
 // Runs a SELECT and hands every row to rowFn; the statement moves forward only, so no row is
 // kept after it has been handed over.
@@ -94,12 +164,12 @@ LoadedNetwork loadNetwork(int taskId, int goal, int sitting)
     // anything else it names (rows left from before an entity or rule moved to another
     // task) is looked up by the vertices that name it. An entity or rule that is gone gives
     // an empty name or subtask 0.
-    QHash<int, QString> shortNames;
-    shortNames.reserve(qsizetype(rows.size()) / 4);
+    IdTable<QString> shortNames;
+    shortNames.reserve(rows.size() / 4);
     forEachRow(QStringLiteral("SELECT FACT_ID, FACT_SHORT FROM TFACT WHERE TASK_ID=") + task,
                [&](const QSqlQuery &q) { shortNames.insert(intAt(q, 0), q.value(1).toString()); });
-    QHash<int, int> subtasks;
-    subtasks.reserve(qsizetype(rows.size()));
+    IdTable<int> subtasks;
+    subtasks.reserve(rows.size());
     forEachRow(QStringLiteral("SELECT RULE_ID, SUBTASK_ID FROM TRULE WHERE TASK_ID=") + task,
                [&](const QSqlQuery &q) { subtasks.insert(intAt(q, 0), intAt(q, 1)); });
     bool strangers = false;

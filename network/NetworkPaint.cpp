@@ -112,9 +112,10 @@ public:
         const bool opaque = !s.hasAlphaChannel();
         // The rows are reached from the first one: asking the images for each row checks
         // each time whether they are shared, which costs more than a short row's copy.
-        const uchar *source = s.constBits() + qsizetype(sy) * s.bytesPerLine();
-        uchar *picture = image_.bits() + qsizetype(target.y()) * image_.bytesPerLine();
-        for (int row = 0; row < target.height(); ++row, source += s.bytesPerLine(), picture += image_.bytesPerLine()) {
+        const qsizetype sourceLine = s.bytesPerLine(), pictureLine = image_.bytesPerLine();
+        const uchar *source = s.constBits() + qsizetype(sy) * sourceLine;
+        uchar *picture = image_.bits() + qsizetype(target.y()) * pictureLine;
+        for (int row = 0; row < target.height(); ++row, source += sourceLine, picture += pictureLine) {
             const QRgb *from = reinterpret_cast<const QRgb *>(source) + sx;
             QRgb *to = reinterpret_cast<QRgb *>(picture) + target.x();
             if (opaque) {
