@@ -419,18 +419,30 @@ bool keptPictureFits(const PaintCache &kept, const QSize &size, const LoadedNetw
            kept.order == network.orderedPlace.constData() && kept.loading == network.loading;
 }
 
-// Composes the whole surface into the kept layers: the edges alone, which of them was drawn
-// last at each pixel, and the picture with the vertices over the edges.
+// The picture of the edges alone for the pixels [first, first + count) of the surface (row by
+// row): the colour of the edge drawn last there, white where none was.
+void edgesInto(const PaintCache &kept, QRgb *picture, qsizetype first, qsizetype count)
+{
+    const qint32 *owner = kept.owner.data() + first;
+    const QRgb *colours = kept.edgeColours.data();
+    const QRgb white = 0xffffffffu;
+    picture += first;
+    for (qsizetype i = 0; i < count; ++i)
+        picture[i] = owner[i] < 0 ? white : colours[owner[i]];
+}
+
+// Composes the whole surface into the kept layers: which edge was drawn last at each pixel,
+// the colour of each edge, and the picture with the vertices over the edges. The edges only
+// mark the pixels they own, one store a pixel; the colours go in afterwards in one sweep.
 void composeKept(PaintCache &kept, const QSize &size, const LoadedNetwork &network, const ViewState &view,
                  const QFont &font, const QList<DDec> &drawn)
 {
     const QRect surface(QPoint(0, 0), size);
     const Lit lit(drawn, network, view);
+    const qsizetype pixels = qsizetype(size.width()) * size.height();
+    kept.owner.assign(size_t(pixels), -1);
+    kept.edgeColours.assign(size_t(network.edges.size()), 0);
     {
-        Canvas edges(surface, kept.edgeLayer);
-        kept.owner.assign(size_t(size.width()) * size_t(size.height()), -1);
-        // The image is 32-bit RGB without padding, so that one offset serves both layers.
-        QRgb *const bits = reinterpret_cast<QRgb *>(edges.image().bits());
         qint32 *const owner = kept.owner.data();
         const qsizetype width = size.width();
         const std::vector<Spot> spots = spotsOf(drawn);
@@ -439,16 +451,15 @@ void composeKept(PaintCache &kept, const QSize &size, const LoadedNetwork &netwo
             const QPoint pa(a.x, a.y), pb(b.x, b.y);
             if (!QRect(pa, pb).normalized().adjusted(-1, -1, 1, 1).intersects(surface))
                 return;
-            const QRgb colour = edgeColour(a, b, full);
+            kept.edgeColours[size_t(i)] = edgeColour(a, b, full);
             const qint32 index = qint32(i);
-            walkLine(pa, pb, !e.conclusion, size, [=](int x, int y) {
-                const qsizetype at = y * width + x;
-                bits[at] = colour;
-                owner[at] = index;
-            });
+            walkLine(pa, pb, !e.conclusion, size, [=](int x, int y) { owner[y * width + x] = index; });
         });
     }
-    kept.picture = kept.edgeLayer.copy();
+    if (kept.picture.size() != size || kept.picture.format() != QImage::Format_RGB32)
+        kept.picture = QImage(size, QImage::Format_RGB32);
+    // 32-bit RGB lines have no padding: pixel i of the picture is pixel i of the owners.
+    edgesInto(kept, reinterpret_cast<QRgb *>(kept.picture.bits()), 0, pixels);
     Canvas canvas(surface, kept.picture, false);
     VertexPainter vertices(font, view, network.marks, !lit.all, kept);
     for (qsizetype p = 0; p < drawn.size(); ++p)
@@ -513,7 +524,6 @@ void updateKept(PaintCache &kept, const LoadedNetwork &network, const ViewState 
 
     const Lit lit(drawn, network, view);
     if (anyFired) {
-        QRgb *const bits = reinterpret_cast<QRgb *>(kept.edgeLayer.bits());
         const qint32 *const owner = kept.owner.data();
         const qsizetype width = size.width();
         for (qsizetype i = 0; i < network.edges.size(); ++i) {
@@ -525,14 +535,13 @@ void updateKept(PaintCache &kept, const LoadedNetwork &network, const ViewState 
                 continue;
             const DDec &a = drawn[from], &b = drawn[to];
             const QRgb colour = edgeColour(a, b, lit.edgeLit(i));
+            if (colour == kept.edgeColours[size_t(i)])
+                continue;
+            kept.edgeColours[size_t(i)] = colour;
+            // Where the edge was the last drawn, the picture changes.
             const qint32 index = qint32(i);
             walkLine(QPoint(a.x, a.y), QPoint(b.x, b.y), !e.conclusion, size, [&](int x, int y) {
-                const qsizetype at = y * width + x;
-                if (owner[at] != index)
-                    return;
-                QRgb &pixel = bits[at];
-                if (pixel != colour) {
-                    pixel = colour;
+                if (owner[y * width + x] == index) {
                     dirty[size_t(y / tile) * columns + x / tile] = 1;
                     any = true;
                 }
@@ -543,15 +552,14 @@ void updateKept(PaintCache &kept, const LoadedNetwork &network, const ViewState 
         return;
 
     // The dirty tiles start again from the edges alone...
-    const qsizetype lineBytes = kept.picture.bytesPerLine();
+    QRgb *const picture = reinterpret_cast<QRgb *>(kept.picture.bits());
     for (int ty = 0; ty < rows; ++ty)
         for (int tx = 0; tx < columns; ++tx) {
             if (!dirty[size_t(ty) * columns + tx])
                 continue;
             const int x = tx * tile, w = std::min(tile, size.width() - x);
             for (int y = ty * tile; y < std::min((ty + 1) * tile, size.height()); ++y)
-                std::memcpy(kept.picture.bits() + y * lineBytes + x * 4, kept.edgeLayer.constBits() + y * lineBytes + x * 4,
-                            size_t(w) * 4);
+                edgesInto(kept, picture, qsizetype(y) * size.width() + x, w);
         }
     // ... and every vertex that meets one of them is stamped there again, in the same order.
     const QRect surface(QPoint(0, 0), size);
@@ -576,7 +584,7 @@ void updateKept(PaintCache &kept, const LoadedNetwork &network, const ViewState 
 void PaintCache::forgetPicture()
 {
     picture = QImage();
-    edgeLayer = QImage();
+    edgeColours = {};
     owner = {};
     drawn = {};
     vertices = nullptr;

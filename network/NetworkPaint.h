@@ -35,12 +35,12 @@ struct PaintCache {
     QHash<QString, QImage> fadedLabels;
     LabelWidths widths;
 
-    // The kept picture: the edges alone, the edge drawn last at each pixel (by its position in
-    // the list, -1 for none, row by row), and the whole picture; with what it shows: the view,
-    // the font, the lists (by their data, which a new loading replaces), the drawn list and
-    // the marks it was painted with.
-    QImage edgeLayer;
+    // The kept picture: the edge drawn last at each pixel (by its position in the list, -1 for
+    // none, row by row), the colour of each edge, and the whole picture; with what it shows:
+    // the view, the font, the lists (by their data, which a new loading replaces), the drawn
+    // list and the marks it was painted with.
     std::vector<qint32> owner;
+    std::vector<QRgb> edgeColours;
     QImage picture;
     ViewState view;
     QFont font;
