@@ -148,12 +148,13 @@ Knowledge Knowledge::load(QSqlDatabase db, int taskId)
             k.rules.push_back(std::move(r));
         }
     }
-    // Conditions are evaluated in COND_ID order; they come in it, rule by rule.
+    // Conditions are evaluated in COND_ID order; they come in it, rule by rule (the order in
+    // which the database walks the rules and then each rule's conditions, so it sorts nothing).
     {
         QSqlQuery q = select(db, QStringLiteral(
-            "SELECT RULE_ID, FACT_ID, VALUE_ID, NOTEQUAL, "
-            "CASE WHEN VALUE_ID=-1 THEN ACTION END FROM TCONDITION "
-            "WHERE RULE_ID IN (SELECT RULE_ID FROM TRULE WHERE TASK_ID=:P0) ORDER BY RULE_ID, COND_ID"), taskId);
+            "SELECT C.RULE_ID, C.FACT_ID, C.VALUE_ID, C.NOTEQUAL, "
+            "CASE WHEN C.VALUE_ID=-1 THEN C.ACTION END FROM TRULE R, TCONDITION C "
+            "WHERE R.TASK_ID=:P0 AND C.RULE_ID=R.RULE_ID ORDER BY R.RULE_ID, C.COND_ID"), taskId);
         distributeConditions(q, k.rules);
     }
     {
