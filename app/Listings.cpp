@@ -47,9 +47,9 @@ kb::Report factValueListing(int taskId, FactOrder order)
     return report;
 }
 
-kb::Report ruleCondListing(int taskId, RuleOrder order, const RelationWords &relations)
+kb::Report ruleCondListing(int taskId, RuleOrder order, const RelationWords &relations, kb::Report::Sink sink)
 {
-    kb::Report report;
+    kb::Report report(std::move(sink));
     const QString task = QString::number(taskId);
 
     // Every condition of the task's rules, in the order they were entered. A numeric

@@ -23,7 +23,9 @@ using RelationWords = std::function<QString(int code)>;
 kb::Report factValueListing(int taskId, FactOrder order);
 
 // The rules of a task with their conditions. Numeric conclusions and conditions show their
-// expression where a symbolic one shows its value.
-kb::Report ruleCondListing(int taskId, RuleOrder order, const RelationWords &relations);
+// expression where a symbolic one shows its value. With a sink, the lines go there as they
+// are made and the report returned is empty.
+kb::Report ruleCondListing(int taskId, RuleOrder order, const RelationWords &relations,
+                           kb::Report::Sink sink = {});
 
 }  // namespace app

@@ -50,13 +50,28 @@ struct TaskInfo {
     }
 };
 
-TaskInfo readTask(int task)
+void requireTask(int task)
 {
     kb::Query t(QStringLiteral("SELECT TASK_ID FROM TTASK WHERE TASK_ID=:P0"));
     t.setFloat(QStringLiteral("P0"), task);
     t.open();
     if (t.eof())
         throw cli::UsageError(QStringLiteral("there is no task %1").arg(task), 1);
+}
+
+// The task's goal entity, the first one by FACT_ID; 0 for none.
+int readGoal(int task)
+{
+    requireTask(task);
+    kb::Query f(QStringLiteral("SELECT FACT_ID FROM TFACT WHERE TASK_ID=:P0 AND GOAL>0 ORDER BY FACT_ID"));
+    f.setFloat(QStringLiteral("P0"), task);
+    f.open();
+    return f.eof() ? 0 : int(f.asInteger(QStringLiteral("FACT_ID")));
+}
+
+TaskInfo readTask(int task)
+{
+    requireTask(task);
     TaskInfo info;
     kb::Query f(QStringLiteral("SELECT FACT_ID, FACT_NAME, FACT_SHORT, TYPE, NON_DET, GOAL FROM TFACT "
                                "WHERE TASK_ID=:P0 ORDER BY FACT_ID"));
@@ -300,14 +315,16 @@ int benchStepRefresh(cli::Context &c)
     const int at = c.intOption(QStringLiteral("--at"), 20);
     const int width = c.intOption(QStringLiteral("--width"), 1000);
     const int height = c.intOption(QStringLiteral("--height"), 800);
+    const bool check = c.flag(QStringLiteral("--check"));
     if (runs < 1 || at < 1 || width < 1 || height < 1)
         throw cli::UsageError(QStringLiteral("--runs, --at, --width and --height need at least 1"));
     c.openKnowledgeBase();
-    const TaskInfo info = readTask(task);
+    // Only the goal: the window holds no table of the task's entities of its own.
+    const int goal = readGoal(task);
 
     auto &dm = TDataModule1::instance();
-    dm.BuildIfMissing(task, info.goal);
-    network::LoadedNetwork loaded = network::loadNetwork(task, info.goal, 0);
+    dm.BuildIfMissing(task, goal);
+    network::LoadedNetwork loaded = network::loadNetwork(task, goal, 0);
     network::ViewState view;
     view.goal = loaded.goal;
     QImage image(width, height, QImage::Format_RGB32);
@@ -327,7 +344,7 @@ int benchStepRefresh(cli::Context &c)
         return q.symbolic() && !q.values.isEmpty() ? dialogue.acceptValue(q.values.first().id, 100)
                                                    : dialogue.acceptNumber(QStringLiteral("1"), 100);
     };
-    consultation::Consultation::Outcome outcome = dialogue.start(task, info.goal);
+    consultation::Consultation::Outcome outcome = dialogue.start(task, goal);
     int answers = 0;
     while (!outcome.over && answers + 1 < at) {
         outcome = answer();
@@ -347,11 +364,21 @@ int benchStepRefresh(cli::Context &c)
         cpu << watch.cpuMs();
         if (!outcome.refusal.isEmpty())
             throw cli::UsageError(outcome.refusal, 1);
+        if (check) {
+            // The picture brought up to the step's marks against one painted whole.
+            QImage whole(image.size(), QImage::Format_RGB32);
+            QPainter painter(&whole);
+            network::paintNetwork(painter, whole.size(), loaded, view, QFont());
+            painter.end();
+            if (whole != image)
+                throw cli::UsageError(QStringLiteral("run %1: the picture differs from a whole repaint").arg(i + 1), 1);
+        }
         // The answer is taken back, so that every run gives the same one.
         dialogue.stepBack();
     }
     c.out << "task " << task << ": " << loaded.vertices.size() << " vertices drawn on " << width << "x" << height
-          << "; the answer " << (answers + 1) << " of sitting " << dialogue.sitting() << "\n";
+          << "; the answer " << (answers + 1) << " of sitting " << dialogue.sitting() << "; "
+          << (cache.partial ? "the picture brought up to the new marks" : "the picture repainted whole") << "\n";
     cli::printTimings(c.out, QStringLiteral("answer and refresh"), times, cpu);
     return 0;
 }
@@ -363,8 +390,9 @@ ZELMORA_CLI_BENCH("consult",
                   "consult --task N [--runs K] [--at A]   time one engine step at the A-th answer (20)",
                   benchConsult);
 ZELMORA_CLI_BENCH("step-refresh",
-                  "step-refresh --task N [--runs K] [--at A] [--width W] [--height H]   time an answer in the window: "
-                  "the engine's step and the network's refresh",
+                  "step-refresh --task N [--runs K] [--at A] [--width W] [--height H] [--check]   time an answer in the "
+                  "window: the engine's step and the network's refresh (--check: compare each picture with one "
+                  "painted whole, untimed)",
                   benchStepRefresh);
 
 }  // namespace

@@ -45,9 +45,15 @@ Options options(cli::Context &c)
 int listingCommand(cli::Context &c)
 {
     const Options o = options(c);
+    auto write = [&c](const kb::ReportLine &line) { c.out << (line.bold ? "*" : "") << line.text << '\n'; };
+    if (o.rules) {
+        // A million lines at 100,000 rules: written as they are made, not held.
+        app::ruleCondListing(o.task, app::RuleOrder(o.order), relationWords, write);
+        return 0;
+    }
     const kb::Report report = build(o.rules, o.task, o.order);
     for (const kb::ReportLine &line : report.lines())
-        c.out << (line.bold ? "*" : "") << line.text << '\n';
+        write(line);
     return 0;
 }
 

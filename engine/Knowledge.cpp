@@ -7,12 +7,17 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <iterator>
 
 namespace engine {
 
 namespace {
 
-int intOf(const QVariant &v) { return int(kb::wholeNumber(v)); }
+// Integers, the usual case, are taken as they are; anything else goes the careful way.
+int intOf(const QVariant &v)
+{
+    return v.typeId() == QMetaType::LongLong ? int(v.toLongLong()) : int(kb::wholeNumber(v));
+}
 
 // A forward-only statement with the task number bound; fields are read by position, which
 // keeps reading ten thousand rules quick.
@@ -28,16 +33,49 @@ QSqlQuery select(QSqlDatabase db, const QString &sql, int taskId)
     return q;
 }
 
-Condition readCondition(const QSqlQuery &q)
+// A condition from a row of FACT_ID, VALUE_ID, NOTEQUAL and the expression, from column
+// `first` on.
+Condition readCondition(const QSqlQuery &q, int first)
 {
     Condition c;
-    c.id = intOf(q.value(0));
-    c.factId = intOf(q.value(2));
-    c.valueId = intOf(q.value(3));
-    c.relation = intOf(q.value(4));
+    c.factId = intOf(q.value(first));
+    c.valueId = intOf(q.value(first + 1));
+    c.relation = intOf(q.value(first + 2));
     if (c.valueId == -1)
-        c.expression = Expression::parse(q.value(5).toString());
+        c.expression = Expression::parse(q.value(first + 3).toString());
     return c;
+}
+
+// Hands the conditions of owners (rules or metarules, in ascending id) to them: the rows come
+// grouped by owner id in ascending order, and each owner's in COND_ID order; those of an id
+// that is not among the owners are left out. Each owner's list is made once at its size.
+template <typename Owner>
+void distributeConditions(QSqlQuery &q, std::vector<Owner> &owners)
+{
+    std::vector<Condition> gathered;
+    size_t at = 0;
+    int current = 0;
+    bool holding = false;
+    auto flush = [&] {
+        if (holding)
+            owners[at].conditions.assign(std::make_move_iterator(gathered.begin()),
+                                         std::make_move_iterator(gathered.end()));
+        gathered.clear();
+        holding = false;
+    };
+    while (q.next()) {
+        const int owner = intOf(q.value(0));
+        if (!holding || owner != current) {
+            flush();
+            current = owner;
+            while (at < owners.size() && owners[at].id < owner)
+                ++at;
+            holding = at < owners.size() && owners[at].id == owner;
+        }
+        if (holding)
+            gathered.push_back(readCondition(q, 1));
+    }
+    flush();
 }
 
 }  // namespace
@@ -81,9 +119,11 @@ Knowledge Knowledge::load(QSqlDatabase db, int taskId)
     {
         QSqlQuery q = select(db, QStringLiteral(
             "SELECT V.VALUE_ID, V.FACT_ID, V.VALUE_MEAN FROM TVALUE V, TFACT F "
-            "WHERE F.FACT_ID=V.FACT_ID AND F.TASK_ID=:P0 ORDER BY V.VALUE_ID"), taskId);
+            "WHERE F.FACT_ID=V.FACT_ID AND F.TASK_ID=:P0"), taskId);
         while (q.next())
             k.values.push_back({intOf(q.value(0)), intOf(q.value(1)), q.value(2).toString()});
+        // Sorted here: the database would sort whole rows, names and all, in a temporary table.
+        std::sort(k.values.begin(), k.values.end(), [](const Value &a, const Value &b) { return a.id < b.id; });
     }
     {
         QSqlQuery q = select(db, QStringLiteral(
@@ -92,7 +132,6 @@ Knowledge Knowledge::load(QSqlDatabase db, int taskId)
         while (q.next())
             k.subtasks.push_back({intOf(q.value(0)), q.value(1).toString(), intOf(q.value(2))});
     }
-    QHash<int, int> ruleIndex;
     {
         QSqlQuery q = select(db, QStringLiteral(
             "SELECT RULE_ID, FACT_ID, VALUE_ID, TRUST, SUBTASK_ID, "
@@ -107,22 +146,18 @@ Knowledge Knowledge::load(QSqlDatabase db, int taskId)
             r.subtaskId = intOf(q.value(4));
             if (r.valueId == -1)
                 r.expression = Expression::parse(q.value(5).toString());
-            ruleIndex.insert(r.id, int(k.rules.size()));
             k.rules.push_back(std::move(r));
         }
     }
+    // Conditions are evaluated in COND_ID order; they come in it, rule by rule (the order in
+    // which the database walks the rules and then each rule's conditions, so it sorts nothing).
     {
         QSqlQuery q = select(db, QStringLiteral(
-            "SELECT COND_ID, RULE_ID, FACT_ID, VALUE_ID, NOTEQUAL, "
-            "CASE WHEN VALUE_ID=-1 THEN ACTION END FROM TCONDITION "
-            "WHERE RULE_ID IN (SELECT RULE_ID FROM TRULE WHERE TASK_ID=:P0)"), taskId);
-        while (q.next()) {
-            const auto it = ruleIndex.constFind(intOf(q.value(1)));
-            if (it != ruleIndex.constEnd())
-                k.rules[*it].conditions.push_back(readCondition(q));
-        }
+            "SELECT C.RULE_ID, C.FACT_ID, C.VALUE_ID, C.NOTEQUAL, "
+            "CASE WHEN C.VALUE_ID=-1 THEN C.ACTION END FROM TRULE R, TCONDITION C "
+            "WHERE R.TASK_ID=:P0 AND C.RULE_ID=R.RULE_ID ORDER BY R.RULE_ID, C.COND_ID"), taskId);
+        distributeConditions(q, k.rules);
     }
-    QHash<int, int> metaIndex;
     {
         QSqlQuery q = select(db, QStringLiteral(
             "SELECT META_ID, OLDSUBTASK_ID, SUBTASK_ID FROM TMETA WHERE TASK_ID=:P0 ORDER BY META_ID"),
@@ -132,20 +167,16 @@ Knowledge Knowledge::load(QSqlDatabase db, int taskId)
             m.id = intOf(q.value(0));
             m.fromSubtask = intOf(q.value(1));
             m.toSubtask = intOf(q.value(2));
-            metaIndex.insert(m.id, int(k.metarules.size()));
             k.metarules.push_back(std::move(m));
         }
     }
     {
         QSqlQuery q = select(db, QStringLiteral(
-            "SELECT COND_ID, META_ID, FACT_ID, VALUE_ID, NOTEQUAL, "
+            "SELECT META_ID, FACT_ID, VALUE_ID, NOTEQUAL, "
             "CASE WHEN VALUE_ID=-1 THEN ACTION END FROM TCONDITION "
-            "WHERE RULE_ID=-1 AND META_ID IN (SELECT META_ID FROM TMETA WHERE TASK_ID=:P0)"), taskId);
-        while (q.next()) {
-            const auto it = metaIndex.constFind(intOf(q.value(1)));
-            if (it != metaIndex.constEnd())
-                k.metarules[*it].conditions.push_back(readCondition(q));
-        }
+            "WHERE RULE_ID=-1 AND META_ID IN (SELECT META_ID FROM TMETA WHERE TASK_ID=:P0) "
+            "ORDER BY META_ID, COND_ID"), taskId);
+        distributeConditions(q, k.metarules);
     }
     k.index();
     return k;
@@ -153,13 +184,10 @@ Knowledge Knowledge::load(QSqlDatabase db, int taskId)
 
 void Knowledge::index()
 {
-    // Conditions are evaluated in COND_ID order.
-    auto byId = [](const Condition &a, const Condition &b) { return a.id < b.id; };
-    for (Rule &r : rules)
-        std::sort(r.conditions.begin(), r.conditions.end(), byId);
-    for (Metarule &m : metarules)
-        std::sort(m.conditions.begin(), m.conditions.end(), byId);
-
+    factIndex_.reserve(qsizetype(facts.size()));
+    byShort_.reserve(qsizetype(facts.size()));
+    byShortLower_.reserve(qsizetype(facts.size()));
+    valueIndex_.reserve(qsizetype(values.size()));
     for (int i = 0; i < int(facts.size()); ++i) {
         factIndex_.insert(facts[i].id, i);
         byShort_[facts[i].shortName].push_back(i);

@@ -32,7 +32,6 @@ struct Value {
 };
 
 struct Condition {
-    int id = 0;
     int factId = 0;
     int valueId = 0;   // -1: numeric comparison with expression
     int relation = 0;  // NOTEQUAL

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
+
 namespace kb {
 
 // A value as the panes show it: in double quotes.
@@ -23,9 +25,19 @@ struct ReportLine {
 
 class Report {
 public:
+    // Where the lines of a report that is not kept go as they are added: a listing of a
+    // million lines is written out as it is built instead of being held whole.
+    using Sink = std::function<void(const ReportLine &)>;
+
+    Report() = default;
+    explicit Report(Sink sink) : sink_(std::move(sink)) {}
+
     void add(const QString &text, bool bold = false, bool italic = false, quint32 color = 0)
     {
-        lines_.append({text, bold, italic, color});
+        if (sink_)
+            sink_({text, bold, italic, color});
+        else
+            lines_.append({text, bold, italic, color});
     }
     void bold(const QString &text) { add(text, true); }
     void plain(const QString &text) { add(text); }
@@ -42,6 +54,7 @@ public:
 
 private:
     QList<ReportLine> lines_;
+    Sink sink_;
 };
 
 }  // namespace kb

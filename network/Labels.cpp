@@ -121,6 +121,49 @@ QString shortened(const QString &text, int room, const QFontMetrics &metrics)
     return text.left(lo).trimmed() + ellipsis;
 }
 
+// The list positions sorted by level and then along the level, equal places in list order (a
+// stable sort). Levels and places are small whole numbers, so two counting passes do it (the
+// place first, then the level, each keeping the order of the last); places spread wider
+// than the list is long are sorted the usual way.
+template <typename Along>
+std::vector<int> levelOrder(const QList<DDec> &drawn, Along along)
+{
+    const size_t n = size_t(drawn.size());
+    std::vector<int> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = int(i);
+    if (n == 0)
+        return order;
+    int lowPlace = along(drawn[0]), highPlace = lowPlace, lowLevel = drawn[0].level, highLevel = lowLevel;
+    for (const DDec &d : drawn) {
+        lowPlace = std::min(lowPlace, along(d));
+        highPlace = std::max(highPlace, along(d));
+        lowLevel = std::min(lowLevel, d.level);
+        highLevel = std::max(highLevel, d.level);
+    }
+    const qint64 limit = qint64(n) * 4 + 4096;
+    if (qint64(highPlace) - lowPlace >= limit || qint64(highLevel) - lowLevel >= limit) {
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const DDec &p = drawn[a], &q = drawn[b];
+            return p.level != q.level ? p.level < q.level : along(p) < along(q);
+        });
+        return order;
+    }
+    std::vector<int> sorted(n);
+    auto countingPass = [&](const std::vector<int> &from, std::vector<int> &to, int low, int high, auto key) {
+        std::vector<size_t> start(size_t(high - low) + 2, 0);
+        for (int i : from)
+            ++start[size_t(key(drawn[i]) - low) + 1];
+        for (size_t k = 1; k < start.size(); ++k)
+            start[k] += start[k - 1];
+        for (int i : from)
+            to[start[size_t(key(drawn[i]) - low)]++] = i;
+    };
+    countingPass(order, sorted, lowPlace, highPlace, along);
+    countingPass(sorted, order, lowLevel, highLevel, [](const DDec &d) { return d.level; });
+    return order;
+}
+
 }  // namespace
 
 void placeLabels(QList<DDec> &drawn, const ViewState &view, const QFont &font, int surfaceWidth,
@@ -136,25 +179,27 @@ void placeLabels(QList<DDec> &drawn, const ViewState &view, const QFont &font, i
     LabelWidths &widths = kept ? *kept : local;
     if (widths.font != regular) {
         widths.widths.clear();
+        widths.shortened.clear();
         widths.font = regular;
     }
-    // A rule's number is written digit by digit, so it is as wide as its digits together.
-    auto digitsWidth = [](const QString &text, const QFontMetrics &m) {
+    // A rule's number is written digit by digit, so it is as wide as its digits together; the
+    // ten widths of each face are measured once.
+    int regularDigit[10], boldDigit[10];
+    for (int i = 0; i < 10; ++i) {
+        regularDigit[i] = regularMetrics.horizontalAdvance(QChar(u'0' + i));
+        boldDigit[i] = boldMetrics.horizontalAdvance(QChar(u'0' + i));
+    }
+    auto digitsWidth = [&](const QString &text, const QFontMetrics &m) {
+        const int *digit = &m == &boldMetrics ? boldDigit : regularDigit;
         int w = 0;
         for (QChar c : text)
-            w += m.horizontalAdvance(c);
+            w += c >= u'0' && c <= u'9' ? digit[c.unicode() - u'0'] : m.horizontalAdvance(c);
         return w;
     };
 
     // Level by level from the goal, each level along its vertices.
-    std::vector<int> order(size_t(drawn.size()));
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = int(i);
     auto along = [&](const DDec &d) { return view.vertical ? d.x : d.y; };
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const DDec &p = drawn[a], &q = drawn[b];
-        return p.level != q.level ? p.level < q.level : along(p) < along(q);
-    });
+    const std::vector<int> order = levelOrder(drawn, along);
     // The order along the levels, for the reach below; the placing itself takes the vertices
     // in focus first.
     std::vector<int> placing = order;
@@ -239,10 +284,18 @@ void placeLabels(QList<DDec> &drawn, const ViewState &view, const QFont &font, i
             // A rule's number is never cut: a part of it would name another rule.
             if (d.rule)
                 continue;
-            shown = shortened(text, bestRoom, regularMetrics);
+            // A name is shortened to the same room again and again from one repaint to the
+            // next; the measuring is done once.
+            const std::pair<QString, int> key(text, bestRoom);
+            auto cut = widths.shortened.constFind(key);
+            if (cut == widths.shortened.constEnd()) {
+                const QString s = shortened(text, bestRoom, regularMetrics);
+                cut = widths.shortened.insert(key, {s, s.isEmpty() ? 0 : regularMetrics.horizontalAdvance(s)});
+            }
+            shown = cut->first;
             if (shown.isEmpty())
                 continue;
-            shownWidth = regularMetrics.horizontalAdvance(shown);
+            shownWidth = cut->second;
         }
         const int left = best->towardsRight ? best->edge : best->edge - shownWidth + 1;
         d.label = QRect(left, best->top, shownWidth, height);

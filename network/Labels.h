@@ -14,12 +14,16 @@
 #include <QFont>
 #include <QHash>
 
+#include <utility>
+
 namespace network {
 
 // Widths of texts in one font, kept between placings (a name is measured once).
 struct LabelWidths {
     QFont font;
     QHash<QString, int> widths;
+    // A name and the room it had -> the name as shortened to it, and its width.
+    QHash<std::pair<QString, int>, std::pair<QString, int>> shortened;
 };
 
 // Fills labelText and label of every drawn vertex on a surface of the given width (a label

@@ -7,7 +7,9 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace network {
@@ -25,6 +27,82 @@ int intAt(const QSqlQuery &q, int column)
     const QVariant v = q.value(column);
     return v.typeId() == QMetaType::LongLong ? int(v.toLongLong()) : int(kb::wholeNumber(v));
 }
+
+// The same for a number that may not fit an int.
+qint64 wholeAt(const QSqlQuery &q, int column)
+{
+    const QVariant v = q.value(column);
+    return v.typeId() == QMetaType::LongLong ? v.toLongLong() : kb::wholeNumber(v);
+}
+
+// A table from ids to values, filled first and looked up after. The ids of a task's entities
+// and rules mostly lie close together, and then the table is a plain array over their range:
+// a hundred thousand rules are found without hashing.
+template <typename T>
+class IdTable {
+public:
+    void reserve(size_t n) { pairs_.reserve(n); }
+    // A later value for the same id wins.
+    void insert(int id, T value)
+    {
+        pairs_.emplace_back(id, std::move(value));
+        built_ = false;
+    }
+    const T *find(int id)
+    {
+        build();
+        if (dense_) {
+            const qint64 at = qint64(id) - low_;
+            return at >= 0 && at < qint64(slots_.size()) && slots_[size_t(at)] >= 0 ? &pairs_[size_t(slots_[size_t(at)])].second
+                                                                                    : nullptr;
+        }
+        const auto it = hash_.constFind(id);
+        return it == hash_.constEnd() ? nullptr : &pairs_[size_t(*it)].second;
+    }
+    bool contains(int id) { return find(id) != nullptr; }
+    T value(int id, T fallback = T())
+    {
+        const T *v = find(id);
+        return v ? *v : fallback;
+    }
+
+private:
+    void build()
+    {
+        if (built_)
+            return;
+        built_ = true;
+        slots_.clear();
+        hash_.clear();
+        if (pairs_.empty()) {
+            dense_ = true;
+            return;
+        }
+        int low = pairs_.front().first, high = low;
+        for (const auto &p : pairs_) {
+            low = std::min(low, p.first);
+            high = std::max(high, p.first);
+        }
+        dense_ = qint64(high) - low < qint64(pairs_.size()) * 4 + 1024;
+        low_ = low;
+        if (dense_) {
+            slots_.assign(size_t(qint64(high) - low + 1), -1);
+            for (size_t i = 0; i < pairs_.size(); ++i)
+                slots_[size_t(qint64(pairs_[i].first) - low)] = qint32(i);
+        } else {
+            hash_.reserve(qsizetype(pairs_.size()));
+            for (size_t i = 0; i < pairs_.size(); ++i)
+                hash_.insert(pairs_[i].first, qint32(i));
+        }
+    }
+
+    std::vector<std::pair<int, T>> pairs_;
+    bool built_ = false;
+    bool dense_ = true;
+    qint64 low_ = 0;
+    std::vector<qint32> slots_;
+    QHash<int, qint32> hash_;
+};
 
 // Runs a SELECT and hands every row to rowFn; the statement moves forward only, so no row is
 // kept after it has been handed over.
@@ -51,7 +129,9 @@ int roundPixel(double v)
 
 LoadedNetwork loadNetwork(int taskId, int goal, int sitting)
 {
+    static std::atomic<quint64> loadings{0};
     LoadedNetwork out;
+    out.loading = ++loadings;
     out.marks = readSittingMarks(sitting);
     const QString task = num(taskId);
     {
@@ -63,16 +143,19 @@ LoadedNetwork loadNetwork(int taskId, int goal, int sitting)
     out.goal = goal;
     const QString where = QStringLiteral(" WHERE TASK_ID=") + task + QStringLiteral(" AND GOAL_ID=") + num(goal);
 
+    // The vertex number is left out: the rows come in its order and number the vertices 1, 2,
+    // ... (the list's positions rest on it), and every field read costs time at 100,000 rules.
+    // TERMIN is read as a number, which spares a string for each row.
     struct Row {
-        int nver, obj, vert, hor, rule;
+        int obj, vert, hor, rule;
         bool termin;
     };
     std::vector<Row> rows;
-    forEachRow(QStringLiteral("SELECT NVER, OBJ_ID, VERT, HOR, RULE_ID, TERMIN FROM TVER V WHERE  V.TASK_ID=") + task +
+    forEachRow(QStringLiteral("SELECT OBJ_ID, VERT, HOR, RULE_ID, CASE WHEN TERMIN='T' THEN 1 ELSE 0 END "
+                              "FROM TVER V WHERE  V.TASK_ID=") + task +
                    QStringLiteral(" AND GOAL_ID=") + num(goal) + QStringLiteral(" ORDER BY NVER"),
                [&](const QSqlQuery &q) {
-                   rows.push_back({intAt(q, 0), intAt(q, 1), intAt(q, 2), intAt(q, 3), intAt(q, 4),
-                                   q.value(5).toString() == QLatin1String("T")});
+                   rows.push_back({intAt(q, 0), intAt(q, 1), intAt(q, 2), intAt(q, 3), intAt(q, 4) == 1});
                });
     if (rows.empty())
         return out;
@@ -82,10 +165,12 @@ LoadedNetwork loadNetwork(int taskId, int goal, int sitting)
     // anything else it names (rows left from before an entity or rule moved to another
     // task) is looked up by the vertices that name it. An entity or rule that is gone gives
     // an empty name or subtask 0.
-    QHash<int, QString> shortNames;
+    IdTable<QString> shortNames;
+    shortNames.reserve(rows.size() / 4);
     forEachRow(QStringLiteral("SELECT FACT_ID, FACT_SHORT FROM TFACT WHERE TASK_ID=") + task,
                [&](const QSqlQuery &q) { shortNames.insert(intAt(q, 0), q.value(1).toString()); });
-    QHash<int, int> subtasks;
+    IdTable<int> subtasks;
+    subtasks.reserve(rows.size());
     forEachRow(QStringLiteral("SELECT RULE_ID, SUBTASK_ID FROM TRULE WHERE TASK_ID=") + task,
                [&](const QSqlQuery &q) { subtasks.insert(intAt(q, 0), intAt(q, 1)); });
     bool strangers = false;
@@ -131,9 +216,23 @@ LoadedNetwork loadNetwork(int taskId, int goal, int sitting)
         out.vertices.append(v);
     }
 
-    forEachRow(QStringLiteral("SELECT  VERFROM, VERTO, RESUME FROM TREB") + where, [&](const QSqlQuery &q) {
-        out.edges.append({intAt(q, 0), intAt(q, 1), intAt(q, 2) == 1});
-    });
+    // Two fields an edge instead of three: the starting vertex and whether the edge is a
+    // conclusion (RESUME 1) travel as one number, 2 * VERFROM + 1 for a conclusion.
+    out.edges.reserve(qsizetype(rows.size()) * 4);
+    // A network's edges are written together, so their row numbers (NREB) lie in one run: the
+    // rows are read along that run, between the task's first and last, instead of looking
+    // each one up from the task's index (the task's column is therefore written "+TASK_ID",
+    // which keeps it out of the index's use; the rows are the same).
+    const QString taskRebs = QStringLiteral("(SELECT %1(NREB) FROM TREB WHERE TASK_ID=") + task + QStringLiteral(")");
+    forEachRow(QStringLiteral("SELECT  VERFROM * 2 + CASE WHEN RESUME=1 THEN 1 ELSE 0 END, VERTO FROM TREB WHERE NREB BETWEEN ") +
+                   taskRebs.arg(QStringLiteral("MIN")) + QStringLiteral(" AND ") + taskRebs.arg(QStringLiteral("MAX")) +
+                   QStringLiteral(" AND +TASK_ID=") + task + QStringLiteral(" AND GOAL_ID=") + num(goal) +
+                   QStringLiteral(" ORDER BY NREB"),
+               [&](const QSqlQuery &q) {
+                   const qint64 fromAndKind = wholeAt(q, 0);
+                   out.edges.append({int(fromAndKind >> 1), intAt(q, 1), (fromAndKind & 1) != 0});
+               });
+    out.edges.squeeze();
     return out;
 }
 

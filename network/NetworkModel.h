@@ -68,6 +68,9 @@ SittingMarks readSittingMarks(int sitting);
 // paint: painting only draws what is here.
 struct LoadedNetwork {
     int goal = 0;
+    // Each loading is numbered anew, so that a picture kept from one is never taken for
+    // another's.
+    quint64 loading = 0;
     QList<DVer> vertices;
     QList<DReb> edges;
     SittingMarks marks;

@@ -14,6 +14,57 @@ namespace network {
 
 namespace {
 
+// Visits the pixels of a line from a to b (image pixels) inside an image of the given size,
+// solid or dotted (one pixel drawn, two left out, counted along the line from a): the minor
+// coordinate is carried in 32.32 fixed point and rounded to the nearest pixel. Every way of
+// drawing an edge walks it through here, so that all of them touch the same pixels.
+template <typename Plot>
+void walkLine(QPoint a, QPoint b, bool dotted, QSize size, Plot plot)
+{
+    const int w = size.width(), h = size.height();
+    const int dx = b.x() - a.x(), dy = b.y() - a.y();
+    const bool steep = std::abs(dy) > std::abs(dx);
+    const int steps = steep ? std::abs(dy) : std::abs(dx);
+    const int majorStep = (steep ? dy : dx) >= 0 ? 1 : -1;
+    const qint64 slope = steps == 0 ? 0 : (qint64(steep ? dx : dy) << 32) / steps;
+    const int majorStart = steep ? a.y() : a.x();
+    const int majorSize = steep ? h : w;
+    const int minorSize = steep ? w : h;
+    // Only the steps whose major coordinate lies inside the image.
+    int first = 0, last = steps;
+    if (majorStep > 0) {
+        first = std::max(first, -majorStart);
+        last = std::min(last, majorSize - 1 - majorStart);
+    } else {
+        first = std::max(first, majorStart - (majorSize - 1));
+        last = std::min(last, majorStart);
+    }
+    // A dotted line visits only the steps it draws: the first multiple of three from
+    // `first` on, then every third.
+    const int step = dotted ? 3 : 1;
+    if (dotted && first % 3 != 0)
+        first += 3 - first % 3;
+    qint64 minor = (qint64(steep ? a.x() : a.y()) << 32) + (qint64(1) << 31) + slope * first;
+    const qint64 advance = slope * step;
+    int major = majorStart + first * majorStep;
+    const int majorAdvance = step * majorStep;
+    // The two orientations as loops of their own, so that the walk does not ask at each pixel
+    // which coordinate is which.
+    if (steep) {
+        for (int i = first; i <= last; i += step, minor += advance, major += majorAdvance) {
+            const int m = int(minor >> 32);
+            if (unsigned(m) < unsigned(minorSize))
+                plot(m, major);
+        }
+    } else {
+        for (int i = first; i <= last; i += step, minor += advance, major += majorAdvance) {
+            const int m = int(minor >> 32);
+            if (unsigned(m) < unsigned(minorSize))
+                plot(major, m);
+        }
+    }
+}
+
 // The picture is composed in an image of the area being painted and handed to the painter in
 // one piece. Shapes and labels are stamps that the painter itself draws once per repaint and
 // that are then copied to each vertex, so every vertex looks exactly as if it had been drawn
@@ -22,11 +73,15 @@ namespace {
 class Canvas {
 public:
     // Composes in the given image, made the size of the area when it is not.
-    Canvas(const QRect &area, QImage &image) : area_(area), image_(image)
+    Canvas(const QRect &area, QImage &image, bool clear = true) : area_(area), image_(image)
     {
-        if (image_.size() != area.size() || image_.format() != QImage::Format_RGB32)
+        if (image_.size() != area.size() || image_.format() != QImage::Format_RGB32) {
             image_ = QImage(area.size(), QImage::Format_RGB32);
-        image_.fill(Qt::white);
+            clear = true;
+        }
+        if (clear)
+            image_.fill(Qt::white);
+        limit_ = image_.rect();
     }
     QImage &image() { return image_; }
     const QRect &area() const { return area_; }
@@ -35,61 +90,32 @@ public:
     // counted along the line from a).
     void line(QPoint a, QPoint b, QRgb colour, bool dotted)
     {
-        a -= area_.topLeft();
-        b -= area_.topLeft();
-        const int w = image_.width(), h = image_.height();
-        const int dx = b.x() - a.x(), dy = b.y() - a.y();
-        const bool steep = std::abs(dy) > std::abs(dx);
-        const int steps = steep ? std::abs(dy) : std::abs(dx);
-        const int majorStep = (steep ? dy : dx) >= 0 ? 1 : -1;
-        // The minor coordinate in 32.32 fixed point, rounded to the nearest pixel.
-        const qint64 slope = steps == 0 ? 0 : (qint64(steep ? dx : dy) << 32) / steps;
-        const int majorStart = steep ? a.y() : a.x();
-        const int majorSize = steep ? h : w;
-        const int minorSize = steep ? w : h;
-        // Only the steps whose major coordinate lies inside the image.
-        int first = 0, last = steps;
-        if (majorStep > 0) {
-            first = std::max(first, -majorStart);
-            last = std::min(last, majorSize - 1 - majorStart);
-        } else {
-            first = std::max(first, majorStart - (majorSize - 1));
-            last = std::min(last, majorStart);
-        }
-        // A dotted line visits only the steps it draws: the first multiple of three from
-        // `first` on, then every third.
-        const int step = dotted ? 3 : 1;
-        if (dotted && first % 3 != 0)
-            first += 3 - first % 3;
-        qint64 minor = (qint64(steep ? a.x() : a.y()) << 32) + (qint64(1) << 31) + slope * first;
-        const qint64 advance = slope * step;
-        uchar *bits = image_.bits();
+        uchar *const bits = image_.bits();
         const qsizetype stride = image_.bytesPerLine();
-        for (int i = first; i <= last; i += step, minor += advance) {
-            const int m = int(minor >> 32);
-            if (m < 0 || m >= minorSize)
-                continue;
-            const int major = majorStart + i * majorStep;
-            const int x = steep ? m : major, y = steep ? major : m;
-            reinterpret_cast<QRgb *>(bits + y * stride)[x] = colour;
-        }
+        walkLine(a - area_.topLeft(), b - area_.topLeft(), dotted, image_.size(),
+                 [=](int x, int y) { reinterpret_cast<QRgb *>(bits + y * stride)[x] = colour; });
     }
+
+    // Stamps are copied only into this part of the surface (the whole area unless set).
+    void limitTo(const QRect &surfaceRect) { limit_ = surfaceRect.translated(-area_.topLeft()).intersected(image_.rect()); }
+    void unlimit() { limit_ = image_.rect(); }
 
     // Copies a stamp with its top-left corner at p (surface pixels). Transparent pixels of a
     // stamp with an alpha channel leave the picture as it is.
     void stamp(const QImage &s, QPoint p)
     {
         p -= area_.topLeft();
-        const QRect target = QRect(p, s.size()).intersected(image_.rect());
+        const QRect target = QRect(p, s.size()).intersected(limit_);
         if (target.isEmpty())
             return;
         const int sx = target.x() - p.x(), sy = target.y() - p.y();
         const bool opaque = !s.hasAlphaChannel();
         // The rows are reached from the first one: asking the images for each row checks
         // each time whether they are shared, which costs more than a short row's copy.
-        const uchar *source = s.constBits() + qsizetype(sy) * s.bytesPerLine();
-        uchar *picture = image_.bits() + qsizetype(target.y()) * image_.bytesPerLine();
-        for (int row = 0; row < target.height(); ++row, source += s.bytesPerLine(), picture += image_.bytesPerLine()) {
+        const qsizetype sourceLine = s.bytesPerLine(), pictureLine = image_.bytesPerLine();
+        const uchar *source = s.constBits() + qsizetype(sy) * sourceLine;
+        uchar *picture = image_.bits() + qsizetype(target.y()) * pictureLine;
+        for (int row = 0; row < target.height(); ++row, source += sourceLine, picture += pictureLine) {
             const QRgb *from = reinterpret_cast<const QRgb *>(source) + sx;
             QRgb *to = reinterpret_cast<QRgb *>(picture) + target.x();
             if (opaque) {
@@ -105,6 +131,7 @@ public:
 private:
     QRect area_;
     QImage &image_;
+    QRect limit_;
 };
 
 // The faded colour of a part of the picture out of focus: most of the way to white.
@@ -236,27 +263,334 @@ QList<DDec> layOut(const QSize &size, const LoadedNetwork &network, const ViewSt
     return drawn;
 }
 
-// Calls draw(a, b, edge, full) for every edge whose two vertices are drawn, in the order the
-// picture needs them: the faded edges first, the edges in focus (full colour) over them.
+// Calls draw(from, to, edge, full, i) for every edge whose two vertices are drawn (from and to
+// their list positions, i the edge's), in the order the picture needs them: the faded edges
+// first, the edges in focus (full colour) over them.
 template <typename Draw>
-void forEachEdge(const LoadedNetwork &network, const QList<DDec> &drawn, const Lit &lit, Draw draw)
+void forEachEdge(const LoadedNetwork &network, qsizetype count, const Lit &lit, Draw draw)
 {
-    const qsizetype count = drawn.size();
+    const DReb *edges = network.edges.constData();
+    const qsizetype edgeCount = network.edges.size();
     for (int round = lit.all ? 1 : 0; round < 2; ++round) {
-        for (qsizetype i = 0; i < network.edges.size(); ++i) {
-            const DReb &e = network.edges[i];
+        for (qsizetype i = 0; i < edgeCount; ++i) {
+            const DReb &e = edges[i];
             const bool full = lit.edgeLit(i);
             if (full != (round == 1))
                 continue;
             const qsizetype from = count - e.from, to = count - e.to;
             if (e.from < 1 || e.to < 1 || from < 0 || to < 0)
                 continue;  // an edge to a vertex that is not there draws nothing
-            draw(drawn[from], drawn[to], e, full);
+            draw(from, to, e, full, i);
         }
     }
 }
 
+// Where the vertices are and whether their rule fired, packed tight: the edges look their
+// ends up here in no order, and the drawn list is many times larger.
+struct Spot {
+    int x, y;
+    bool fired;
+};
+std::vector<Spot> spotsOf(const QList<DDec> &drawn)
+{
+    std::vector<Spot> spots;
+    spots.reserve(size_t(drawn.size()));
+    for (const DDec &d : drawn)
+        spots.push_back({d.x, d.y, d.fired});
+    return spots;
+}
+
+// The colour of an edge: red when the rule at either end fired, faded out of focus.
+template <typename End>
+QRgb edgeColour(const End &a, const End &b, bool full)
+{
+    const QRgb colour = (a.fired || b.fired ? kRed : kSilver).rgb();
+    return full ? colour : faded(colour);
+}
+
+// The box of a rule: 0 white, 1 fired, 2 known to the dialogue only through LOUT.
+int ruleKind(const SittingMarks &marks, int ruleId)
+{
+    if (!marks.hasDialogRows)
+        return 0;
+    const auto row = marks.lresOfRule.constFind(ruleId);
+    if (row == marks.lresOfRule.constEnd())
+        return 0;
+    return *row == 1 ? 1 : 2;
+}
+
+QFont weighted(QFont font, bool bold)
+{
+    font.setBold(bold);
+    return font;
+}
+
+// Everything of a vertex that is painted over the edges: its shape and its label, as stamps.
+class VertexPainter {
+public:
+    VertexPainter(const QFont &font, const ViewState &view, const SittingMarks &marks, bool withFaded,
+                  PaintCache &kept)
+        : view_(view), marks_(marks), kept_(kept), regular_(weighted(font, false)), bold_(weighted(font, true)),
+          regularMetrics_(regular_), regularDigits_(regular_), boldDigits_(bold_)
+    {
+        if (withFaded) {
+            for (int k = 0; k < 3; ++k)
+                rule_[1][k] = fadedImage(rule_[0][k]);
+            for (int l = 0; l < 2; ++l)
+                for (int v = 0; v < 2; ++v)
+                    entity_[1][l][v] = fadedImage(entity_[0][l][v]);
+        }
+        if (kept.labelFont != regular_) {
+            kept.labels.clear();
+            kept.fadedLabels.clear();
+            kept.labelFont = regular_;
+        }
+    }
+
+    // The part of the surface that the vertex's stamps can cover.
+    static QRect box(const DDec &d)
+    {
+        const QRect shape(d.x - 6, d.y - 6, 12, 12);
+        return d.label.isEmpty() ? shape : d.label.united(shape);
+    }
+
+    void paint(Canvas &canvas, const DDec &d, bool dim)
+    {
+        const int faded = dim ? 1 : 0;
+        if (d.rule) {
+            canvas.stamp(rule_[faded][ruleKind(marks_, d.id)], QPoint(d.x - 6, d.y - 4));
+            // Bold marks the rules of the highlighted subtask; with none highlighted, none.
+            const bool strong = view_.highlightedSubtask != 0 && d.subtask == view_.highlightedSubtask;
+            if (!d.label.isEmpty())
+                (strong ? boldDigits_ : regularDigits_).write(canvas, d.label.topLeft(), d.labelText, dim);
+        } else {
+            const bool valued = marks_.factsWithValue.contains(d.id);
+            canvas.stamp(entity_[faded][d.leaf ? 1 : 0][valued ? 1 : 0], QPoint(d.x - 6, d.y - 6));
+            if (!d.label.isEmpty()) {
+                QHash<QString, QImage> &names = kept_.labels;
+                auto label = names.constFind(d.labelText);
+                if (label == names.constEnd())
+                    label = names.insert(d.labelText, labelStamp(d.labelText, regular_, regularMetrics_));
+                if (dim) {
+                    auto pale = kept_.fadedLabels.constFind(d.labelText);
+                    if (pale == kept_.fadedLabels.constEnd())
+                        pale = kept_.fadedLabels.insert(d.labelText, fadedImage(*label));
+                    canvas.stamp(*pale, d.label.topLeft());
+                } else {
+                    canvas.stamp(*label, d.label.topLeft());
+                }
+            }
+        }
+    }
+
+private:
+    const ViewState &view_;
+    const SittingMarks &marks_;
+    PaintCache &kept_;
+    QFont regular_, bold_;
+    QFontMetrics regularMetrics_;
+    Digits regularDigits_, boldDigits_;
+    // [faded][kind]: the rule's white, fired and LOUT boxes.
+    QImage rule_[2][3] = {{shapeStamp({12, 8}, kRed, Qt::white, true), shapeStamp({12, 8}, kRed, kRed, true),
+                           shapeStamp({12, 8}, kGray, kGray, true)}};
+    // [faded][leaf][valued]
+    QImage entity_[2][2][2] = {{{shapeStamp({12, 12}, kBlue, Qt::white, false), shapeStamp({12, 12}, kBlue, kBlue, false)},
+                                {shapeStamp({12, 12}, kLime, Qt::white, false), shapeStamp({12, 12}, kLime, kLime, false)}}};
+};
+
+// The largest surface whose whole picture is kept between repaints (about 4 MiB for each of
+// its three layers); a larger one is composed anew for each repaint of its visible part.
+constexpr qint64 kKeptPixels = 2560 * 1600;
+
+bool sameView(const ViewState &a, const ViewState &b)
+{
+    return a.goal == b.goal && a.zoom == b.zoom && a.vertical == b.vertical &&
+           a.highlightedSubtask == b.highlightedSubtask && a.ordered == b.ordered &&
+           a.focusEntity == b.focusEntity && a.focusRule == b.focusRule;
+}
+
+// Whether the kept picture shows this network in this view at this size, whatever its marks.
+bool keptPictureFits(const PaintCache &kept, const QSize &size, const LoadedNetwork &network, const ViewState &view,
+                     const QFont &font)
+{
+    return !kept.picture.isNull() && kept.picture.size() == size && sameView(kept.view, view) &&
+           kept.font == font && kept.vertices == network.vertices.constData() &&
+           kept.edges == network.edges.constData() && kept.drawn.size() == network.vertices.size() &&
+           kept.order == network.orderedPlace.constData() && kept.loading == network.loading;
+}
+
+// The picture of the edges alone for the pixels [first, first + count) of the surface (row by
+// row): the colour of the edge drawn last there, white where none was.
+void edgesInto(const PaintCache &kept, QRgb *picture, qsizetype first, qsizetype count)
+{
+    const qint32 *owner = kept.owner.data() + first;
+    const QRgb *colours = kept.edgeColours.data();
+    const QRgb white = 0xffffffffu;
+    picture += first;
+    for (qsizetype i = 0; i < count; ++i)
+        picture[i] = owner[i] < 0 ? white : colours[owner[i]];
+}
+
+// Composes the whole surface into the kept layers: which edge was drawn last at each pixel,
+// the colour of each edge, and the picture with the vertices over the edges. The edges only
+// mark the pixels they own, one store a pixel; the colours go in afterwards in one sweep.
+void composeKept(PaintCache &kept, const QSize &size, const LoadedNetwork &network, const ViewState &view,
+                 const QFont &font, const QList<DDec> &drawn)
+{
+    const QRect surface(QPoint(0, 0), size);
+    const Lit lit(drawn, network, view);
+    const qsizetype pixels = qsizetype(size.width()) * size.height();
+    kept.owner.assign(size_t(pixels), -1);
+    kept.edgeColours.assign(size_t(network.edges.size()), 0);
+    {
+        qint32 *const owner = kept.owner.data();
+        const qsizetype width = size.width();
+        const std::vector<Spot> spots = spotsOf(drawn);
+        forEachEdge(network, drawn.size(), lit, [&](qsizetype from, qsizetype to, const DReb &e, bool full, qsizetype i) {
+            const Spot &a = spots[size_t(from)], &b = spots[size_t(to)];
+            const QPoint pa(a.x, a.y), pb(b.x, b.y);
+            if (!QRect(pa, pb).normalized().adjusted(-1, -1, 1, 1).intersects(surface))
+                return;
+            kept.edgeColours[size_t(i)] = edgeColour(a, b, full);
+            const qint32 index = qint32(i);
+            walkLine(pa, pb, !e.conclusion, size, [=](int x, int y) { owner[y * width + x] = index; });
+        });
+    }
+    if (kept.picture.size() != size || kept.picture.format() != QImage::Format_RGB32)
+        kept.picture = QImage(size, QImage::Format_RGB32);
+    // 32-bit RGB lines have no padding: pixel i of the picture is pixel i of the owners.
+    edgesInto(kept, reinterpret_cast<QRgb *>(kept.picture.bits()), 0, pixels);
+    Canvas canvas(surface, kept.picture, false);
+    VertexPainter vertices(font, view, network.marks, !lit.all, kept);
+    for (qsizetype p = 0; p < drawn.size(); ++p)
+        vertices.paint(canvas, drawn[p], !lit.vertexLit(p));
+    kept.view = view;
+    kept.font = font;
+    kept.vertices = network.vertices.constData();
+    kept.edges = network.edges.constData();
+    kept.order = network.orderedPlace.constData();
+    kept.loading = network.loading;
+    kept.drawn = drawn;
+    kept.marks = network.marks;
+    kept.partial = false;
+}
+
+// Brings the kept picture from the marks it was painted with to the network's: the edges of
+// the rules whose firing changed are given their new colour where they were the last to be
+// drawn, and the tiles where something changed are composed again from the edges and every
+// vertex over them, in the order of a whole repaint. The picture is then the same as a whole
+// repaint's.
+void updateKept(PaintCache &kept, const LoadedNetwork &network, const ViewState &view, const QFont &font)
+{
+    const SittingMarks &before = kept.marks, &after = network.marks;
+    QList<DDec> &drawn = kept.drawn;
+    const qsizetype count = drawn.size();
+    const QSize size = kept.picture.size();
+    constexpr int tile = 16;
+    const int columns = (size.width() + tile - 1) / tile, rows = (size.height() + tile - 1) / tile;
+    std::vector<uchar> dirty(size_t(columns) * size_t(rows), 0);
+    auto markRect = [&](const QRect &r) {
+        const QRect in = r.intersected(QRect(QPoint(0, 0), size));
+        if (in.isEmpty())
+            return;
+        for (int ty = in.top() / tile; ty <= in.bottom() / tile; ++ty)
+            for (int tx = in.left() / tile; tx <= in.right() / tile; ++tx)
+                dirty[size_t(ty) * columns + tx] = 1;
+    };
+
+    std::vector<uchar> firedChanged(size_t(count), 0);
+    bool anyFired = false, any = false;
+    for (qsizetype p = 0; p < count; ++p) {
+        DDec &d = drawn[p];
+        bool changed;
+        if (d.rule) {
+            const bool fired = after.fired(d.id);
+            if (fired != d.fired) {
+                firedChanged[size_t(p)] = 1;
+                anyFired = true;
+                d.fired = fired;
+            }
+            changed = ruleKind(before, d.id) != ruleKind(after, d.id);
+        } else {
+            changed = before.factsWithValue.contains(d.id) != after.factsWithValue.contains(d.id);
+        }
+        if (changed) {
+            markRect(QRect(d.x - 6, d.y - 6, 12, 12));
+            any = true;
+        }
+    }
+    kept.marks = after;
+    kept.partial = true;
+
+    const Lit lit(drawn, network, view);
+    if (anyFired) {
+        const qint32 *const owner = kept.owner.data();
+        const qsizetype width = size.width();
+        for (qsizetype i = 0; i < network.edges.size(); ++i) {
+            const DReb &e = network.edges[i];
+            const qsizetype from = count - e.from, to = count - e.to;
+            if (e.from < 1 || e.to < 1 || from < 0 || to < 0)
+                continue;
+            if (!firedChanged[size_t(from)] && !firedChanged[size_t(to)])
+                continue;
+            const DDec &a = drawn[from], &b = drawn[to];
+            const QRgb colour = edgeColour(a, b, lit.edgeLit(i));
+            if (colour == kept.edgeColours[size_t(i)])
+                continue;
+            kept.edgeColours[size_t(i)] = colour;
+            // Where the edge was the last drawn, the picture changes.
+            const qint32 index = qint32(i);
+            walkLine(QPoint(a.x, a.y), QPoint(b.x, b.y), !e.conclusion, size, [&](int x, int y) {
+                if (owner[y * width + x] == index) {
+                    dirty[size_t(y / tile) * columns + x / tile] = 1;
+                    any = true;
+                }
+            });
+        }
+    }
+    if (!any)
+        return;
+
+    // The dirty tiles start again from the edges alone...
+    QRgb *const picture = reinterpret_cast<QRgb *>(kept.picture.bits());
+    for (int ty = 0; ty < rows; ++ty)
+        for (int tx = 0; tx < columns; ++tx) {
+            if (!dirty[size_t(ty) * columns + tx])
+                continue;
+            const int x = tx * tile, w = std::min(tile, size.width() - x);
+            for (int y = ty * tile; y < std::min((ty + 1) * tile, size.height()); ++y)
+                edgesInto(kept, picture, qsizetype(y) * size.width() + x, w);
+        }
+    // ... and every vertex that meets one of them is stamped there again, in the same order.
+    const QRect surface(QPoint(0, 0), size);
+    Canvas canvas(surface, kept.picture, false);
+    VertexPainter vertices(font, view, after, !lit.all, kept);
+    for (qsizetype p = 0; p < count; ++p) {
+        const QRect box = VertexPainter::box(drawn[p]).intersected(surface);
+        if (box.isEmpty())
+            continue;
+        for (int ty = box.top() / tile; ty <= box.bottom() / tile; ++ty)
+            for (int tx = box.left() / tile; tx <= box.right() / tile; ++tx) {
+                if (!dirty[size_t(ty) * columns + tx])
+                    continue;
+                canvas.limitTo(QRect(tx * tile, ty * tile, tile, tile));
+                vertices.paint(canvas, drawn[p], !lit.vertexLit(p));
+            }
+    }
+}
+
 }  // namespace
+
+void PaintCache::forgetPicture()
+{
+    picture = QImage();
+    edgeColours = {};
+    owner = {};
+    drawn = {};
+    vertices = nullptr;
+    edges = nullptr;
+    order = nullptr;
+}
 
 QList<DDec> paintNetwork(QPainter &painter, const QSize &size, const LoadedNetwork &network,
                          const ViewState &view, const QFont &font, const QRect &clipArea,
@@ -269,89 +603,45 @@ QList<DDec> paintNetwork(QPainter &painter, const QSize &size, const LoadedNetwo
         return {};
     }
 
-    const SittingMarks &marks = network.marks;
+    // A picture kept from the last repaint of the same network, view and size needs at most
+    // the change of the marks since then.
+    if (cache && keptPictureFits(*cache, size, network, view, font)) {
+        updateKept(*cache, network, view, font);
+        if (!clip.isEmpty())
+            painter.drawImage(clip.topLeft(), cache->picture, clip);
+        return cache->drawn;
+    }
+
     PaintCache local;
     PaintCache &kept = cache ? *cache : local;
+    kept.forgetPicture();
     const QList<DDec> drawn = layOut(size, network, view, font, &kept.widths);
     if (clip.isEmpty())
         return drawn;
+    if (cache && clip == surface && qint64(size.width()) * size.height() <= kKeptPixels) {
+        composeKept(kept, size, network, view, font, drawn);
+        painter.drawImage(QPoint(0, 0), kept.picture);
+        return drawn;
+    }
     Canvas canvas(clip, kept.canvas);
     const Lit lit(drawn, network, view);
 
     // Edges first, so that the vertices are drawn over them; an edge is red when its rule
     // fired. Out of focus they are faded, and the edges in focus come over them.
-    forEachEdge(network, drawn, lit, [&](const DDec &a, const DDec &b, const DReb &e, bool full) {
+    forEachEdge(network, drawn.size(), lit, [&](qsizetype from, qsizetype to, const DReb &e, bool full, qsizetype) {
+        const DDec &a = drawn[from], &b = drawn[to];
         const QPoint pa(a.x, a.y), pb(b.x, b.y);
         if (!QRect(pa, pb).normalized().adjusted(-1, -1, 1, 1).intersects(clip))
             return;
-        const QRgb colour = (a.fired || b.fired ? kRed : kSilver).rgb();
-        canvas.line(pa, pb, full ? colour : faded(colour), !e.conclusion);
+        canvas.line(pa, pb, edgeColour(a, b, full), !e.conclusion);
     });
 
     // Vertices, the highest number first, so that the goal is drawn last.
-    QFont regular = font;
-    regular.setBold(false);
-    QFont bold = font;
-    bold.setBold(true);
-    const QFontMetrics regularMetrics(regular);
-    const Digits regularDigits(regular), boldDigits(bold);
-    // [faded][kind]: the rule's white, fired and LOUT boxes.
-    QImage rule[2][3] = {{shapeStamp({12, 8}, kRed, Qt::white, true), shapeStamp({12, 8}, kRed, kRed, true),
-                          shapeStamp({12, 8}, kGray, kGray, true)}};
-    // [faded][leaf][valued]
-    QImage entity[2][2][2] = {{{shapeStamp({12, 12}, kBlue, Qt::white, false), shapeStamp({12, 12}, kBlue, kBlue, false)},
-                               {shapeStamp({12, 12}, kLime, Qt::white, false), shapeStamp({12, 12}, kLime, kLime, false)}}};
-    if (!lit.all) {
-        for (int k = 0; k < 3; ++k)
-            rule[1][k] = fadedImage(rule[0][k]);
-        for (int l = 0; l < 2; ++l)
-            for (int v = 0; v < 2; ++v)
-                entity[1][l][v] = fadedImage(entity[0][l][v]);
-    }
-    if (kept.labelFont != regular) {
-        kept.labels.clear();
-        kept.fadedLabels.clear();
-        kept.labelFont = regular;
-    }
-
-    const qsizetype count = drawn.size();
-    for (qsizetype p = 0; p < count; ++p) {
+    VertexPainter vertices(font, view, network.marks, !lit.all, kept);
+    for (qsizetype p = 0; p < drawn.size(); ++p) {
         const DDec &d = drawn[p];
-        const QRect box = d.label.isEmpty() ? QRect(d.x - 6, d.y - 6, 12, 12)
-                                            : d.label.united(QRect(d.x - 6, d.y - 6, 12, 12));
-        if (!box.intersects(clip))
-            continue;
-        const int dim = lit.vertexLit(p) ? 0 : 1;
-        if (d.rule) {
-            int kind = 0;
-            if (marks.hasDialogRows) {
-                const auto row = marks.lresOfRule.constFind(d.id);
-                if (row != marks.lresOfRule.constEnd())
-                    kind = *row == 1 ? 1 : 2;  // fired, or known only through LOUT
-            }
-            canvas.stamp(rule[dim][kind], QPoint(d.x - 6, d.y - 4));
-            // Bold marks the rules of the highlighted subtask; with none highlighted, none.
-            const bool strong = view.highlightedSubtask != 0 && d.subtask == view.highlightedSubtask;
-            if (!d.label.isEmpty())
-                (strong ? boldDigits : regularDigits).write(canvas, d.label.topLeft(), d.labelText, dim);
-        } else {
-            const bool valued = marks.factsWithValue.contains(d.id);
-            canvas.stamp(entity[dim][d.leaf ? 1 : 0][valued ? 1 : 0], QPoint(d.x - 6, d.y - 6));
-            if (!d.label.isEmpty()) {
-                QHash<QString, QImage> &names = kept.labels;
-                auto label = names.constFind(d.labelText);
-                if (label == names.constEnd())
-                    label = names.insert(d.labelText, labelStamp(d.labelText, regular, regularMetrics));
-                if (dim) {
-                    auto pale = kept.fadedLabels.constFind(d.labelText);
-                    if (pale == kept.fadedLabels.constEnd())
-                        pale = kept.fadedLabels.insert(d.labelText, fadedImage(*label));
-                    canvas.stamp(*pale, d.label.topLeft());
-                } else {
-                    canvas.stamp(*label, d.label.topLeft());
-                }
-            }
-        }
+        if (VertexPainter::box(d).intersects(clip))
+            vertices.paint(canvas, d, !lit.vertexLit(p));
     }
     painter.drawImage(clip.topLeft(), canvas.image());
     return drawn;
@@ -371,7 +661,8 @@ QList<DDec> paintNetworkVector(QPainter &painter, const QSize &size, const Loade
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    forEachEdge(network, drawn, lit, [&](const DDec &a, const DDec &b, const DReb &e, bool full) {
+    forEachEdge(network, drawn.size(), lit, [&](qsizetype from, qsizetype to, const DReb &e, bool full, qsizetype) {
+        const DDec &a = drawn[from], &b = drawn[to];
         QPen pen(colour(a.fired || b.fired ? kRed : kSilver, full), 1);
         if (!e.conclusion)
             pen.setDashPattern({1, 2});  // one dot drawn, two left out, as on the screen

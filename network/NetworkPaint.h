@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QRect>
 
+#include <vector>
+
 class QPainter;
 
 namespace network {
@@ -23,14 +25,37 @@ inline const QColor kLime{0, 255, 0};        // a leaf entity
 inline const QColor kBlue{0, 0, 255};        // an entity concluded by rules
 
 // What one repaint leaves for the next: the image the picture is composed in and the label
-// stamps of the entities' names in the font they were written in. Nothing in it depends on the
-// knowledge base or the sitting, so the picture is the same with or without it.
+// stamps of the entities' names in the font they were written in; and, after a repaint of a
+// whole surface of usual size, that picture in layers, so that a new step of the sitting
+// repaints only what its marks change. The picture is the same with or without it.
 struct PaintCache {
     QImage canvas;
     QFont labelFont;
     QHash<QString, QImage> labels;
     QHash<QString, QImage> fadedLabels;
     LabelWidths widths;
+
+    // The kept picture: the edge drawn last at each pixel (by its position in the list, -1 for
+    // none, row by row), the colour of each edge, and the whole picture; with what it shows:
+    // the view, the font, the lists (by their data, which a new loading replaces), the drawn
+    // list and the marks it was painted with.
+    std::vector<qint32> owner;
+    std::vector<QRgb> edgeColours;
+    QImage picture;
+    ViewState view;
+    QFont font;
+    const DVer *vertices = nullptr;
+    const DReb *edges = nullptr;
+    const int *order = nullptr;
+    quint64 loading = 0;
+    QList<DDec> drawn;
+    SittingMarks marks;
+    // The last repaint only brought the kept picture up to new marks.
+    bool partial = false;
+
+    // Drops the kept picture: the next repaint composes it anew. Whoever replaces the lists
+    // that the picture was painted from calls it.
+    void forgetPicture();
 };
 
 // PaintBox1Paint's drawing onto a surface of the given size: fills it white; with goal 0 it

@@ -37,10 +37,18 @@ public:
     ViewState view() const;
 
     // The lists that ShowGraph loaded; the marks of a new consultation step.
-    void setNetwork(LoadedNetwork network) { network_ = std::move(network); }
+    void setNetwork(LoadedNetwork network)
+    {
+        network_ = std::move(network);
+        paintCache_.forgetPicture();
+    }
     void setMarks(SittingMarks marks) { network_.marks = std::move(marks); }
     // The order of the vertices with fewer crossings (list position -> place in the level).
-    void setOrderedPlace(QList<int> place) { network_.orderedPlace = std::move(place); }
+    void setOrderedPlace(QList<int> place)
+    {
+        network_.orderedPlace = std::move(place);
+        paintCache_.forgetPicture();
+    }
     const LoadedNetwork &network() const { return network_; }
     // The drawn vertices of the last repaint, in the order of the loaded list.
     const QList<DDec> &drawn() const { return drawn_; }

@@ -42,6 +42,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <random>
 
 using namespace testing_kb;
 
@@ -1175,4 +1176,101 @@ TEST_F(NetworkWindow, PictureSavedAsPngAndSvg)
     EXPECT_TRUE(text.contains(QString("width=\"%1").arg(w->paintBox()->width() * 25.4 / w->paintBox()->logicalDpiX(), 0, 'f', 0)) ||
                 text.contains("viewBox=\"0 0 " + n(w->paintBox()->width()) + " " + n(w->paintBox()->height()) + "\""));
     EXPECT_EQ(prompts.texts(), QStringList{"Не удалось сохранить рисунок в файле " + dir_.path() + "/no/such/dir/net.svg"});
+}
+
+// A new step of the sitting brings the kept picture up to its marks: rules that fire, stop
+// firing or become known through LOUT, entities that get or lose a value; in full colour and
+// with a focus. On a dense surface, where edges cross and cover each other and the vertices,
+// the picture is always the one a whole repaint paints.
+TEST(PictureOfTheSitting, AStepRepaintsWhatAWholeRepaintPaints)
+{
+    // A network of four levels (entities, rules, entities, rules) held in memory, the goal
+    // last; many crossing edges between neighbouring levels.
+    network::LoadedNetwork net;
+    net.loading = 1;
+    const int perLevel = 40, levels = 4, count = perLevel * levels;
+    for (int p = 0; p < count; ++p) {
+        const int nver = count - p;
+        const int level = (nver - 1) / perLevel + 1, place = (nver - 1) % perLevel + 1;
+        network::DVer v;
+        v.level = level;
+        v.place = place;
+        v.levelSize = perLevel;
+        v.xFraction = double(place) / (perLevel + 1);
+        v.yFraction = double(level) / (levels + 1);
+        v.rule = level % 2 == 0;
+        v.id = nver;
+        v.subtask = v.rule ? 1 : -1;
+        v.leaf = !v.rule && level == levels - 1;
+        if (!v.rule)
+            v.shortName = QStringLiteral("Сущ%1").arg(nver);
+        net.vertices.append(v);
+    }
+    net.goal = 1;
+    std::mt19937 random(17);
+    auto vertexOn = [&](int level) { return int((level - 1) * perLevel + 1 + random() % perLevel); };
+    for (int i = 0; i < 600; ++i) {
+        const int upper = 1 + int(random() % (levels - 1));
+        // A rule concludes the entity above it (a solid edge) or has one below it as a
+        // condition (a dotted one).
+        const bool ruleAbove = upper % 2 == 0;
+        net.edges.append({vertexOn(upper), vertexOn(upper + 1), !ruleAbove});
+    }
+
+    // The marks of the steps, one after another; rule ids are their vertex numbers.
+    QList<network::SittingMarks> steps(1);
+    network::SittingMarks m;
+    m.hasDialogRows = true;
+    m.lresOfRule = {{45, 1}, {50, 0}};
+    m.factsWithValue = {5, 130};
+    steps << m;
+    m.lresOfRule.insert(60, 1);
+    m.lresOfRule.insert(150, 1);
+    m.lresOfRule[50] = 1;
+    m.factsWithValue.insert(7);
+    steps << m;
+    m.lresOfRule.remove(45);
+    m.lresOfRule[60] = 0;
+    m.factsWithValue.remove(5);
+    steps << m << steps[1] << network::SittingMarks{};
+
+    for (const int focus : {0, 47}) {
+        network::ViewState view;
+        view.goal = 1;
+        view.highlightedSubtask = 1;
+        view.focusRule = focus;
+        const QSize size(240, 160);
+        network::PaintCache cache;
+        QImage kept(size, QImage::Format_RGB32);
+        for (qsizetype s = 0; s < steps.size(); ++s) {
+            SCOPED_TRACE(QStringLiteral("focus %1, step %2").arg(focus).arg(s).toStdString());
+            net.marks = steps[s];
+            QPainter partial(&kept);
+            const QList<network::DDec> keptDrawn = network::paintNetwork(partial, size, net, view, QFont(), {}, &cache);
+            partial.end();
+            EXPECT_EQ(cache.partial, s > 0);
+            QImage whole(size, QImage::Format_RGB32);
+            QPainter painter(&whole);
+            const QList<network::DDec> wholeDrawn = network::paintNetwork(painter, size, net, view, QFont());
+            painter.end();
+            EXPECT_TRUE(kept == whole);
+            ASSERT_EQ(keptDrawn.size(), wholeDrawn.size());
+            for (qsizetype p = 0; p < keptDrawn.size(); ++p)
+                EXPECT_EQ(keptDrawn[p].fired, wholeDrawn[p].fired) << p;
+        }
+        // The marks must have changed the picture, or the comparison above proves little.
+        QImage first(size, QImage::Format_RGB32);
+        QPainter painter(&first);
+        net.marks = steps[2];
+        network::paintNetwork(painter, size, net, view, QFont());
+        painter.end();
+        EXPECT_FALSE(first == kept);
+
+        // Another loading of the lists is never taken for the kept one.
+        net.loading = 2;
+        QPainter again(&kept);
+        network::paintNetwork(again, size, net, view, QFont(), {}, &cache);
+        EXPECT_FALSE(cache.partial);
+        net.loading = 1;
+    }
 }
