@@ -49,20 +49,21 @@ Host &host()
     return h;
 }
 
-// The engine on the alias's current directory; the connection is opened again when the
-// alias has been pointed at another directory since the last call.
+// The engine on the alias's current knowledge base; the connection is opened again when the
+// alias has been pointed at another directory, server or database since the last call.
 engine::Engine &engineForCall()
 {
     Host &h = host();
-    const QString directory = QDir::cleanPath(dbengine::AliasConfig::directory(dbengine::kAliasName));
+    const dbengine::Source source = dbengine::AliasConfig::source(dbengine::kAliasName);
+    const QString where = source.isServer() ? source.text() : QDir::cleanPath(source.text());
     const QString name = connectionName();
     const bool open = h.engine && QSqlDatabase::contains(name) && QSqlDatabase::database(name, false).isOpen();
-    if (!open || directory != h.directory) {
+    if (!open || where != h.directory) {
         h.engine.reset();
         h.directory.clear();
         QSqlDatabase db = dbengine::openAlias(dbengine::kAliasName, name);
         h.engine = std::make_unique<engine::Engine>(db);
-        h.directory = directory;
+        h.directory = where;
     }
     return *h.engine;
 }

@@ -1145,6 +1145,28 @@ TEST_F(EngineTest, LibraryReportsDatabaseFaultsInsteadOfCrashing)
     EXPECT_TRUE(step.contains("не найден")) << step.toStdString();
 }
 
+// The library follows the alias from one knowledge base to another on the same engine (two
+// directories, or two databases of one server): the second base's task is consulted there.
+TEST_F(EngineTest, LibraryFollowsTheAliasToAnotherKnowledgeBase)
+{
+    Library lib;
+    ASSERT_TRUE(lib.load());
+    Builder b;
+    buildDiagnosis(b);
+    const int first = lib.init(b.taskId(), b.goalId(), 1);
+    ASSERT_GT(first, 0);
+
+    const dbengine::Source other = newSource("other");
+    dbengine::createKnowledgeBase(other);
+    dbengine::RegisterAlias(dbengine::kAliasName, other);
+    // The other base has no task yet: the library looks there, not at the first base.
+    EXPECT_EQ(lib.init(b.taskId(), b.goalId(), 1), 1) << "a first sitting of its own";
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM TSitting"), QStringList{"1"}) << "the first base has only its own sitting";
+
+    dbengine::RegisterAlias(dbengine::kAliasName, kbSource());
+    EXPECT_EQ(lib.init(b.taskId(), b.goalId(), 1), first + 1);
+}
+
 // ---------------------------------------------------------------------------------------
 // zelmora-cli consult: the same consultation without a display.
 
