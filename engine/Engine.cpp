@@ -22,7 +22,7 @@ int intOf(const QVariant &v) { return int(kb::wholeNumber(v)); }
 QSqlQuery prepared(QSqlDatabase db, const QString &sql)
 {
     QSqlQuery q(db);
-    q.setForwardOnly(true);
+    kb::readOnce(q, db);
     if (!kb::prepareSql(q, db, sql))
         throw kb::DbError(kb::errorText(q.lastError()));
     return q;
@@ -159,7 +159,7 @@ qint64 Engine::knowledgeStamp()
 {
     const QString sql = QStringLiteral("SELECT STAMP FROM TKnowledgeStamp WHERE ID=1");
     QSqlQuery q(db_);
-    q.setForwardOnly(true);
+    kb::readOnce(q, db_);
     if (!kb::execSqlText(q, db_, sql)) {
         // A knowledge base no engine has worked on yet.
         q.finish();

@@ -24,7 +24,7 @@ int intOf(const QVariant &v)
 QSqlQuery select(QSqlDatabase db, const QString &sql, int taskId)
 {
     QSqlQuery q(db);
-    q.setForwardOnly(true);
+    kb::readOnce(q, db);
     if (!kb::prepareSql(q, db, sql))
         throw kb::DbError(kb::errorText(q.lastError()));
     q.bindValue(QStringLiteral(":P0"), taskId);

@@ -5,19 +5,164 @@
 
 #include <QSqlError>
 
+#include <algorithm>
+#include <cmath>
+
 namespace kb {
 
-BatchInsert::BatchInsert(QSqlDatabase db, const QString &head, const QString &row, int columns)
-    : db_(db), head_(head), row_(row), columns_(columns), pending_(size_t(kRows * columns)), full_(db), last_(db)
+namespace {
+
+// A value as an element of an array literal ("{1,2.5,\"a \\\"b\\\"\",NULL}").
+void appendElement(QString &out, const QVariant &v)
 {
-    for (int i = 0; i < kRows * columns; ++i)
+    if (v.isNull()) {
+        out += QLatin1String("NULL");
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        out += QString::number(v.toLongLong());
+        return;
+    case QMetaType::Bool:
+        out += v.toBool() ? u'1' : u'0';
+        return;
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            out += QLatin1String("NaN");
+        else if (std::isinf(d))
+            out += d > 0 ? QLatin1String("Infinity") : QLatin1String("-Infinity");
+        else
+            out += QString::number(d, 'g', 17);
+        return;
+    }
+    case QMetaType::QByteArray:
+        // bytea's hex form; the backslash is doubled inside the quoted element.
+        out += QLatin1String("\"\\\\x") + QString::fromLatin1(v.toByteArray().toHex()) + u'"';
+        return;
+    default:
+        break;
+    }
+    out += u'"';
+    for (const QChar c : v.toString()) {
+        if (c == u'"' || c == u'\\')
+            out += u'\\';
+        out += c;
+    }
+    out += u'"';
+}
+
+// The type of an array parameter, after the values of its column (none when every value is
+// NULL: the column is then written as a plain NULL, which takes the target's type): bytes make bytea, a text
+// makes text, a fraction makes double precision, and whole numbers bigint (a column of
+// SQLite's may hold a fraction or a text in a whole-number column; the server converts
+// from the widest as it would from a single value).
+QString arrayType(const std::vector<QVariant> &pending, int column, int columns, int rows)
+{
+    enum { Whole, Fraction, Text, Bytes } widest = Whole;
+    bool any = false;
+    for (int r = 0; r < rows; ++r) {
+        const QVariant &v = pending[size_t(r * columns + column)];
+        if (v.isNull())
+            continue;
+        any = true;
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Bool:
+            break;
+        case QMetaType::Double:
+            widest = std::max(widest, Fraction);
+            break;
+        case QMetaType::QByteArray:
+            widest = Bytes;
+            break;
+        default:
+            widest = std::max(widest, Text);
+            break;
+        }
+    }
+    if (!any)
+        return {};
+    switch (widest) {
+    case Whole:
+        return QStringLiteral("bigint[]");
+    case Fraction:
+        return QStringLiteral("double precision[]");
+    case Bytes:
+        return QStringLiteral("bytea[]");
+    default:
+        return QStringLiteral("text[]");
+    }
+}
+
+}  // namespace
+
+BatchInsert::BatchInsert(QSqlDatabase db, const QString &head, const QString &row, int columns)
+    : db_(db), head_(head), row_(row), columns_(columns), server_(isPostgres(db)),
+      batchRows_(server_ ? kServerRows : kRows), pending_(size_t(batchRows_ * columns)), full_(db), last_(db)
+{
+    for (int i = 0; i < (server_ ? 1 : kRows) * columns; ++i)
         names_ << QStringLiteral(":P%1").arg(i);
+}
+
+void BatchInsert::flushArrays()
+{
+    // "insert into T (columns) values " + "(:P0, :P1, 5)" becomes
+    // "insert into T (columns) select u.c0, u.c1, 5 from unnest(CAST(:P0 AS bigint[]), ...) AS u(c0, c1)".
+    QString head = head_.trimmed();
+    if (head.endsWith(QLatin1String("values"), Qt::CaseInsensitive))
+        head.chop(6);
+    QString select = row_;
+    QStringList arrays, names;
+    std::vector<int> passed;
+    for (int c = columns_ - 1; c >= 0; --c) {
+        const QString type = arrayType(pending_, c, columns_, rows_);
+        select.replace(QStringLiteral(":P%1").arg(c), type.isEmpty() ? QStringLiteral("NULL") : QStringLiteral("u.c%1").arg(c));
+        if (type.isEmpty())
+            continue;
+        arrays.prepend(QStringLiteral("CAST(:P%1 AS %2)").arg(c).arg(type));
+        names.prepend(QStringLiteral("c%1").arg(c));
+        passed.insert(passed.begin(), c);
+    }
+    // With every column NULL the rows are only counted.
+    const QString from = arrays.isEmpty()
+                             ? QStringLiteral("generate_series(1, %1)").arg(rows_)
+                             : QStringLiteral("unnest(") + arrays.join(QStringLiteral(", ")) + QStringLiteral(") AS u(") +
+                                   names.join(QStringLiteral(", ")) + u')';
+    QSqlQuery q(db_);
+    if (!prepareSql(q, db_, head + QStringLiteral(" SELECT ") + select + QStringLiteral(" FROM ") + from))
+        throw DbError(errorText(q.lastError()));
+    for (const int c : passed) {
+        QString array;
+        array.reserve(rows_ * 8);
+        array += u'{';
+        for (int r = 0; r < rows_; ++r) {
+            if (r)
+                array += u',';
+            appendElement(array, pending_[size_t(r * columns_ + c)]);
+        }
+        array += u'}';
+        q.bindValue(names_[c], array);
+    }
+    if (!q.exec())
+        throw DbError(errorText(q.lastError()));
+    rows_ = 0;
 }
 
 void BatchInsert::flush()
 {
     if (rows_ == 0)
         return;
+    if (server_) {
+        flushArrays();
+        return;
+    }
     QSqlQuery &q = rows_ == kRows ? full_ : last_;
     if (&q == &last_ || !fullPrepared_) {
         prepare(q, rows_);

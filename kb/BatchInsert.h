@@ -15,7 +15,9 @@ namespace kb {
 // (on a server, a round trip each), and a network of a hundred thousand rules has half a
 // million rows. Each statement of a full batch is prepared once and run again and again;
 // its parameters are bound by name, the names made once. The last, shorter batch has a
-// statement of its own. Rows are written in the order they were given.
+// statement of its own. Rows are written in the order they were given. On PostgreSQL a
+// batch of thousands of rows goes as one statement whose parameters are whole columns
+// (arrays), which the server unrolls.
 class BatchInsert {
 public:
     // head: "insert into T (columns) values "; row: the values of one row, with the
@@ -27,7 +29,7 @@ public:
     // Ends the row being filled; runs the batch when it is full.
     void endRow()
     {
-        if (++rows_ == kRows)
+        if (++rows_ == batchRows_)
             flush();
     }
     // Writes the rows still pending. Throws DbError when the statement fails.
@@ -36,13 +38,19 @@ public:
     int row() const { return rows_; }
 
     static constexpr int kRows = 64;
+    // On a server a batch is one statement whatever its size: each of its columns goes as
+    // one array parameter.
+    static constexpr int kServerRows = 16384;
 
 private:
     void prepare(QSqlQuery &q, int rows);
+    void flushArrays();
 
     QSqlDatabase db_;
     QString head_, row_;
     int columns_;
+    bool server_;
+    int batchRows_;
     QStringList names_;
     std::vector<QVariant> pending_;
     int rows_ = 0;

@@ -217,6 +217,8 @@ QString adaptSql(const QSqlDatabase &db, const QString &sql)
     return *it;
 }
 
+void readOnce(QSqlQuery &query, const QSqlDatabase &db) { query.setForwardOnly(!isPostgres(db)); }
+
 QString catalogName(const QSqlDatabase &db, const QString &table)
 {
     return isPostgres(db) ? table.toLower() : table;

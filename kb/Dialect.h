@@ -32,6 +32,13 @@ QString postgresText(const QString &sql);
 // the like): a server folds unquoted names to lower case.
 QString catalogName(const QSqlDatabase &db, const QString &table);
 
+// Makes a query read its result once through, the way the connection reads that best: on
+// SQLite row by row as the rows are asked for; on a server in one piece when the statement
+// runs. A server's row-by-row reading costs more by the row, and the connection's next
+// statement throws away the rows not yet read, so a result read while other statements run
+// (the rules of a task while their conditions are looked up) would lose rows.
+void readOnce(QSqlQuery &query, const QSqlDatabase &db);
+
 // Prepares a statement on a query of the connection with the adapted text.
 bool prepareSql(QSqlQuery &query, const QSqlDatabase &db, const QString &sql);
 // Runs a statement text without parameters on a query of the connection, adapted.

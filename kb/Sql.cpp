@@ -62,14 +62,7 @@ void execSql(QSqlDatabase db, const QString &sql)
         throw DbError(errorText(q.lastError()));
 }
 
-Query::Query(QSqlDatabase db) : db_(db), query_(db)
-{
-    // A forward-only result on a PostgreSQL connection is read from the server row by row,
-    // and the next statement of the same connection throws the rest of it away. Statements
-    // of this kind are read while others run (the rules of a task while their conditions
-    // are looked up), so there each result is fetched whole when it opens.
-    query_.setForwardOnly(!isPostgres(db));
-}
+Query::Query(QSqlDatabase db) : db_(db), query_(db) { readOnce(query_, db); }
 
 Query::Query(const QString &sql, QSqlDatabase db) : Query(db) { setSql(sql); }
 

@@ -27,7 +27,7 @@ template <typename RowFn>
 void forEachRow(QSqlDatabase db, const QString &sql, RowFn rowFn)
 {
     QSqlQuery q(db);
-    q.setForwardOnly(true);
+    kb::readOnce(q, db);
     if (!kb::execSqlText(q, db, sql))
         throw kb::DbError(kb::errorText(q.lastError()));
     while (q.next())
@@ -116,9 +116,10 @@ void TDataModule1::build(int taskId, int goalId, bool clear, const Progress &pro
     // by row costs a search per row and index, and most of a rebuild's time. The old rows go
     // first, with the indexes already gone. Inside the transaction, so a failure puts
     // everything back, indexes included. A small network keeps the indexes: remaking them
-    // would cost as much as the other tasks' rows.
+    // would cost as much as the other tasks' rows. A server is given the rows in a few
+    // statements of thousands and keeps its indexes as it goes quicker than it remakes them.
     constexpr qsizetype kBulkRows = 20000;
-    const bool bulk = rows.vertices.size() + rows.edges.size() >= kBulkRows;
+    const bool bulk = !kb::isPostgres(db) && rows.vertices.size() + rows.edges.size() >= kBulkRows;
     QList<kb::IndexDefinition> indexes;
     if (bulk) {
         indexes = kb::indexesOf(QStringLiteral("TVer")) + kb::indexesOf(QStringLiteral("TReb"));

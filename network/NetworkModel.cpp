@@ -104,13 +104,13 @@ private:
     QHash<int, qint32> hash_;
 };
 
-// Runs a SELECT and hands every row to rowFn; the statement moves forward only, so no row is
-// kept after it has been handed over.
+// Runs a SELECT and hands every row to rowFn; on SQLite the statement moves forward only, so
+// no row is kept after it has been handed over.
 template <typename RowFn>
 void forEachRow(const QString &sql, RowFn rowFn)
 {
     QSqlQuery q(kb::defaultDb());
-    q.setForwardOnly(true);
+    kb::readOnce(q, kb::defaultDb());
     if (!kb::execSqlText(q, kb::defaultDb(), sql))
         throw kb::DbError(kb::errorText(q.lastError()));
     while (q.next())

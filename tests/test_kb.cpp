@@ -2,6 +2,7 @@
 
 #include "TestKb.h"
 
+#include "kb/BatchInsert.h"
 #include "kb/Codes.h"
 #include "kb/Dialect.h"
 #include "kb/Schema.h"
@@ -357,4 +358,60 @@ TEST(PostgresText, NumbersGluedToWordsAreSeparatedAndNothingElseChanges)
     };
     for (const auto &c : cases)
         EXPECT_EQ(kb::postgresText(QString::fromUtf8(c.sqlite)).toStdString(), c.postgres);
+}
+
+// Rows written in batches read back as they were given, in their order, whatever the values:
+// quotes, braces, commas and backslashes in texts, bytes, fractions among whole numbers, a
+// column of nothing but NULL, and more rows than one batch holds on either engine.
+TEST_F(Tables, BatchesOfRowsReadBackAsGiven)
+{
+    const QByteArray bytes("\x00\x01\\\"{},\xff", 8);
+    kb::BatchInsert batch(kb::defaultDb(),
+                          "INSERT INTO TRFACT (SITTING_ID, FACT_ID, VALUE_ID, VALUE_NUMBER, TRUST, COMMENT) VALUES ",
+                          "7, :P0, :P1, :P2, :P3, :P4", 5);
+    const int count = kb::BatchInsert::kServerRows + 3;
+    for (int i = 0; i < count; ++i) {
+        batch.bind(batch.row(), 0, i);
+        batch.bind(batch.row(), 1, QVariant());
+        batch.bind(batch.row(), 2, i % 3 ? QVariant(i) : QVariant(i + 0.25));
+        batch.bind(batch.row(), 3, -1.5e-7 * i);
+        batch.bind(batch.row(), 4, i == 1 ? QString("\"кавычки\" {скобки}, запятая \\ и 'апостроф'") : QString("№%1").arg(i));
+        batch.endRow();
+    }
+    batch.flush();
+    kb::Query q("SELECT FACT_ID, VALUE_ID, VALUE_NUMBER, TRUST, COMMENT FROM TRFACT WHERE SITTING_ID=7 ORDER BY trfact_id");
+    q.open();
+    int i = 0;
+    for (; !q.eof(); q.next(), ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(q.asInteger("FACT_ID"), i);
+        EXPECT_TRUE(q.isNull("VALUE_ID"));
+        EXPECT_DOUBLE_EQ(q.asFloat("VALUE_NUMBER"), i % 3 ? i : i + 0.25);
+        EXPECT_DOUBLE_EQ(q.asFloat("TRUST"), -1.5e-7 * i);
+        EXPECT_EQ(q.asString("COMMENT"),
+                  i == 1 ? QString("\"кавычки\" {скобки}, запятая \\ и 'апостроф'") : QString("№%1").arg(i));
+        if (i == 40)
+            break;
+    }
+    EXPECT_EQ(kb::scalarInteger("SELECT COUNT(*) FROM TRFACT WHERE SITTING_ID=7"), count);
+
+    // Pictures: bytes of every kind, an empty picture and none.
+    kb::BatchInsert pictures(kb::defaultDb(), "INSERT INTO TTOPIC (TOPIC_NAME, TOPIC_PICTURE, TOPIC_TEXT) VALUES ",
+                             ":P0, :P1, :P2", 3);
+    const QList<QVariant> kinds{bytes, QByteArray(""), QVariant()};
+    for (int k = 0; k < kinds.size(); ++k) {
+        pictures.bind(pictures.row(), 0, QString("Тема %1").arg(k));
+        pictures.bind(pictures.row(), 1, kinds[k]);
+        pictures.bind(pictures.row(), 2, QVariant());
+        pictures.endRow();
+    }
+    pictures.flush();
+    kb::Query p("SELECT TOPIC_PICTURE, TOPIC_TEXT FROM TTOPIC ORDER BY TOPIC_ID");
+    p.open();
+    for (int k = 0; k < kinds.size(); ++k, p.next()) {
+        ASSERT_FALSE(p.eof());
+        EXPECT_EQ(p.isNull("TOPIC_PICTURE"), kinds[k].isNull()) << k;
+        EXPECT_EQ(p.asBlob("TOPIC_PICTURE"), kinds[k].toByteArray()) << k;
+        EXPECT_TRUE(p.isNull("TOPIC_TEXT"));
+    }
 }
