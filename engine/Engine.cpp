@@ -28,6 +28,18 @@ QSqlQuery prepared(QSqlDatabase db, const QString &sql)
     return q;
 }
 
+// A statement without parameters (the numbers written into it), run at once: on a server
+// that is one round trip where preparing, running and releasing a statement are three, and
+// every step of a consultation reads its sitting and its answers.
+QSqlQuery selected(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery q(db);
+    kb::readOnce(q, db);
+    if (!kb::execSqlText(q, db, sql))
+        throw kb::DbError(kb::errorText(q.lastError()));
+    return q;
+}
+
 void run(QSqlQuery &q)
 {
     if (!q.exec())
@@ -127,9 +139,7 @@ int Engine::initBase(int task, int goal)
 
 Engine::Sitting Engine::readSitting(int sitting)
 {
-    QSqlQuery q = prepared(db_, QStringLiteral("SELECT TASK_ID, GOAL_ID FROM TSitting WHERE SITTING_ID=:P0"));
-    q.bindValue(QStringLiteral(":P0"), sitting);
-    run(q);
+    QSqlQuery q = selected(db_, QStringLiteral("SELECT TASK_ID, GOAL_ID FROM TSitting WHERE SITTING_ID=%1").arg(sitting));
     if (!q.next())
         throw EngineError(QStringLiteral("Сеанс консультации № %1 не найден").arg(sitting));
     return {sitting, intOf(q.value(0)), intOf(q.value(1))};
@@ -137,10 +147,8 @@ Engine::Sitting Engine::readSitting(int sitting)
 
 std::vector<Answer> Engine::readAnswers(int sitting)
 {
-    QSqlQuery q = prepared(db_, QStringLiteral(
-        "SELECT FACT_ID, value_ans, TRUST, nnum FROM questions WHERE SITTING_ID=:P0 ORDER BY rowid"));
-    q.bindValue(QStringLiteral(":P0"), sitting);
-    run(q);
+    QSqlQuery q = selected(db_, QStringLiteral(
+        "SELECT FACT_ID, value_ans, TRUST, nnum FROM questions WHERE SITTING_ID=%1 ORDER BY rowid").arg(sitting));
     std::vector<Answer> answers;
     while (q.next()) {
         Answer a;
