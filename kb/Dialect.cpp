@@ -68,42 +68,13 @@ struct TopWord {
     qsizetype at;
 };
 
-QList<TopWord> topLevelWords(const QString &sql)
+// Calls visit(i) for each character outside quotes and parentheses; visit returns the place
+// of the last character it took in (i itself, or the end of a word it read whole).
+template <typename Visit>
+void forEachTopLevel(QStringView text, Visit visit)
 {
-    QList<TopWord> words;
     QChar quote;
     int depth = 0;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == u'\'' || c == u'"') {
-            quote = c;
-        } else if (c == u'(') {
-            ++depth;
-        } else if (c == u')') {
-            --depth;
-        } else if (depth == 0 && (c.isLetter() || c == u'_') && (i == 0 || !isWordChar(sql[i - 1]))) {
-            qsizetype j = i;
-            while (j < sql.size() && isWordChar(sql[j]))
-                ++j;
-            words.append({sql.mid(i, j - i).toUpper(), i});
-            i = j - 1;
-        }
-    }
-    return words;
-}
-
-// Splits a list at its commas outside quotes and parentheses; the parts trimmed.
-QStringList splitTopLevel(QStringView text)
-{
-    QStringList parts;
-    QChar quote;
-    int depth = 0;
-    qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (!quote.isNull()) {
@@ -115,11 +86,40 @@ QStringList splitTopLevel(QStringView text)
             ++depth;
         } else if (c == u')') {
             --depth;
-        } else if (c == u',' && depth == 0) {
+        } else if (depth == 0) {
+            i = visit(i);
+        }
+    }
+}
+
+QList<TopWord> topLevelWords(const QString &sql)
+{
+    QList<TopWord> words;
+    forEachTopLevel(sql, [&](qsizetype i) {
+        const QChar c = sql[i];
+        if (!(c.isLetter() || c == u'_') || (i > 0 && isWordChar(sql[i - 1])))
+            return i;
+        qsizetype j = i;
+        while (j < sql.size() && isWordChar(sql[j]))
+            ++j;
+        words.append({sql.mid(i, j - i).toUpper(), i});
+        return j - 1;
+    });
+    return words;
+}
+
+// Splits a list at its commas outside quotes and parentheses; the parts trimmed.
+QStringList splitTopLevel(QStringView text)
+{
+    QStringList parts;
+    qsizetype start = 0;
+    forEachTopLevel(text, [&](qsizetype i) {
+        if (text[i] == u',') {
             parts << text.mid(start, i - start).trimmed().toString();
             start = i + 1;
         }
-    }
+        return i;
+    });
     parts << text.mid(start).trimmed().toString();
     return parts;
 }

@@ -21,31 +21,22 @@ namespace ui {
 
 namespace {
 
-QString deletedWord(RecordName::Gender gender)
+// A participle agreeing with the record's name: "удалён", "удалена", "удалено".
+QString agreeing(RecordName::Gender gender, const char *masculine, const char *feminine, const char *neuter)
 {
     switch (gender) {
     case RecordName::Feminine:
-        return QStringLiteral("удалена");
+        return QString::fromUtf8(feminine);
     case RecordName::Neuter:
-        return QStringLiteral("удалено");
+        return QString::fromUtf8(neuter);
     case RecordName::Masculine:
         break;
     }
-    return QStringLiteral("удалён");
+    return QString::fromUtf8(masculine);
 }
 
-QString writtenWord(RecordName::Gender gender)
-{
-    switch (gender) {
-    case RecordName::Feminine:
-        return QStringLiteral("записана");
-    case RecordName::Neuter:
-        return QStringLiteral("записано");
-    case RecordName::Masculine:
-        break;
-    }
-    return QStringLiteral("записан");
-}
+QString deletedWord(RecordName::Gender gender) { return agreeing(gender, "удалён", "удалена", "удалено"); }
+QString writtenWord(RecordName::Gender gender) { return agreeing(gender, "записан", "записана", "записано"); }
 
 }  // namespace
 
