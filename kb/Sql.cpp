@@ -44,6 +44,9 @@ QString errorText(const QSqlError &error)
         text.remove(severity);
         text = text.section(u'\n', 0, 0).trimmed();
     }
+    // A failed connection's text runs over indented lines; it is read as one.
+    static const QRegularExpression lineBreak(QStringLiteral("\\s*\\n\\s*"));
+    text.replace(lineBreak, QStringLiteral(" "));
     if (text.isEmpty() || text == QLatin1String("not an error"))
         text = error.driverText().trimmed();
     if (text.isEmpty())
