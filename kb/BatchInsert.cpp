@@ -3,7 +3,11 @@
 #include "kb/Dialect.h"
 #include "kb/Sql.h"
 
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 
 #include <algorithm>
 #include <cmath>
@@ -105,7 +109,7 @@ QString arrayType(const std::vector<QVariant> &pending, int column, int columns,
 
 BatchInsert::BatchInsert(QSqlDatabase db, const QString &head, const QString &row, int columns)
     : db_(db), head_(head), row_(row), columns_(columns), server_(isPostgres(db)),
-      batchRows_(server_ ? kServerRows : kRows), pending_(size_t(batchRows_ * columns)), full_(db), last_(db)
+      batchRows_(server_ ? kServerRows : kRows), full_(db), last_(db)
 {
     for (int i = 0; i < (server_ ? 1 : kRows) * columns; ++i)
         names_ << QStringLiteral(":P%1").arg(i);
@@ -135,9 +139,11 @@ void BatchInsert::flushArrays()
                              ? QStringLiteral("generate_series(1, %1)").arg(rows_)
                              : QStringLiteral("unnest(") + arrays.join(QStringLiteral(", ")) + QStringLiteral(") AS u(") +
                                    names.join(QStringLiteral(", ")) + u')';
-    QSqlQuery q(db_);
-    if (!prepareSql(q, db_, head + QStringLiteral(" SELECT ") + select + QStringLiteral(" FROM ") + from))
-        throw DbError(errorText(q.lastError()));
+    // The arrays go into the text as literals quoted by the driver itself, as it quotes the
+    // values of a prepared statement: one round trip to the server instead of preparing,
+    // running and releasing a statement, which a consultation step would pay three times.
+    const QString skeleton = adaptSql(db_, head + QStringLiteral(" SELECT ") + select + QStringLiteral(" FROM ") + from);
+    QHash<QString, QString> literals;
     for (const int c : passed) {
         QString array;
         array.reserve(rows_ * 8);
@@ -148,9 +154,24 @@ void BatchInsert::flushArrays()
             appendElement(array, pending_[size_t(r * columns_ + c)]);
         }
         array += u'}';
-        q.bindValue(names_[c], array);
+        QSqlField field(QString(), QMetaType(QMetaType::QString));
+        field.setValue(array);
+        literals.insert(names_[c], db_.driver()->formatValue(field));
     }
-    if (!q.exec())
+    // Each parameter is put in once, in one pass, so that a literal's own text is never
+    // taken for a parameter.
+    static const QRegularExpression parameter(QStringLiteral(":P\\d+"));
+    QString sql;
+    qsizetype done = 0;
+    for (auto m = parameter.globalMatch(skeleton); m.hasNext();) {
+        const auto match = m.next();
+        sql += QStringView(skeleton).mid(done, match.capturedStart() - done);
+        sql += literals.value(match.captured(), match.captured());
+        done = match.capturedEnd();
+    }
+    sql += QStringView(skeleton).mid(done);
+    QSqlQuery q(db_);
+    if (!q.exec(sql))
         throw DbError(errorText(q.lastError()));
     rows_ = 0;
 }
@@ -159,6 +180,9 @@ void BatchInsert::flush()
 {
     if (rows_ == 0)
         return;
+    // A column never bound is NULL.
+    if (pending_.size() < size_t(rows_ * columns_))
+        pending_.resize(size_t(rows_ * columns_));
     if (server_) {
         flushArrays();
         return;

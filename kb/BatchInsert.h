@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
 #include <vector>
 
 namespace kb {
@@ -25,7 +26,15 @@ public:
     BatchInsert(QSqlDatabase db, const QString &head, const QString &row, int columns);
 
     // Binds the value of column c of row r of the batch being filled.
-    void bind(int r, int c, const QVariant &value) { pending_[size_t(r * columns_ + c)] = value; }
+    void bind(int r, int c, const QVariant &value)
+    {
+        const size_t i = size_t(r * columns_ + c);
+        // The batch grows as it fills: a server's batch holds thousands of rows, and a
+        // consultation step writes a few dozen.
+        if (i >= pending_.size())
+            pending_.resize(std::min(size_t(batchRows_ * columns_), std::max(pending_.size() * 2, i + 1)));
+        pending_[i] = value;
+    }
     // Ends the row being filled; runs the batch when it is full.
     void endRow()
     {

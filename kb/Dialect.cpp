@@ -212,8 +212,13 @@ QString adaptSql(const QSqlDatabase &db, const QString &sql)
     static QHash<QString, QString> adapted;
     QMutexLocker lock(&mutex);
     auto it = adapted.constFind(sql);
-    if (it == adapted.cend())
+    if (it == adapted.cend()) {
+        // Texts with their numbers written in (a sitting's, a task's) keep coming over a
+        // long consultation: the memory starts afresh rather than grow without end.
+        if (adapted.size() >= 4096)
+            adapted.clear();
         it = adapted.insert(sql, postgresText(sql));
+    }
     return *it;
 }
 
