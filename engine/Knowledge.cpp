@@ -132,11 +132,14 @@ Knowledge Knowledge::load(QSqlDatabase db, int taskId)
         while (q.next())
             k.subtasks.push_back({intOf(q.value(0)), q.value(1).toString(), intOf(q.value(2))});
     }
+    // The columns of rules and conditions are read from an index of their own (see the
+    // schema); an expression's text, which that index leaves out, is fetched by key only for
+    // the rows that have one.
     {
         QSqlQuery q = select(db, QStringLiteral(
             "SELECT RULE_ID, FACT_ID, VALUE_ID, TRUST, SUBTASK_ID, "
-            "CASE WHEN VALUE_ID=-1 THEN ACTION END FROM TRULE "
-            "WHERE TASK_ID=:P0 ORDER BY RULE_ID"), taskId);
+            "CASE WHEN VALUE_ID=-1 THEN (SELECT E.ACTION FROM TRULE E WHERE E.RULE_ID=R.RULE_ID) END "
+            "FROM TRULE R WHERE TASK_ID=:P0 ORDER BY RULE_ID"), taskId);
         while (q.next()) {
             Rule r;
             r.id = intOf(q.value(0));
@@ -154,7 +157,8 @@ Knowledge Knowledge::load(QSqlDatabase db, int taskId)
     {
         QSqlQuery q = select(db, QStringLiteral(
             "SELECT C.RULE_ID, C.FACT_ID, C.VALUE_ID, C.NOTEQUAL, "
-            "CASE WHEN C.VALUE_ID=-1 THEN C.ACTION END FROM TRULE R, TCONDITION C "
+            "CASE WHEN C.VALUE_ID=-1 THEN (SELECT E.ACTION FROM TCONDITION E WHERE E.COND_ID=C.COND_ID) END "
+            "FROM TRULE R, TCONDITION C "
             "WHERE R.TASK_ID=:P0 AND C.RULE_ID=R.RULE_ID ORDER BY R.RULE_ID, C.COND_ID"), taskId);
         distributeConditions(q, k.rules);
     }

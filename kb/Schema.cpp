@@ -138,6 +138,12 @@ const char *const kIndexes[] = {
     "CREATE INDEX IF NOT EXISTS TRule_Fact_id ON TRule (FACT_ID)",
     "CREATE INDEX IF NOT EXISTS TRule_Value_id ON TRule (VALUE_ID)",
     "CREATE INDEX IF NOT EXISTS TRule_Task_id ON TRule (TASK_ID)",
+    // The engine reads a task's rules, and each rule's conditions, from these two alone
+    // instead of looking every row up in its table (an expression's text, rare and of any
+    // length, is fetched by key for the rows that have one). Both keep the order of
+    // TRule_Task_id and TCondition_Rule_id, so a statement either one serves reads the same
+    // rows in the same order.
+    "CREATE INDEX IF NOT EXISTS TRule_Task_Rows ON TRule (TASK_ID, RULE_ID, FACT_ID, VALUE_ID, TRUST, SUBTASK_ID)",
     "CREATE INDEX IF NOT EXISTS TMeta_OldSubtask_id ON TMeta (OLDSUBTASK_ID)",
     "CREATE INDEX IF NOT EXISTS TMeta_Task_id ON TMeta (TASK_ID)",
     "CREATE INDEX IF NOT EXISTS TMeta_Subtask_id ON TMeta (SUBTASK_ID)",
@@ -147,6 +153,7 @@ const char *const kIndexes[] = {
     // Conditions are read per rule and per metarule everywhere; without these every rule
     // listing and the network rebuild would scan the whole table.
     "CREATE INDEX IF NOT EXISTS TCondition_Rule_id ON TCondition (RULE_ID)",
+    "CREATE INDEX IF NOT EXISTS TCondition_Rule_Rows ON TCondition (RULE_ID, COND_ID, FACT_ID, VALUE_ID, NOTEQUAL)",
     "CREATE INDEX IF NOT EXISTS TCondition_Meta_id ON TCondition (META_ID)",
     "CREATE INDEX IF NOT EXISTS TNextver_Sitting_id ON TNextver (SITTING_ID)",
     "CREATE INDEX IF NOT EXISTS TNextver_Obj_id ON TNextver (OBJ_ID)",
