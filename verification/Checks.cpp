@@ -37,6 +37,18 @@ public:
         bold = false;
         italic = false;
     }
+    // Every test's report begins with its task, in bold (the type stays bold).
+    void taskHeading(const QString &name)
+    {
+        bold = true;
+        line(QStringLiteral("Задача: ") + quoted(name));
+    }
+    // A test the user stopped ends its report with the line that says it is not whole.
+    void cutShort()
+    {
+        plainType();
+        line(kCutShort);
+    }
 
     bool bold = false;
     bool italic = false;
@@ -294,8 +306,7 @@ Outcome completenessTest(int taskId, bool brief, const LineSink &sink, const Pro
     const QString task = QString::number(taskId);
     const QString name = taskName(taskId);
 
-    w.bold = true;
-    w.line(QStringLiteral("Задача: ") + quoted(name));
+    w.taskHeading(name);
 
     const QList<Named> entities = namedRows(
         QStringLiteral("SELECT DISTINCT F.FACT_ID, FACT_NAME  FROM TFACT F, TRULE R WHERE F.FACT_ID=R.FACT_ID AND F.TASK_ID=") +
@@ -394,10 +405,8 @@ Outcome completenessTest(int taskId, bool brief, const LineSink &sink, const Pro
         }
     };
     run();
-    if (outcome.cancelled) {
-        w.plainType();
-        w.line(kCutShort);
-    }
+    if (outcome.cancelled)
+        w.cutShort();
     return outcome;
 }
 
@@ -409,8 +418,7 @@ Outcome consistencyTest(int taskId, const LineSink &sink, const ProgressFn &prog
     const QString task = QString::number(taskId);
     const QString name = taskName(taskId);
 
-    w.bold = true;
-    w.line(QStringLiteral("Задача: ") + quoted(name));
+    w.taskHeading(name);
     w.line(QString());
 
     struct Entity {
@@ -503,10 +511,8 @@ Outcome consistencyTest(int taskId, const LineSink &sink, const ProgressFn &prog
         }
     };
     run();
-    if (outcome.cancelled) {
-        w.plainType();
-        w.line(kCutShort);
-    }
+    if (outcome.cancelled)
+        w.cutShort();
     return outcome;
 }
 
@@ -518,8 +524,7 @@ Outcome connectivityTest(int taskId, const LineSink &sink, const ProgressFn &pro
     const QString task = QString::number(taskId);
     const QString name = taskName(taskId);
 
-    w.bold = true;
-    w.line(QStringLiteral("Задача: ") + quoted(name));
+    w.taskHeading(name);
     w.line(QString());
     w.bold = false;
 
@@ -539,8 +544,7 @@ Outcome connectivityTest(int taskId, const LineSink &sink, const ProgressFn &pro
     for (quint64 n = 1; !q.eof(); q.next(), ++n) {
         w.line(q.value(0).toString());
         if (n % 4096 == 0 && !pacer.keepGoing()) {
-            w.plainType();
-            w.line(kCutShort);
+            w.cutShort();
             break;
         }
     }
