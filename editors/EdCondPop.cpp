@@ -25,14 +25,7 @@ TfedCondPop::TfedCondPop(QWidget *parent, ui::Workbench &workbench, qint64 ruleI
 
     auto *header = new QGridLayout;
     header->setContentsMargins(6, 6, 6, 6);
-    auto field = [this](const char *name) {
-        auto *box = new QLineEdit(this);
-        box->setObjectName(QString::fromLatin1(name));
-        box->setReadOnly(true);
-        box->setFocusPolicy(Qt::ClickFocus);
-        ui::makeBold(box);
-        return box;
-    };
+    auto field = [this](const char *name) { return ui::shownField(QString::fromLatin1(name), this); };
     rule_ = field("Edit1");
     fact_ = field("Edit2");
     value_ = field("Edit3");

@@ -22,11 +22,7 @@ TfEdFact::TfEdFact(QWidget *parent, const editors::TaskContext &task, int mode, 
     setObjectName(QStringLiteral("fEdFact"));
     auto *outer = new QVBoxLayout(this);
     auto *g = new QGridLayout;
-    auto label = [this](const QString &caption, QWidget *buddy) {
-        auto *l = new QLabel(caption, this);
-        l->setBuddy(buddy);
-        return l;
-    };
+    auto label = [this](const QString &caption, QWidget *buddy) { return ui::buddyLabel(caption, buddy, this); };
 
     name_ = new QLineEdit(this);
     name_->setObjectName(QStringLiteral("Edit1"));

@@ -28,17 +28,9 @@ TfedMeta::TfedMeta(QWidget *parent, const editors::TaskContext &task, int mode, 
     setObjectName(QStringLiteral("fedMeta"));
     auto *v = new QVBoxLayout(this);
     auto *g = new QGridLayout;
-    auto label = [this](const QString &caption, QWidget *buddy) {
-        auto *l = new QLabel(caption, this);
-        l->setBuddy(buddy);
-        return l;
-    };
-    number_ = new QLineEdit(this);
-    number_->setObjectName(QStringLiteral("Edit1"));
-    number_->setReadOnly(true);
-    number_->setFocusPolicy(Qt::ClickFocus);
+    auto label = [this](const QString &caption, QWidget *buddy) { return ui::buddyLabel(caption, buddy, this); };
+    number_ = ui::shownField(QStringLiteral("Edit1"), this);
     number_->setMaximumWidth(90);
-    ui::makeBold(number_);
     g->addWidget(label(QStringLiteral("Метаправило №"), number_), 0, 0);
     g->addWidget(number_, 0, 1, Qt::AlignLeft);
     source_ = editors::choiceList(this);

@@ -45,18 +45,10 @@ TfedRule::TfedRule(QWidget *parent, const editors::TaskContext &task, int mode, 
     setWindowTitle(QStringLiteral("Редактирование правил"));
     auto *v = new QVBoxLayout(this);
     auto *g = new QGridLayout;
-    auto label = [this](const QString &caption, QWidget *buddy) {
-        auto *l = new QLabel(caption, this);
-        l->setBuddy(buddy);
-        return l;
-    };
+    auto label = [this](const QString &caption, QWidget *buddy) { return ui::buddyLabel(caption, buddy, this); };
 
-    number_ = new QLineEdit(this);
-    number_->setObjectName(QStringLiteral("Edit2"));
-    number_->setReadOnly(true);
-    number_->setFocusPolicy(Qt::ClickFocus);
+    number_ = ui::shownField(QStringLiteral("Edit2"), this);
     number_->setMaximumWidth(90);
-    ui::makeBold(number_);
     trust_ = ui::numberBox(3, this);
     trust_->setObjectName(QStringLiteral("MaskEdit1"));
     trust_->setMaximumWidth(60);

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -70,6 +71,23 @@ QLineEdit *numberBox(int digits, QWidget *parent)
     // Digits only, each position optional, a blank for an empty position.
     box->setInputMask(QString(digits, QLatin1Char('0')) + QStringLiteral("; "));
     box->setMaxLength(digits);
+    return box;
+}
+
+QLabel *buddyLabel(const QString &caption, QWidget *buddy, QWidget *parent)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+QLineEdit *shownField(const QString &objectName, QWidget *parent)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(objectName);
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::ClickFocus);
+    makeBold(box);
     return box;
 }
 

@@ -78,6 +78,12 @@ void fitToLayout(QWidget *form);
 // A bold label or box.
 void makeBold(QWidget *widget);
 
+// A caption whose access key goes to the field it names.
+QLabel *buddyLabel(const QString &caption, QWidget *buddy, QWidget *parent);
+// A bold field the form fills and the user only reads (a record's number, a rule's
+// conclusion): the keyboard passes it by, a click still selects its text to copy.
+QLineEdit *shownField(const QString &objectName, QWidget *parent);
+
 // Stops typing (and pasting) at the length of the column a field is written to, so that
 // nothing is cut unseen when the record is saved.
 void limitLength(QLineEdit *box, int length);
