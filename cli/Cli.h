@@ -37,6 +37,8 @@ struct Context {
     // option is given without a value.
     QString option(const QString &name, const QString &def = {}) const;
     int intOption(const QString &name, int def) const;
+    // How many times a benchmark runs (--runs, def when absent); UsageError below 1.
+    int runsOption(int def) const;
     int requiredIntOption(const QString &name) const;
     bool flag(const QString &name) const;
     // Arguments that are neither options nor option values.

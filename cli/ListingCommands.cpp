@@ -60,9 +60,7 @@ int listingCommand(cli::Context &c)
 int benchListings(cli::Context &c)
 {
     const Options o = options(c);
-    const int runs = c.intOption(QStringLiteral("--runs"), 5);
-    if (runs < 1)
-        throw cli::UsageError(QStringLiteral("--runs needs at least 1"));
+    const int runs = c.runsOption(5);
     QList<double> times, cpu;
     qsizetype lines = 0;
     for (int i = 0; i < runs; ++i) {

@@ -64,9 +64,7 @@ int networkCommand(cli::Context &c)
 int benchNetwork(cli::Context &c)
 {
     const int task = c.requiredIntOption(QStringLiteral("--task"));
-    const int runs = c.intOption(QStringLiteral("--runs"), 5);
-    if (runs < 1)
-        throw cli::UsageError(QStringLiteral("--runs needs at least 1"));
+    const int runs = c.runsOption(5);
     c.openKnowledgeBase();
     requireTask(task);
     QList<double> times, cpu;
@@ -138,9 +136,7 @@ int benchView(cli::Context &c)
 int benchOrder(cli::Context &c)
 {
     const int task = c.requiredIntOption(QStringLiteral("--task"));
-    const int runs = c.intOption(QStringLiteral("--runs"), 5);
-    if (runs < 1)
-        throw cli::UsageError(QStringLiteral("--runs needs at least 1"));
+    const int runs = c.runsOption(5);
     c.openKnowledgeBase();
     requireTask(task);
     auto &dm = TDataModule1::instance();

@@ -45,10 +45,8 @@ private:
 int benchStartup(cli::Context &c)
 {
     const int task = c.requiredIntOption(QStringLiteral("--task"));
-    const int runs = c.intOption(QStringLiteral("--runs"), 3);
+    const int runs = c.runsOption(3);
     const bool keep = c.flag(QStringLiteral("--keep"));
-    if (runs < 1)
-        throw cli::UsageError(QStringLiteral("--runs needs at least 1"));
     c.openKnowledgeBase();
     const QString t = QString::number(task);
     if (kb::scalarInteger(QStringLiteral("SELECT Count(*) FROM TTASK WHERE TASK_ID=") + t) == 0)

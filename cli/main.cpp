@@ -72,6 +72,14 @@ int Context::requiredIntOption(const QString &name) const
     return intOption(name, 0);
 }
 
+int Context::runsOption(int def) const
+{
+    const int runs = intOption(QStringLiteral("--runs"), def);
+    if (runs < 1)
+        throw UsageError(QStringLiteral("--runs needs at least 1"));
+    return runs;
+}
+
 bool Context::flag(const QString &name) const { return args.contains(name); }
 
 QStringList Context::positional(const QStringList &optionsWithValues) const
