@@ -61,24 +61,42 @@ int networkCommand(cli::Context &c)
     return 0;
 }
 
+// Two rebuilds: of a network that is stored as it is (as after an edit that changes no part
+// of it), and of one whose rows were deleted first (as after an edit near the goal, which
+// renumbers every vertex after it), so that every row is written.
 int benchNetwork(cli::Context &c)
 {
     const int task = c.requiredIntOption(QStringLiteral("--task"));
     const int runs = c.runsOption(5);
     c.openKnowledgeBase();
     requireTask(task);
-    QList<double> times, cpu;
+    const QString t = QString::number(task);
+    auto &dm = TDataModule1::instance();
+    dm.FreshGraph(task);
+    QList<double> times, cpu, fullTimes, fullCpu;
     for (int i = 0; i < runs; ++i) {
         cli::Stopwatch watch;
-        TDataModule1::instance().FreshGraph(task);
+        dm.FreshGraph(task);
         times << watch.wallMs();
         cpu << watch.cpuMs();
     }
-    const QString t = QString::number(task);
+    for (int i = 0; i < runs; ++i) {
+        {
+            kb::Transaction tx;
+            kb::execSql(QStringLiteral("DELETE FROM TVER WHERE TASK_ID=") + t);
+            kb::execSql(QStringLiteral("DELETE FROM TREB WHERE TASK_ID=") + t);
+            tx.commit();
+        }
+        cli::Stopwatch watch;
+        dm.FreshGraph(task);
+        fullTimes << watch.wallMs();
+        fullCpu << watch.cpuMs();
+    }
     c.out << "task " << task << ": "
           << kb::scalarInteger(QStringLiteral("SELECT Count(*) FROM TVER WHERE TASK_ID=") + t) << " vertices, "
           << kb::scalarInteger(QStringLiteral("SELECT Count(*) FROM TREB WHERE TASK_ID=") + t) << " edges\n";
-    cli::printTimings(c.out, QStringLiteral("rebuild"), times, cpu);
+    cli::printTimings(c.out, QStringLiteral("rebuild, network as stored"), times, cpu);
+    cli::printTimings(c.out, QStringLiteral("rebuild, every row written"), fullTimes, fullCpu);
     return 0;
 }
 

@@ -184,6 +184,11 @@ const char *const kKnowledgeTables[] = {"TTask", "TSubtask", "TFact", "TValue", 
 //   - questions and TDialog, whose rows are read in the order they were written (the engine
 //     orders the answers by SQLite's implicit row number), get that number as a column of
 //     their own under the same name.
+//   - TVer and TReb are unlogged: they hold the inference networks, which are computed from
+//     the knowledge tables and written anew by every rebuild. The server then spares the
+//     write-ahead log for them, which is most of a rebuild's cost; what it gives up is the
+//     networks' rows after a crash of the server, which empties the two tables, and a
+//     missing network is built again when its task is shown.
 QString postgresTable(const QString &sqlite)
 {
     QString text = sqlite;
@@ -197,6 +202,8 @@ QString postgresTable(const QString &sqlite)
     text.replace(real, QStringLiteral("DOUBLE PRECISION"));
     static const QRegularExpression blob(QStringLiteral("\\bBLOB\\b"));
     text.replace(blob, QStringLiteral("BYTEA"));
+    if (text.contains(QLatin1String("TABLE IF NOT EXISTS TVer (")) || text.contains(QLatin1String("TABLE IF NOT EXISTS TReb (")))
+        text.replace(QStringLiteral("CREATE TABLE"), QStringLiteral("CREATE UNLOGGED TABLE"));
     if (text.contains(QLatin1String("TABLE IF NOT EXISTS questions (")) ||
         text.contains(QLatin1String("TABLE IF NOT EXISTS TDialog ("))) {
         text.insert(text.lastIndexOf(u')'),

@@ -109,17 +109,23 @@ void TDataModule1::build(int taskId, int goalId, bool clear, const Progress &pro
     // then replaces its rows, so one network remains.
     kb::lockForWriting(db, {QStringLiteral("TVer"), QStringLiteral("TReb")});
     const NetworkRows rows = computeNetwork(taskId, goalId, db);
+    // Most rebuilds follow an edit that leaves the network as it was, or changes it from
+    // some vertex on (vertex numbers follow the order of discovery, so everything after the
+    // first difference moves): the rows stored already from the start of the network are
+    // kept, and only the rest is deleted and written.
+    const StoredPrefix kept = clear ? storedPrefix(taskId, goalId, rows, db) : StoredPrefix{};
+    const qsizetype total = rows.vertices.size() - kept.vertices + rows.edges.size() - kept.edges;
     if (progress)
-        progress(0, rows.vertices.size() + rows.edges.size());
-    // A large network is written without the indexes of the two tables, which are made anew
+        progress(0, total);
+    // A large write goes without the indexes of the two tables, which are made anew
     // afterwards: building an index from the finished table sorts once, where keeping it row
     // by row costs a search per row and index, and most of a rebuild's time. The old rows go
     // first, with the indexes already gone. Inside the transaction, so a failure puts
-    // everything back, indexes included. A small network keeps the indexes: remaking them
+    // everything back, indexes included. A small write keeps the indexes: remaking them
     // would cost as much as the other tasks' rows. A server is given the rows in a few
     // statements of thousands and keeps its indexes as it goes quicker than it remakes them.
     constexpr qsizetype kBulkRows = 20000;
-    const bool bulk = !kb::isPostgres(db) && rows.vertices.size() + rows.edges.size() >= kBulkRows;
+    const bool bulk = !kb::isPostgres(db) && total >= kBulkRows;
     QList<kb::IndexDefinition> indexes;
     if (bulk) {
         indexes = kb::indexesOf(QStringLiteral("TVer")) + kb::indexesOf(QStringLiteral("TReb"));
@@ -127,15 +133,85 @@ void TDataModule1::build(int taskId, int goalId, bool clear, const Progress &pro
             kb::execSql(db, QStringLiteral("DROP INDEX IF EXISTS ") + index.name);
     }
     if (clear)
-        clearTask(taskId, db);
-    writeNetwork(taskId, goalId, rows, db, progress);
+        clearTask(taskId, goalId, kept, db);
+    writeNetwork(taskId, goalId, rows, kept, db, progress);
     for (const kb::IndexDefinition &index : indexes)
         kb::execSql(db, index.create);
     tx.commit();
-    if (progress) {
-        const qsizetype total = rows.vertices.size() + rows.edges.size();
+    if (progress)
         progress(total, total);
-    }
+}
+
+TDataModule1::StoredPrefix TDataModule1::storedPrefix(int taskId, int goalId, const NetworkRows &rows, QSqlDatabase db)
+{
+    StoredPrefix kept;
+    const QString task = num(taskId);
+    auto isGoal = [goalId](const QSqlQuery &q, int column) { return !q.isNull(column) && intAt(q, column) == goalId; };
+    auto same = [](const QSqlQuery &q, int column, qint64 value) {
+        return !q.isNull(column) && kb::wholeNumber(q.value(column)) == value;
+    };
+
+    // The goal's vertices in number order: the i-th must be vertex i + 1, as the new one is.
+    qsizetype stored = 0;
+    bool differs = false;
+    qint64 firstDifferent = 0;  // the number of the first vertex that differs, 0 for none or NULL
+    forEachRow(db,
+               QStringLiteral("SELECT GOAL_ID, NVER, OBJ_ID, VERT, HOR, RULE_ID, TERMIN FROM TVER WHERE TASK_ID=") +
+                   task + QStringLiteral(" ORDER BY GOAL_ID, NVER"),
+               [&](const QSqlQuery &q) {
+                   if (!isGoal(q, 0)) {
+                       kept.otherGoalVertices = true;
+                       return;
+                   }
+                   ++stored;
+                   if (differs)
+                       return;
+                   const qsizetype i = kept.vertices;
+                   if (i < rows.vertices.size()) {
+                       const TverRow &v = rows.vertices[i];
+                       if (same(q, 1, v.nver) && same(q, 2, v.objId) && same(q, 3, v.vert) && same(q, 4, v.hor) &&
+                           same(q, 5, v.ruleId) &&
+                           q.value(6).toString() == (v.termin ? QLatin1String("T") : QLatin1String("F"))) {
+                           ++kept.vertices;
+                           return;
+                       }
+                   }
+                   differs = true;
+                   firstDifferent = q.isNull(1) ? 0 : kb::wholeNumber(q.value(1));
+               });
+    // The rows after the kept ones are deleted by their number, so a number the kept ones
+    // repeat (a vertex stored twice) means nothing can be kept.
+    if (differs && firstDifferent <= kept.vertices)
+        kept.vertices = 0;
+    kept.staleVertices = stored > kept.vertices;
+
+    // The goal's edges in the order of their row numbers, which is the order they were found in.
+    stored = 0;
+    differs = false;
+    forEachRow(db,
+               QStringLiteral("SELECT GOAL_ID, NREB, VERFROM, VERTO, RESUME FROM TREB WHERE TASK_ID=") + task +
+                   QStringLiteral(" ORDER BY NREB"),
+               [&](const QSqlQuery &q) {
+                   if (!isGoal(q, 0)) {
+                       kept.otherGoalEdges = true;
+                       return;
+                   }
+                   ++stored;
+                   if (differs)
+                       return;
+                   const qsizetype i = kept.edges;
+                   if (i < rows.edges.size()) {
+                       const TrebRow &e = rows.edges[i];
+                       if (same(q, 2, e.verFrom) && same(q, 3, e.verTo) && same(q, 4, e.resume ? 1 : 0)) {
+                           ++kept.edges;
+                           kept.lastEdge = kb::wholeNumber(q.value(1));
+                           return;
+                       }
+                   }
+                   differs = true;
+               });
+    kept.staleEdges = stored > kept.edges;
+    return kept;
 }
 
 int TDataModule1::SubtaskOfRule(int ruleId)
@@ -152,11 +228,30 @@ QString TDataModule1::NameObj(int factId, bool fullName)
     return q.value(fullName ? 0 : 1).toString();
 }
 
-void TDataModule1::clearTask(int taskId, QSqlDatabase db)
+void TDataModule1::clearTask(int taskId, int goalId, const StoredPrefix &kept, QSqlDatabase db)
 {
-    // Every goal's rows of the task go: a goal that is no longer the goal leaves nothing behind.
-    kb::execSql(db, QStringLiteral("DELETE FROM TVER WHERE TASK_ID=") + num(taskId));
-    kb::execSql(db, QStringLiteral("DELETE FROM TREB WHERE TASK_ID=") + num(taskId));
+    // Every other goal's rows of the task go: a goal that is no longer the goal leaves
+    // nothing behind. Of the goal's own rows, those after the kept ones go. A table with
+    // nothing to delete is not asked to look.
+    const QString task = num(taskId), goal = num(goalId);
+    const QString otherGoal = QStringLiteral(" AND (GOAL_ID<>") + goal + QStringLiteral(" OR GOAL_ID IS NULL)");
+    const QString ofGoal = QStringLiteral(" AND GOAL_ID=") + goal;
+    auto clear = [&](const QString &table, qsizetype keptRows, bool stale, bool otherGoals, const QString &after) {
+        const QString del = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE TASK_ID=") + task;
+        if (keptRows == 0) {
+            if (stale || otherGoals)
+                kb::execSql(db, del);
+            return;
+        }
+        if (otherGoals)
+            kb::execSql(db, del + otherGoal);
+        if (stale)
+            kb::execSql(db, del + ofGoal + after);
+    };
+    clear(QStringLiteral("TVER"), kept.vertices, kept.staleVertices, kept.otherGoalVertices,
+          QStringLiteral(" AND (NVER>") + num(kept.vertices) + QStringLiteral(" OR NVER IS NULL)"));
+    clear(QStringLiteral("TREB"), kept.edges, kept.staleEdges, kept.otherGoalEdges,
+          QStringLiteral(" AND NREB>") + num(kept.lastEdge));
 }
 
 NetworkRows TDataModule1::computeNetwork(int taskId, int goalId, QSqlDatabase db)
@@ -244,10 +339,10 @@ NetworkRows TDataModule1::computeNetwork(int taskId, int goalId, QSqlDatabase db
     return out;
 }
 
-void TDataModule1::writeNetwork(int taskId, int goalId, const NetworkRows &rows, QSqlDatabase db,
-                                const Progress &progress)
+void TDataModule1::writeNetwork(int taskId, int goalId, const NetworkRows &rows, const StoredPrefix &kept,
+                                QSqlDatabase db, const Progress &progress)
 {
-    const qsizetype total = rows.vertices.size() + rows.edges.size();
+    const qsizetype total = rows.vertices.size() - kept.vertices + rows.edges.size() - kept.edges;
     qsizetype done = 0;
     constexpr qsizetype kProgressStep = 8192;
     auto wrote = [&] {
@@ -260,7 +355,7 @@ void TDataModule1::writeNetwork(int taskId, int goalId, const NetworkRows &rows,
         kb::BatchInsert vertex(db, QStringLiteral("insert into tver (nver, obj_id, vert, hor, task_id, rule_id, termin, goal_id) values "),
                            QStringLiteral(":P0, :P1, :P2, :P3, ") + task + QStringLiteral(", :P4, :P5, ") + goal, 6);
         const QVariant leaf = QStringLiteral("T"), inner = QStringLiteral("F");
-        for (const TverRow &v : rows.vertices) {
+        for (const TverRow &v : rows.vertices.sliced(kept.vertices)) {
             const int r = vertex.row();
             vertex.bind(r, 0, v.nver);
             vertex.bind(r, 1, v.objId);
@@ -275,7 +370,9 @@ void TDataModule1::writeNetwork(int taskId, int goalId, const NetworkRows &rows,
     }
     kb::BatchInsert edge(db, QStringLiteral("insert into treb (verfrom, verto, task_id, resume, goal_id) values "),
                      QStringLiteral(":P0, :P1, ") + task + QStringLiteral(", :P2, ") + goal, 3);
-    for (const TrebRow &e : rows.edges) {
+    // A new edge's row number is above every number used before, so the edges written
+    // follow the kept ones in row-number order.
+    for (const TrebRow &e : rows.edges.sliced(kept.edges)) {
         const int r = edge.row();
         edge.bind(r, 0, e.verFrom);
         edge.bind(r, 1, e.verTo);

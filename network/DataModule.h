@@ -45,9 +45,10 @@ public:
     // while the rows are written (never for a small network), and once more at the end.
     using Progress = std::function<void(qsizetype done, qsizetype total)>;
 
-    // Rebuilds the network tables of a task: clears every network row of the task and writes
-    // the network of its goal entity (goal 0 when it has none). Runs in one transaction, so a
-    // failure leaves the previous network as it was; the error is thrown as kb::DbError.
+    // Rebuilds the network tables of a task: afterwards the task's rows are exactly the
+    // network of its goal entity (goal 0 when it has none). Rows already stored as the new
+    // network has them are kept, the others deleted and written. Runs in one transaction, so
+    // a failure leaves the previous network as it was; the error is thrown as kb::DbError.
     void FreshGraph(int taskId, const Progress &progress = {});
 
     // Appends the network of the given goal of a task to TVER and TREB (one transaction). It
@@ -76,9 +77,25 @@ public:
     static NetworkRows computeNetwork(int taskId, int goalId, QSqlDatabase db);
 
 private:
-    // Computes the network and writes it in one transaction, after clearing the task's rows
-    // when clear is true.
+    // What a rebuild finds stored of the network it is about to write: how many of the
+    // goal's leading vertices (by number) and edges (by row number) are already the new
+    // ones, and what else the task holds.
+    struct StoredPrefix {
+        qsizetype vertices = 0;
+        qsizetype edges = 0;
+        qint64 lastEdge = 0;             // NREB of the last kept edge
+        bool staleVertices = false;      // rows of the goal after the kept ones
+        bool staleEdges = false;
+        bool otherGoalVertices = false;  // rows of the task for another goal
+        bool otherGoalEdges = false;
+    };
+
+    // Computes the network and writes it in one transaction. With clear, the task's rows
+    // that differ from it are deleted first and the ones that match are kept; without, the
+    // whole network is appended.
     void build(int taskId, int goalId, bool clear, const Progress &progress);
-    void clearTask(int taskId, QSqlDatabase db);
-    void writeNetwork(int taskId, int goalId, const NetworkRows &rows, QSqlDatabase db, const Progress &progress);
+    static StoredPrefix storedPrefix(int taskId, int goalId, const NetworkRows &rows, QSqlDatabase db);
+    void clearTask(int taskId, int goalId, const StoredPrefix &kept, QSqlDatabase db);
+    void writeNetwork(int taskId, int goalId, const NetworkRows &rows, const StoredPrefix &kept, QSqlDatabase db,
+                      const Progress &progress);
 };

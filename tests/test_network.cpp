@@ -9,6 +9,8 @@
 #include "network/DataModule.h"
 
 #include <QImage>
+
+#include <functional>
 #include <QProcess>
 
 using namespace testing_kb;
@@ -197,6 +199,94 @@ TEST_F(Network, RebuildReplacesTheTaskRowsOnly)
     EXPECT_EQ(vertices(other), otherRows);
 }
 
+// A rebuild keeps the rows stored from the start of the network that it would write again,
+// and deletes and writes the rest: whatever changed, and however the stored rows were
+// damaged, the task's rows afterwards are those of a rebuild from nothing. An unchanged
+// network is not written at all (its edges keep their row numbers).
+TEST_F(Network, RebuildKeepsTheStoredStartAndWritesTheRest)
+{
+    struct Case {
+        const char *what;
+        std::function<void(int g, int a, int r1, int r2, int r3)> change;
+    };
+    const QString task = n(t);
+    const std::vector<Case> cases = {
+        {"nothing changed", [](int, int, int, int, int) {}},
+        {"a condition added to the last rule",
+         [&](int, int, int, int, int r3) { condition(r3, fact(t, "Новое", "Н"), -1, 2); }},
+        {"a condition added to the first rule",
+         [&](int, int, int r1, int, int) { condition(r1, fact(t, "Новое", "Н"), -1, 2); }},
+        {"a rule removed",
+         [&](int, int, int, int r2, int) {
+             kb::execSql("DELETE FROM TCONDITION WHERE RULE_ID=" + n(r2));
+             kb::execSql("DELETE FROM TRULE WHERE RULE_ID=" + n(r2));
+         }},
+        {"another goal",
+         [&](int g, int a, int, int, int) {
+             kb::execSql("UPDATE TFACT SET GOAL=0 WHERE FACT_ID=" + n(g));
+             kb::execSql("UPDATE TFACT SET GOAL=1 WHERE FACT_ID=" + n(a));
+         }},
+        {"a vertex stored twice",
+         [&](int, int, int, int, int) {
+             kb::execSql("INSERT INTO TVER (NVER, OBJ_ID, VERT, HOR, TASK_ID, RULE_ID, TERMIN, GOAL_ID) "
+                         "SELECT NVER, OBJ_ID, VERT, HOR, TASK_ID, RULE_ID, TERMIN, GOAL_ID FROM TVER WHERE NVER=2 AND TASK_ID=" + task);
+         }},
+        {"a vertex without its number",
+         [&](int, int, int, int, int) { kb::execSql("UPDATE TVER SET NVER=NULL WHERE NVER=4 AND TASK_ID=" + task); }},
+        {"an edge without its end",
+         [&](int, int, int, int, int) {
+             kb::execSql("UPDATE TREB SET VERTO=NULL WHERE VERFROM=2 AND TASK_ID=" + task);
+         }},
+        {"a leaf no longer a leaf",
+         [&](int, int, int, int, int) { kb::execSql("UPDATE TVER SET TERMIN='F' WHERE TERMIN='T' AND TASK_ID=" + task); }},
+        {"rows beyond the network and of another goal",
+         [&](int g, int, int, int, int) {
+             kb::execSql("INSERT INTO TVER (NVER, OBJ_ID, VERT, HOR, TASK_ID, RULE_ID, TERMIN, GOAL_ID) VALUES "
+                         "(99, 0, 9, 1, " + task + ", 0, 'F', " + n(g) + "), (1, 0, 1, 1, " + task + ", 0, 'F', NULL)");
+             kb::execSql("INSERT INTO TREB (VERFROM, VERTO, TASK_ID, RESUME, GOAL_ID) VALUES "
+                         "(1, 99, " + task + ", 0, " + n(g) + "), (1, 2, " + task + ", 1, " + n(g + 1000) + ")");
+         }},
+    };
+    auto &dm = TDataModule1::instance();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kb::execSql("DELETE FROM TCONDITION");
+        kb::execSql("DELETE FROM TRULE");
+        kb::execSql("DELETE FROM TFACT");
+        kb::execSql("DELETE FROM TVER");
+        kb::execSql("DELETE FROM TREB");
+        // g <- a, b; a <- c; b <- d, e
+        const int g = fact(t, "Цель", "Ц", "C", 1);
+        const int a = fact(t, "А", "А"), b = fact(t, "Б", "Б");
+        const int cc = fact(t, "В", "В"), d = fact(t, "Г", "Г"), e = fact(t, "Д", "Д");
+        const int r1 = rule(t, s, g, -1, 100);
+        condition(r1, a, -1, 2);
+        condition(r1, b, -1, 2);
+        const int r2 = rule(t, s, a, -1, 100);
+        condition(r2, cc, -1, 2);
+        const int r3 = rule(t, s, b, -1, 100);
+        condition(r3, d, -1, 2);
+        condition(r3, e, -1, 2);
+        dm.FreshGraph(t);
+        const QStringList keysBefore = rows("SELECT nReb FROM TREB ORDER BY nReb");
+
+        c.change(g, a, r1, r2, r3);
+        dm.FreshGraph(t);
+        const QStringList keptVertices = vertices(t), keptEdges = edges(t), keptGoals = goalIds(t);
+        const QStringList keys = rows("SELECT nReb FROM TREB ORDER BY nReb");
+        if (std::string(c.what) == "nothing changed") {
+            EXPECT_EQ(keys, keysBefore);
+        }
+
+        kb::execSql("DELETE FROM TVER");
+        kb::execSql("DELETE FROM TREB");
+        dm.FreshGraph(t);
+        EXPECT_EQ(keptVertices, vertices(t));
+        EXPECT_EQ(keptEdges, edges(t));
+        EXPECT_EQ(keptGoals, goalIds(t));
+    }
+}
+
 // A statement that fails half-way through the rebuild leaves the previous network whole: the
 // deletions and the rows already written are rolled back, and the error reaches the caller.
 TEST_F(Network, FailedRebuildLeavesThePreviousNetwork)
@@ -336,8 +426,9 @@ TEST_F(NetworkCli, BenchmarksReportRunsAndMedian)
     const QString base = dir_.path() + "/gen";
     run({"generate", "--out", base, "--rules", "50", "--entities", "20", "--conditions", "120"});
     const QString rebuild = run({"--db", base, "bench", "network", "--task", "1", "--runs", "3"});
-    EXPECT_TRUE(rebuild.contains("rebuild run 3: ")) << rebuild.toStdString();
-    EXPECT_TRUE(rebuild.contains("rebuild median: ")) << rebuild.toStdString();
+    for (const char *line : {"rebuild, network as stored run 3: ", "rebuild, network as stored median: ",
+                             "rebuild, every row written run 3: ", "rebuild, every row written median: "})
+        EXPECT_TRUE(rebuild.contains(line)) << rebuild.toStdString();
     const QString png = dir_.path() + "/view.png";
     const QString view = run({"--db", base, "bench", "view", "--task", "1", "--runs", "1", "--save", png});
     EXPECT_TRUE(view.contains("load and repaint median: ")) << view.toStdString();
