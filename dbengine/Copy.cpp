@@ -181,6 +181,11 @@ void copyKnowledgeBase(const Source &from, const Source &to, const CopyProgress 
     QSqlDatabase source = openSource(from, kFromConnection);
     QSqlDatabase target = openTarget(to);
     copyKnowledgeBase(source, target, describe(to), progress);
+    // A server plans its statements from statistics of the tables, which a table filled at
+    // once does not have yet, and reads an index alone only for pages it has marked as
+    // visible to everyone: both are made now rather than when the server gets round to it.
+    if (kb::isPostgres(target))
+        kb::execSql(target, QStringLiteral("VACUUM ANALYZE"));
 }
 
 }  // namespace dbengine

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QUrl>
 
 namespace dbengine {
@@ -136,6 +137,12 @@ QSqlDatabase connectServer(const Source &source, const QString &connectionName)
     // Texts travel as UTF-8 whatever the database's default; messages of the server stay in
     // the language it was set up with.
     kb::execSql(db, QStringLiteral("SET client_encoding TO 'UTF8'"));
+    // The server's compiling of a statement to machine code pays for statements that run for
+    // seconds. The program's run for milliseconds, yet the estimate for a correlated
+    // subquery (the engine's reading of the conditions) is large enough to have one
+    // compiled, which tripled its time. A server without the setting (before version 11)
+    // refuses it, and has nothing to turn off.
+    QSqlQuery(db).exec(QStringLiteral("SET jit = off"));
     return db;
 }
 
