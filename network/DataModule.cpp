@@ -188,6 +188,7 @@ TDataModule1::StoredPrefix TDataModule1::storedPrefix(int taskId, int goalId, co
     // The goal's edges in the order of their row numbers, which is the order they were found in.
     stored = 0;
     differs = false;
+    qint64 firstEdge = 0;
     forEachRow(db,
                QStringLiteral("SELECT GOAL_ID, NREB, VERFROM, VERTO, RESUME FROM TREB WHERE TASK_ID=") + task +
                    QStringLiteral(" ORDER BY NREB"),
@@ -203,13 +204,22 @@ TDataModule1::StoredPrefix TDataModule1::storedPrefix(int taskId, int goalId, co
                    if (i < rows.edges.size()) {
                        const TrebRow &e = rows.edges[i];
                        if (same(q, 2, e.verFrom) && same(q, 3, e.verTo) && same(q, 4, e.resume ? 1 : 0)) {
-                           ++kept.edges;
+                           if (kept.edges++ == 0)
+                               firstEdge = kb::wholeNumber(q.value(1));
                            kept.lastEdge = kb::wholeNumber(q.value(1));
                            return;
                        }
                    }
                    differs = true;
                });
+    // The drawing reads a network's edges along their run of row numbers, so the run stays
+    // whole: new edges go after every row there is, and when another task's rows lie after
+    // the first kept edge, appending would split the run, and every edge is written anew.
+    if (kept.edges > 0 &&
+        kb::scalarInteger(QStringLiteral("SELECT 1 FROM TREB WHERE NREB>=") + num(firstEdge) + QStringLiteral(" AND (TASK_ID<>") +
+                              task + QStringLiteral(" OR TASK_ID IS NULL) LIMIT 1"),
+                          db) != 0)
+        kept.edges = 0;
     kept.staleEdges = stored > kept.edges;
     return kept;
 }

@@ -220,10 +220,11 @@ LoadedNetwork loadNetwork(int taskId, int goal, int sitting)
     // conclusion (RESUME 1) travel as one number, 2 * VERFROM + 1 for a conclusion.
     out.edges.reserve(qsizetype(rows.size()) * 4);
     // A network's edges are written in the order they were found, so their row numbers (NREB)
-    // rise along it and lie in one run, or in two when a rebuild kept the first ones and
-    // appended the rest: the rows are read along the run, between the task's first and last,
-    // instead of looking each one up from the task's index (the task's column is therefore
-    // written "+TASK_ID", which keeps it out of the index's use; the rows are the same).
+    // rise along it and lie in one run (a rebuild that keeps the first ones appends the rest
+    // only where no other task's rows lie between): the rows are read along the run, between
+    // the task's first and last, instead of looking each one up from the task's index (the
+    // task's column is therefore written "+TASK_ID", which keeps it out of the index's use;
+    // the rows are the same).
     const QString taskRebs = QStringLiteral("(SELECT %1(NREB) FROM TREB WHERE TASK_ID=") + task + QStringLiteral(")");
     forEachRow(QStringLiteral("SELECT  VERFROM * 2 + CASE WHEN RESUME=1 THEN 1 ELSE 0 END, VERTO FROM TREB WHERE NREB BETWEEN ") +
                    taskRebs.arg(QStringLiteral("MIN")) + QStringLiteral(" AND ") + taskRebs.arg(QStringLiteral("MAX")) +

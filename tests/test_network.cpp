@@ -209,7 +209,7 @@ TEST_F(Network, RebuildKeepsTheStoredStartAndWritesTheRest)
         const char *what;
         std::function<void(int g, int a, int r1, int r2, int r3)> change;
     };
-    const QString task = n(t);
+    const QString taskId = n(t);
     const std::vector<Case> cases = {
         {"nothing changed", [](int, int, int, int, int) {}},
         {"a condition added to the last rule",
@@ -229,32 +229,37 @@ TEST_F(Network, RebuildKeepsTheStoredStartAndWritesTheRest)
         {"a vertex stored twice",
          [&](int, int, int, int, int) {
              kb::execSql("INSERT INTO TVER (NVER, OBJ_ID, VERT, HOR, TASK_ID, RULE_ID, TERMIN, GOAL_ID) "
-                         "SELECT NVER, OBJ_ID, VERT, HOR, TASK_ID, RULE_ID, TERMIN, GOAL_ID FROM TVER WHERE NVER=2 AND TASK_ID=" + task);
+                         "SELECT NVER, OBJ_ID, VERT, HOR, TASK_ID, RULE_ID, TERMIN, GOAL_ID FROM TVER WHERE NVER=2 AND TASK_ID=" + taskId);
          }},
         {"a vertex without its number",
-         [&](int, int, int, int, int) { kb::execSql("UPDATE TVER SET NVER=NULL WHERE NVER=4 AND TASK_ID=" + task); }},
+         [&](int, int, int, int, int) { kb::execSql("UPDATE TVER SET NVER=NULL WHERE NVER=4 AND TASK_ID=" + taskId); }},
         {"an edge without its end",
          [&](int, int, int, int, int) {
-             kb::execSql("UPDATE TREB SET VERTO=NULL WHERE VERFROM=2 AND TASK_ID=" + task);
+             kb::execSql("UPDATE TREB SET VERTO=NULL WHERE VERFROM=2 AND TASK_ID=" + taskId);
          }},
         {"a leaf no longer a leaf",
-         [&](int, int, int, int, int) { kb::execSql("UPDATE TVER SET TERMIN='F' WHERE TERMIN='T' AND TASK_ID=" + task); }},
+         [&](int, int, int, int, int) { kb::execSql("UPDATE TVER SET TERMIN='F' WHERE TERMIN='T' AND TASK_ID=" + taskId); }},
+        {"another task's network written after it, then the last rule changed",
+         [&](int, int, int, int, int r3) {
+             const int other = task(topic("Другая"), "Другая задача");
+             const int otherGoal = fact(other, "Цель другой", "ЦД", "C", 1);
+             condition(rule(other, subtask(other, "П", 1), otherGoal, -1, 100), fact(other, "Лист", "Л"), -1, 2);
+             TDataModule1::instance().FreshGraph(other);
+             condition(r3, fact(t, "Новое", "Н"), -1, 2);
+         }},
         {"rows beyond the network and of another goal",
          [&](int g, int, int, int, int) {
              kb::execSql("INSERT INTO TVER (NVER, OBJ_ID, VERT, HOR, TASK_ID, RULE_ID, TERMIN, GOAL_ID) VALUES "
-                         "(99, 0, 9, 1, " + task + ", 0, 'F', " + n(g) + "), (1, 0, 1, 1, " + task + ", 0, 'F', NULL)");
+                         "(99, 0, 9, 1, " + taskId + ", 0, 'F', " + n(g) + "), (1, 0, 1, 1, " + taskId + ", 0, 'F', NULL)");
              kb::execSql("INSERT INTO TREB (VERFROM, VERTO, TASK_ID, RESUME, GOAL_ID) VALUES "
-                         "(1, 99, " + task + ", 0, " + n(g) + "), (1, 2, " + task + ", 1, " + n(g + 1000) + ")");
+                         "(1, 99, " + taskId + ", 0, " + n(g) + "), (1, 2, " + taskId + ", 1, " + n(g + 1000) + ")");
          }},
     };
     auto &dm = TDataModule1::instance();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        kb::execSql("DELETE FROM TCONDITION");
-        kb::execSql("DELETE FROM TRULE");
-        kb::execSql("DELETE FROM TFACT");
-        kb::execSql("DELETE FROM TVER");
-        kb::execSql("DELETE FROM TREB");
+        for (const char *table : {"TCONDITION", "TRULE", "TFACT", "TVER", "TREB"})
+            kb::execSql(QString("DELETE FROM ") + table);
         // g <- a, b; a <- c; b <- d, e
         const int g = fact(t, "Цель", "Ц", "C", 1);
         const int a = fact(t, "А", "А"), b = fact(t, "Б", "Б");
@@ -277,6 +282,11 @@ TEST_F(Network, RebuildKeepsTheStoredStartAndWritesTheRest)
         if (std::string(c.what) == "nothing changed") {
             EXPECT_EQ(keys, keysBefore);
         }
+        // The drawing reads the edges along their run of row numbers: no other task's edge
+        // lies inside it.
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM TREB WHERE TASK_ID<>" + taskId + " AND NREB BETWEEN "
+                       "(SELECT MIN(NREB) FROM TREB WHERE TASK_ID=" + taskId + ") AND (SELECT MAX(NREB) FROM TREB WHERE TASK_ID=" + taskId + ")"),
+                  QStringList{"0"});
 
         kb::execSql("DELETE FROM TVER");
         kb::execSql("DELETE FROM TREB");
