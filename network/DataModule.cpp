@@ -35,6 +35,44 @@ void forEachRow(QSqlDatabase db, const QString &sql, RowFn rowFn)
     q.finish();
 }
 
+// How a table's stored rows of a task begin as the new network does. The statement gives
+// GOAL_ID in its first column and the key the rows are ordered by in its second; the goal's
+// rows are compared, in that order, with the new rows until the first that differs.
+struct Lead {
+    qsizetype stored = 0;     // rows of the goal
+    qsizetype kept = 0;       // leading rows equal to the new ones
+    qint64 firstKey = 0;      // keys of the first and the last kept row
+    qint64 lastKey = 0;
+    bool differs = false;     // a row of the goal differs from the new one at its place
+    qint64 differentKey = 0;  // the key of the first that differs, 0 when it has none
+    bool otherGoals = false;  // rows of the task for another goal
+};
+
+template <typename Matches>
+Lead leadingRows(QSqlDatabase db, const QString &sql, int goalId, qsizetype newRows, Matches matches)
+{
+    Lead lead;
+    forEachRow(db, sql, [&](const QSqlQuery &q) {
+        if (q.isNull(0) || intAt(q, 0) != goalId) {
+            lead.otherGoals = true;
+            return;
+        }
+        ++lead.stored;
+        if (lead.differs)
+            return;
+        const qint64 key = q.isNull(1) ? 0 : kb::wholeNumber(q.value(1));
+        if (lead.kept < newRows && !q.isNull(1) && matches(q, lead.kept)) {
+            if (lead.kept++ == 0)
+                lead.firstKey = key;
+            lead.lastKey = key;
+            return;
+        }
+        lead.differs = true;
+        lead.differentKey = key;
+    });
+    return lead;
+}
+
 // Pairs (key, item) grouped by key: the distinct items of each key in ascending order.
 class Groups {
 public:
@@ -146,81 +184,49 @@ TDataModule1::StoredPrefix TDataModule1::storedPrefix(int taskId, int goalId, co
 {
     StoredPrefix kept;
     const QString task = num(taskId);
-    auto isGoal = [goalId](const QSqlQuery &q, int column) { return !q.isNull(column) && intAt(q, column) == goalId; };
     auto same = [](const QSqlQuery &q, int column, qint64 value) {
         return !q.isNull(column) && kb::wholeNumber(q.value(column)) == value;
     };
 
     // The goal's vertices in number order: the i-th must be vertex i + 1, as the new one is.
-    qsizetype stored = 0;
-    bool differs = false;
-    qint64 firstDifferent = 0;  // the number of the first vertex that differs, 0 for none or NULL
-    forEachRow(db,
-               QStringLiteral("SELECT GOAL_ID, NVER, OBJ_ID, VERT, HOR, RULE_ID, TERMIN FROM TVER WHERE TASK_ID=") +
-                   task + QStringLiteral(" ORDER BY GOAL_ID, NVER"),
-               [&](const QSqlQuery &q) {
-                   if (!isGoal(q, 0)) {
-                       kept.otherGoalVertices = true;
-                       return;
-                   }
-                   ++stored;
-                   if (differs)
-                       return;
-                   const qsizetype i = kept.vertices;
-                   if (i < rows.vertices.size()) {
-                       const TverRow &v = rows.vertices[i];
-                       if (same(q, 1, v.nver) && same(q, 2, v.objId) && same(q, 3, v.vert) && same(q, 4, v.hor) &&
-                           same(q, 5, v.ruleId) &&
-                           q.value(6).toString() == (v.termin ? QLatin1String("T") : QLatin1String("F"))) {
-                           ++kept.vertices;
-                           return;
-                       }
-                   }
-                   differs = true;
-                   firstDifferent = q.isNull(1) ? 0 : kb::wholeNumber(q.value(1));
-               });
+    const Lead vertices = leadingRows(
+        db,
+        QStringLiteral("SELECT GOAL_ID, NVER, OBJ_ID, VERT, HOR, RULE_ID, TERMIN FROM TVER WHERE TASK_ID=") + task +
+            QStringLiteral(" ORDER BY GOAL_ID, NVER"),
+        goalId, rows.vertices.size(), [&](const QSqlQuery &q, qsizetype i) {
+            const TverRow &v = rows.vertices[i];
+            return same(q, 1, v.nver) && same(q, 2, v.objId) && same(q, 3, v.vert) && same(q, 4, v.hor) &&
+                   same(q, 5, v.ruleId) && q.value(6).toString() == (v.termin ? QLatin1String("T") : QLatin1String("F"));
+        });
+    kept.vertices = vertices.kept;
     // The rows after the kept ones are deleted by their number, so a number the kept ones
     // repeat (a vertex stored twice) means nothing can be kept.
-    if (differs && firstDifferent <= kept.vertices)
+    if (vertices.differs && vertices.differentKey <= kept.vertices)
         kept.vertices = 0;
-    kept.staleVertices = stored > kept.vertices;
+    kept.staleVertices = vertices.stored > kept.vertices;
+    kept.otherGoalVertices = vertices.otherGoals;
 
     // The goal's edges in the order of their row numbers, which is the order they were found in.
-    stored = 0;
-    differs = false;
-    qint64 firstEdge = 0;
-    forEachRow(db,
-               QStringLiteral("SELECT GOAL_ID, NREB, VERFROM, VERTO, RESUME FROM TREB WHERE TASK_ID=") + task +
-                   QStringLiteral(" ORDER BY NREB"),
-               [&](const QSqlQuery &q) {
-                   if (!isGoal(q, 0)) {
-                       kept.otherGoalEdges = true;
-                       return;
-                   }
-                   ++stored;
-                   if (differs)
-                       return;
-                   const qsizetype i = kept.edges;
-                   if (i < rows.edges.size()) {
-                       const TrebRow &e = rows.edges[i];
-                       if (same(q, 2, e.verFrom) && same(q, 3, e.verTo) && same(q, 4, e.resume ? 1 : 0)) {
-                           if (kept.edges++ == 0)
-                               firstEdge = kb::wholeNumber(q.value(1));
-                           kept.lastEdge = kb::wholeNumber(q.value(1));
-                           return;
-                       }
-                   }
-                   differs = true;
-               });
+    const Lead edges = leadingRows(
+        db,
+        QStringLiteral("SELECT GOAL_ID, NREB, VERFROM, VERTO, RESUME FROM TREB WHERE TASK_ID=") + task +
+            QStringLiteral(" ORDER BY NREB"),
+        goalId, rows.edges.size(), [&](const QSqlQuery &q, qsizetype i) {
+            const TrebRow &e = rows.edges[i];
+            return same(q, 2, e.verFrom) && same(q, 3, e.verTo) && same(q, 4, e.resume ? 1 : 0);
+        });
+    kept.edges = edges.kept;
+    kept.lastEdge = edges.lastKey;
     // The drawing reads a network's edges along their run of row numbers, so the run stays
     // whole: new edges go after every row there is, and when another task's rows lie after
     // the first kept edge, appending would split the run, and every edge is written anew.
     if (kept.edges > 0 &&
-        kb::scalarInteger(QStringLiteral("SELECT 1 FROM TREB WHERE NREB>=") + num(firstEdge) + QStringLiteral(" AND (TASK_ID<>") +
-                              task + QStringLiteral(" OR TASK_ID IS NULL) LIMIT 1"),
+        kb::scalarInteger(QStringLiteral("SELECT 1 FROM TREB WHERE NREB>=") + num(edges.firstKey) +
+                              QStringLiteral(" AND (TASK_ID<>") + task + QStringLiteral(" OR TASK_ID IS NULL) LIMIT 1"),
                           db) != 0)
         kept.edges = 0;
-    kept.staleEdges = stored > kept.edges;
+    kept.staleEdges = edges.stored > kept.edges;
+    kept.otherGoalEdges = edges.otherGoals;
     return kept;
 }
 
