@@ -244,19 +244,31 @@ void placeLabels(QList<DDec> &drawn, const ViewState &view, const QFont &font, i
         if (text.isEmpty())
             continue;
         const QFontMetrics &metrics = strong ? boldMetrics : regularMetrics;
+        // A vertex in focus has its whole name wherever there is room; the others make way.
+        const bool focused = first.size() == drawn.size() && first[index];
+        const std::vector<Slot> places = slotsOf(d, view, height);
         int width;
         if (d.rule) {
             width = digitsWidth(text, metrics);
         } else {
             auto found = widths.widths.constFind(text);
-            if (found == widths.widths.constEnd())
+            if (found == widths.widths.constEnd()) {
+                // Measuring a name costs more than finding that none of its places has room:
+                // a place either has a label over its start or room for at least a pixel,
+                // however wide the name, so a name with no place is left unmeasured (in a
+                // crowded network most are).
+                const bool anyRoom = std::any_of(places.begin(), places.end(), [&](const Slot &s) {
+                    const int inside = s.towardsRight ? surfaceWidth - s.edge : s.edge + 1;
+                    const int limit = std::min(focused ? inside : reach[size_t(index)], inside);
+                    return limit > 0 && occupied.room(s.edge, s.top, height, 1, s.towardsRight) > 0;
+                });
+                if (!anyRoom)
+                    continue;
                 found = widths.widths.insert(text, regularMetrics.horizontalAdvance(text));
+            }
             width = *found;
         }
-        // A vertex in focus has its whole name wherever there is room; the others make way.
-        const bool focused = first.size() == drawn.size() && first[index];
         const int want = focused ? width : std::min(width, reach[size_t(index)]);
-        const std::vector<Slot> places = slotsOf(d, view, height);
         int bestRoom = -1;
         const Slot *best = nullptr;
         for (const Slot &s : places) {

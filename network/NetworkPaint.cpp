@@ -65,6 +65,73 @@ void walkLine(QPoint a, QPoint b, bool dotted, QSize size, Plot plot)
     }
 }
 
+// Marks the pixels walkLine visits with index in a table of one entry per pixel of an image
+// of the given size, row by row: the same walk, with the entry reached by a pointer that moves
+// along the line instead of being computed per pixel, and without asking for each pixel
+// whether it lies inside when the whole line does. This is where a repaint of a hundred
+// thousand rules spends most of its time.
+void markLine(qint32 *owner, QPoint a, QPoint b, bool dotted, QSize size, qint32 index)
+{
+    const int w = size.width(), h = size.height();
+    const int dx = b.x() - a.x(), dy = b.y() - a.y();
+    const bool steep = std::abs(dy) > std::abs(dx);
+    const int steps = steep ? std::abs(dy) : std::abs(dx);
+    const int majorStep = (steep ? dy : dx) >= 0 ? 1 : -1;
+    const qint64 slope = steps == 0 ? 0 : (qint64(steep ? dx : dy) << 32) / steps;
+    const int majorStart = steep ? a.y() : a.x();
+    const int majorSize = steep ? h : w;
+    const int minorSize = steep ? w : h;
+    int first = 0, last = steps;
+    if (majorStep > 0) {
+        first = std::max(first, -majorStart);
+        last = std::min(last, majorSize - 1 - majorStart);
+    } else {
+        first = std::max(first, majorStart - (majorSize - 1));
+        last = std::min(last, majorStart);
+    }
+    const int step = dotted ? 3 : 1;
+    if (dotted && first % 3 != 0)
+        first += 3 - first % 3;
+    if (first > last)
+        return;
+    const int count = (last - first) / step + 1;
+    qint64 minor = (qint64(steep ? a.x() : a.y()) << 32) + (qint64(1) << 31) + slope * first;
+    const qint64 advance = slope * step;
+    const int major = majorStart + first * majorStep;
+    // The minor coordinate moves one way only: the line lies inside when both ends do.
+    const int m0 = int(minor >> 32), m1 = int((minor + advance * (count - 1)) >> 32);
+    const bool inside = unsigned(m0) < unsigned(minorSize) && unsigned(m1) < unsigned(minorSize);
+    const qsizetype width = w;
+    if (steep) {
+        // Rows move by the major step; the column is the minor coordinate.
+        qsizetype row = qsizetype(major) * width;
+        const qsizetype rowStep = qsizetype(step * majorStep) * width;
+        if (inside) {
+            for (int k = 0; k < count; ++k, minor += advance, row += rowStep)
+                owner[row + (minor >> 32)] = index;
+        } else {
+            for (int k = 0; k < count; ++k, minor += advance, row += rowStep) {
+                const int m = int(minor >> 32);
+                if (unsigned(m) < unsigned(minorSize))
+                    owner[row + m] = index;
+            }
+        }
+    } else {
+        qsizetype column = major;
+        const int columnStep = step * majorStep;
+        if (inside) {
+            for (int k = 0; k < count; ++k, minor += advance, column += columnStep)
+                owner[(minor >> 32) * width + column] = index;
+        } else {
+            for (int k = 0; k < count; ++k, minor += advance, column += columnStep) {
+                const int m = int(minor >> 32);
+                if (unsigned(m) < unsigned(minorSize))
+                    owner[qsizetype(m) * width + column] = index;
+            }
+        }
+    }
+}
+
 // The picture is composed in an image of the area being painted and handed to the painter in
 // one piece. Shapes and labels are stamps that the painter itself draws once per repaint and
 // that are then copied to each vertex, so every vertex looks exactly as if it had been drawn
@@ -444,7 +511,6 @@ void composeKept(PaintCache &kept, const QSize &size, const LoadedNetwork &netwo
     kept.edgeColours.assign(size_t(network.edges.size()), 0);
     {
         qint32 *const owner = kept.owner.data();
-        const qsizetype width = size.width();
         const std::vector<Spot> spots = spotsOf(drawn);
         forEachEdge(network, drawn.size(), lit, [&](qsizetype from, qsizetype to, const DReb &e, bool full, qsizetype i) {
             const Spot &a = spots[size_t(from)], &b = spots[size_t(to)];
@@ -453,7 +519,7 @@ void composeKept(PaintCache &kept, const QSize &size, const LoadedNetwork &netwo
                 return;
             kept.edgeColours[size_t(i)] = edgeColour(a, b, full);
             const qint32 index = qint32(i);
-            walkLine(pa, pb, !e.conclusion, size, [=](int x, int y) { owner[y * width + x] = index; });
+            markLine(owner, pa, pb, !e.conclusion, size, index);
         });
     }
     if (kept.picture.size() != size || kept.picture.format() != QImage::Format_RGB32)
