@@ -240,8 +240,10 @@ void placeLabels(QList<DDec> &drawn, const ViewState &view, const QFont &font, i
         d.label = QRect();
         d.labelText.clear();
         const bool strong = d.rule && view.highlightedSubtask != 0 && d.subtask == view.highlightedSubtask;
-        const QString text = d.rule ? QString::number(d.id) : d.shortName;
-        if (text.isEmpty())
+        // A rule's number is measured digit by digit and written out only once its label has
+        // a place: most of a hundred thousand rules have none.
+        const QString text = d.rule ? QString() : d.shortName;
+        if (!d.rule && text.isEmpty())
             continue;
         const QFontMetrics &metrics = strong ? boldMetrics : regularMetrics;
         // A vertex in focus has its whole name wherever there is room; the others make way.
@@ -249,7 +251,17 @@ void placeLabels(QList<DDec> &drawn, const ViewState &view, const QFont &font, i
         const std::vector<Slot> places = slotsOf(d, view, height);
         int width;
         if (d.rule) {
-            width = digitsWidth(text, metrics);
+            if (d.id >= 0) {
+                const int *digit = &metrics == &boldMetrics ? boldDigit : regularDigit;
+                width = 0;
+                for (int n = d.id;; n /= 10) {
+                    width += digit[n % 10];
+                    if (n < 10)
+                        break;
+                }
+            } else {
+                width = digitsWidth(QString::number(d.id), metrics);
+            }
         } else {
             auto found = widths.widths.constFind(text);
             if (found == widths.widths.constEnd()) {
@@ -290,7 +302,7 @@ void placeLabels(QList<DDec> &drawn, const ViewState &view, const QFont &font, i
         }
         if (!best || bestRoom <= 0)
             continue;
-        QString shown = text;
+        QString shown = d.rule ? QString::number(d.id) : text;
         int shownWidth = width;
         if (bestRoom < width) {
             // A rule's number is never cut: a part of it would name another rule.
