@@ -130,10 +130,12 @@ QString joined(std::initializer_list<QStringView> pieces)
     qsizetype size = 0;
     for (const QStringView piece : pieces)
         size += piece.size();
-    QString out;
-    out.reserve(size);
-    for (const QStringView piece : pieces)
-        out.append(piece);
+    QString out(size, Qt::Uninitialized);
+    QChar *at = out.data();
+    for (const QStringView piece : pieces) {
+        std::copy(piece.begin(), piece.end(), at);
+        at += piece.size();
+    }
     return out;
 }
 
@@ -222,12 +224,22 @@ kb::Report ruleCondListing(int taskId, RuleOrder order, const RelationWords &rel
     // were entered: each rule's conditions are one run of the list.
     std::vector<std::pair<Part, int>> conditions;
     conditions.reserve(rules.size() * 3);
-    {
-        QSqlQuery q = rows(QStringLiteral(
+    if (!rules.empty()) {
+        // When the rule numbers lie close together (at least half the numbers between the
+        // first and the last are the task's), the conditions are read along the rule index in
+        // one sweep instead of rule by rule; those of other rules in between are passed over.
+        const qint64 first = rules.front().id, last = rules.back().id;
+        const QString columns = QStringLiteral(
             "SELECT C.RULE_ID, C.FACT_ID, C.VALUE_ID, "
             "CASE WHEN C.VALUE_ID=-1 THEN (SELECT E.ACTION FROM TCONDITION E WHERE E.COND_ID=C.COND_ID) END, "
-            "C.NOTEQUAL FROM TRULE R, TCONDITION C "
-            "WHERE R.TASK_ID=") + task + QStringLiteral(" AND C.RULE_ID=R.RULE_ID ORDER BY R.RULE_ID, C.COND_ID"));
+            "C.NOTEQUAL ");
+        QSqlQuery q = rows(last - first < 2 * qint64(rules.size())
+                               ? columns + QStringLiteral("FROM TCONDITION C WHERE C.RULE_ID BETWEEN %1 AND %2 "
+                                                          "ORDER BY C.RULE_ID, C.COND_ID")
+                                               .arg(first)
+                                               .arg(last)
+                               : columns + QStringLiteral("FROM TRULE R, TCONDITION C WHERE R.TASK_ID=") + task +
+                                     QStringLiteral(" AND C.RULE_ID=R.RULE_ID ORDER BY R.RULE_ID, C.COND_ID"));
         size_t at = 0;
         while (q.next()) {
             const qint64 ruleId = kb::wholeNumber(q.value(0));

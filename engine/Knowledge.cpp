@@ -19,19 +19,24 @@ int intOf(const QVariant &v)
     return v.typeId() == QMetaType::LongLong ? int(v.toLongLong()) : int(kb::wholeNumber(v));
 }
 
-// A forward-only statement with the task number bound; fields are read by position, which
-// keeps reading ten thousand rules quick.
-QSqlQuery select(QSqlDatabase db, const QString &sql, int taskId)
+// A forward-only statement with numbers bound as :P0, :P1 ...; fields are read by position,
+// which keeps reading ten thousand rules quick.
+QSqlQuery select(QSqlDatabase db, const QString &sql, std::initializer_list<qint64> numbers)
 {
     QSqlQuery q(db);
     kb::readOnce(q, db);
     if (!kb::prepareSql(q, db, sql))
         throw kb::DbError(kb::errorText(q.lastError()));
-    q.bindValue(QStringLiteral(":P0"), taskId);
+    int n = 0;
+    for (const qint64 number : numbers)
+        q.bindValue(QStringLiteral(":P%1").arg(n++), number);
     if (!q.exec())
         throw kb::DbError(kb::errorText(q.lastError()));
     return q;
 }
+
+// The same with the task number as :P0.
+QSqlQuery select(QSqlDatabase db, const QString &sql, int taskId) { return select(db, sql, {qint64(taskId)}); }
 
 // A condition from a row of FACT_ID, VALUE_ID, NOTEQUAL and the expression, from column
 // `first` on.
@@ -154,12 +159,24 @@ Knowledge Knowledge::load(QSqlDatabase db, int taskId)
     }
     // Conditions are evaluated in COND_ID order; they come in it, rule by rule (the order in
     // which the database walks the rules and then each rule's conditions, so it sorts nothing).
-    {
-        QSqlQuery q = select(db, QStringLiteral(
+    // When the task's rule numbers lie close together (at least half the numbers between its
+    // first and last rule are its own, as when the rules were entered or imported together),
+    // the conditions are read along the rule index between them in one sweep, instead of
+    // looking up each rule's conditions on their own; those of another task's rules in between
+    // are left out as they come.
+    if (!k.rules.empty()) {
+        const qint64 first = k.rules.front().id, last = k.rules.back().id;
+        const bool together = last - first < 2 * qint64(k.rules.size());
+        const QString columns = QStringLiteral(
             "SELECT C.RULE_ID, C.FACT_ID, C.VALUE_ID, C.NOTEQUAL, "
-            "CASE WHEN C.VALUE_ID=-1 THEN (SELECT E.ACTION FROM TCONDITION E WHERE E.COND_ID=C.COND_ID) END "
-            "FROM TRULE R, TCONDITION C "
-            "WHERE R.TASK_ID=:P0 AND C.RULE_ID=R.RULE_ID ORDER BY R.RULE_ID, C.COND_ID"), taskId);
+            "CASE WHEN C.VALUE_ID=-1 THEN (SELECT E.ACTION FROM TCONDITION E WHERE E.COND_ID=C.COND_ID) END ");
+        QSqlQuery q = together
+                          ? select(db, columns + QStringLiteral("FROM TCONDITION C WHERE C.RULE_ID BETWEEN :P0 AND :P1 "
+                                                                "ORDER BY C.RULE_ID, C.COND_ID"),
+                                   {first, last})
+                          : select(db, columns + QStringLiteral("FROM TRULE R, TCONDITION C WHERE R.TASK_ID=:P0 AND "
+                                                                "C.RULE_ID=R.RULE_ID ORDER BY R.RULE_ID, C.COND_ID"),
+                                   taskId);
         distributeConditions(q, k.rules);
     }
     {
@@ -218,7 +235,10 @@ void Knowledge::index()
         auto names = [&](const Expression &e) {
             if (!own)
                 return false;
-            for (const QString &ref : e.references()) {
+            // Walked as a constant list: a temporary one would be copied (or, empty, made)
+            // for the walk, for each of a million conditions.
+            const QStringList references = e.references();
+            for (const QString &ref : references) {
                 QString reason;
                 if (factByShortName(ref, &reason) == own)
                     return true;
