@@ -66,7 +66,7 @@ void walkLine(QPoint a, QPoint b, bool dotted, QSize size, Plot plot)
 }
 
 // Marks the pixels walkLine visits with index in a table of one entry per pixel of an image
-// of the given size, row by row: the same walk, with the entry reached by a pointer that moves
+// of the given size, row by row: the same walk, with the entry reached by an index that moves
 // along the line instead of being computed per pixel, and without asking for each pixel
 // whether it lies inside when the whole line does. This is where a repaint of a hundred
 // thousand rules spends most of its time.
