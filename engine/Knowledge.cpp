@@ -19,39 +19,58 @@ int intOf(const QVariant &v)
     return v.typeId() == QMetaType::LongLong ? int(v.toLongLong()) : int(kb::wholeNumber(v));
 }
 
-// A forward-only statement with the task number bound; fields are read by position, which
-// keeps reading ten thousand rules quick.
-QSqlQuery select(QSqlDatabase db, const QString &sql, int taskId)
+// A forward-only statement with numbers bound as :P0, :P1 ...; fields are read by position,
+// which keeps reading ten thousand rules quick.
+QSqlQuery select(QSqlDatabase db, const QString &sql, std::initializer_list<qint64> numbers)
 {
     QSqlQuery q(db);
     kb::readOnce(q, db);
     if (!kb::prepareSql(q, db, sql))
         throw kb::DbError(kb::errorText(q.lastError()));
-    q.bindValue(QStringLiteral(":P0"), taskId);
+    int n = 0;
+    for (const qint64 number : numbers)
+        q.bindValue(QStringLiteral(":P%1").arg(n++), number);
     if (!q.exec())
         throw kb::DbError(kb::errorText(q.lastError()));
     return q;
 }
 
-// A condition from a row of FACT_ID, VALUE_ID, NOTEQUAL and the expression, from column
-// `first` on.
-Condition readCondition(const QSqlQuery &q, int first)
+// The same with the task number as :P0.
+QSqlQuery select(QSqlDatabase db, const QString &sql, int taskId) { return select(db, sql, {qint64(taskId)}); }
+
+// Whether a statement finds a row.
+bool exists(QSqlDatabase db, const QString &sql, std::initializer_list<qint64> numbers)
+{
+    return select(db, sql, numbers).next();
+}
+
+// A condition from a row of FACT_ID, VALUE_ID, NOTEQUAL and, when the statement has it, the
+// expression, from column `first` on. A numeric condition (VALUE_ID -1) read without its
+// expression sets `missing`.
+Condition readCondition(const QSqlQuery &q, int first, bool withExpression, bool &missing)
 {
     Condition c;
     c.factId = intOf(q.value(first));
     c.valueId = intOf(q.value(first + 1));
     c.relation = intOf(q.value(first + 2));
-    if (c.valueId == -1)
-        c.expression = Expression::parse(q.value(first + 3).toString());
+    if (c.valueId == -1) {
+        if (withExpression)
+            c.expression = Expression::parse(q.value(first + 3).toString());
+        else
+            missing = true;
+    }
     return c;
 }
 
 // Hands the conditions of owners (rules or metarules, in ascending id) to them: the rows come
 // grouped by owner id in ascending order, and each owner's in COND_ID order; those of an id
 // that is not among the owners are left out. Each owner's list is made once at its size.
+// Returns false when a numeric condition came without its expression (the statement had
+// none): the conditions must then be read again with it.
 template <typename Owner>
-void distributeConditions(QSqlQuery &q, std::vector<Owner> &owners)
+bool distributeConditions(QSqlQuery &q, std::vector<Owner> &owners, bool withExpression = true)
 {
+    bool missing = false;
     std::vector<Condition> gathered;
     size_t at = 0;
     int current = 0;
@@ -73,9 +92,10 @@ void distributeConditions(QSqlQuery &q, std::vector<Owner> &owners)
             holding = at < owners.size() && owners[at].id == owner;
         }
         if (holding)
-            gathered.push_back(readCondition(q, 1));
+            gathered.push_back(readCondition(q, 1, withExpression, missing));
     }
     flush();
+    return !missing;
 }
 
 }  // namespace
@@ -123,7 +143,10 @@ Knowledge Knowledge::load(QSqlDatabase db, int taskId)
         while (q.next())
             k.values.push_back({intOf(q.value(0)), intOf(q.value(1)), q.value(2).toString()});
         // Sorted here: the database would sort whole rows, names and all, in a temporary table.
-        std::sort(k.values.begin(), k.values.end(), [](const Value &a, const Value &b) { return a.id < b.id; });
+        // They mostly come in it already: values are entered entity by entity.
+        auto byId = [](const Value &a, const Value &b) { return a.id < b.id; };
+        if (!std::is_sorted(k.values.begin(), k.values.end(), byId))
+            std::sort(k.values.begin(), k.values.end(), byId);
     }
     {
         QSqlQuery q = select(db, QStringLiteral(
@@ -135,11 +158,19 @@ Knowledge Knowledge::load(QSqlDatabase db, int taskId)
     // The columns of rules and conditions are read from an index of their own (see the
     // schema); an expression's text, which that index leaves out, is fetched by key only for
     // the rows that have one.
-    {
-        QSqlQuery q = select(db, QStringLiteral(
-            "SELECT RULE_ID, FACT_ID, VALUE_ID, TRUST, SUBTASK_ID, "
-            "CASE WHEN VALUE_ID=-1 THEN (SELECT E.ACTION FROM TRULE E WHERE E.RULE_ID=R.RULE_ID) END "
-            "FROM TRULE R WHERE TASK_ID=:P0 ORDER BY RULE_ID"), taskId);
+    // The expression column is asked for only when some rule has an expression: most tasks
+    // have none, and every column costs its time on each of a hundred thousand rows. A rule
+    // with an expression that turns up anyway (written meanwhile) has the rules read again.
+    for (bool expressions = exists(db, QStringLiteral("SELECT 1 FROM TRULE WHERE VALUE_ID=-1 AND +TASK_ID=:P0 LIMIT 1"),
+                                   {taskId});;
+         expressions = true) {
+        QSqlQuery q = select(db, QStringLiteral("SELECT RULE_ID, FACT_ID, VALUE_ID, TRUST, SUBTASK_ID") +
+                                     (expressions ? QStringLiteral(", CASE WHEN VALUE_ID=-1 THEN (SELECT E.ACTION FROM "
+                                                                   "TRULE E WHERE E.RULE_ID=R.RULE_ID) END")
+                                                  : QString()) +
+                                     QStringLiteral(" FROM TRULE R WHERE TASK_ID=:P0 ORDER BY RULE_ID"),
+                             taskId);
+        bool missing = false;
         while (q.next()) {
             Rule r;
             r.id = intOf(q.value(0));
@@ -147,20 +178,54 @@ Knowledge Knowledge::load(QSqlDatabase db, int taskId)
             r.valueId = intOf(q.value(2));
             r.trust = certaintyOf(q.value(3));
             r.subtaskId = intOf(q.value(4));
-            if (r.valueId == -1)
+            if (r.valueId == -1) {
+                if (!expressions) {
+                    missing = true;
+                    break;
+                }
                 r.expression = Expression::parse(q.value(5).toString());
+            }
             k.rules.push_back(std::move(r));
         }
+        if (!missing)
+            break;
+        k.rules.clear();
     }
     // Conditions are evaluated in COND_ID order; they come in it, rule by rule (the order in
     // which the database walks the rules and then each rule's conditions, so it sorts nothing).
-    {
-        QSqlQuery q = select(db, QStringLiteral(
-            "SELECT C.RULE_ID, C.FACT_ID, C.VALUE_ID, C.NOTEQUAL, "
-            "CASE WHEN C.VALUE_ID=-1 THEN (SELECT E.ACTION FROM TCONDITION E WHERE E.COND_ID=C.COND_ID) END "
-            "FROM TRULE R, TCONDITION C "
-            "WHERE R.TASK_ID=:P0 AND C.RULE_ID=R.RULE_ID ORDER BY R.RULE_ID, C.COND_ID"), taskId);
-        distributeConditions(q, k.rules);
+    // When the task's rule numbers lie close together (at least half the numbers between its
+    // first and last rule are its own, as when the rules were entered or imported together),
+    // the conditions are read along the rule index between them in one sweep, instead of
+    // looking up each rule's conditions on their own; those of another task's rules in between
+    // are left out as they come.
+    // In that sweep the expression column, as the rules', is asked for only when a condition
+    // in it has one.
+    if (!k.rules.empty()) {
+        const qint64 first = k.rules.front().id, last = k.rules.back().id;
+        const QString columns = QStringLiteral("SELECT C.RULE_ID, C.FACT_ID, C.VALUE_ID, C.NOTEQUAL");
+        const QString expression = QStringLiteral(
+            ", CASE WHEN C.VALUE_ID=-1 THEN (SELECT E.ACTION FROM TCONDITION E WHERE E.COND_ID=C.COND_ID) END");
+        if (last - first < 2 * qint64(k.rules.size())) {
+            for (bool expressions = exists(db, QStringLiteral("SELECT 1 FROM TCONDITION WHERE VALUE_ID=-1 AND "
+                                                              "+RULE_ID BETWEEN :P0 AND :P1 LIMIT 1"),
+                                           {first, last});;
+                 expressions = true) {
+                QSqlQuery q = select(db, columns + (expressions ? expression : QString()) +
+                                             QStringLiteral(" FROM TCONDITION C WHERE C.RULE_ID BETWEEN :P0 AND :P1 "
+                                                            "ORDER BY C.RULE_ID, C.COND_ID"),
+                                     {first, last});
+                if (distributeConditions(q, k.rules, expressions))
+                    break;
+                for (Rule &r : k.rules)
+                    r.conditions.clear();
+            }
+        } else {
+            QSqlQuery q = select(db, columns + expression +
+                                         QStringLiteral(" FROM TRULE R, TCONDITION C WHERE R.TASK_ID=:P0 AND "
+                                                        "C.RULE_ID=R.RULE_ID ORDER BY R.RULE_ID, C.COND_ID"),
+                                 taskId);
+            distributeConditions(q, k.rules);
+        }
     }
     {
         QSqlQuery q = select(db, QStringLiteral(
@@ -218,7 +283,10 @@ void Knowledge::index()
         auto names = [&](const Expression &e) {
             if (!own)
                 return false;
-            for (const QString &ref : e.references()) {
+            // Walked as a constant list: a temporary one would be copied (or, empty, made)
+            // for the walk, for each of a million conditions.
+            const QStringList references = e.references();
+            for (const QString &ref : references) {
                 QString reason;
                 if (factByShortName(ref, &reason) == own)
                     return true;

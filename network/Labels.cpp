@@ -240,23 +240,47 @@ void placeLabels(QList<DDec> &drawn, const ViewState &view, const QFont &font, i
         d.label = QRect();
         d.labelText.clear();
         const bool strong = d.rule && view.highlightedSubtask != 0 && d.subtask == view.highlightedSubtask;
-        const QString text = d.rule ? QString::number(d.id) : d.shortName;
-        if (text.isEmpty())
+        // A rule's number is measured digit by digit and written out only once its label has
+        // a place: most of a hundred thousand rules have none.
+        const QString text = d.rule ? QString() : d.shortName;
+        if (!d.rule && text.isEmpty())
             continue;
         const QFontMetrics &metrics = strong ? boldMetrics : regularMetrics;
-        int width;
-        if (d.rule) {
-            width = digitsWidth(text, metrics);
-        } else {
-            auto found = widths.widths.constFind(text);
-            if (found == widths.widths.constEnd())
-                found = widths.widths.insert(text, regularMetrics.horizontalAdvance(text));
-            width = *found;
-        }
         // A vertex in focus has its whole name wherever there is room; the others make way.
         const bool focused = first.size() == drawn.size() && first[index];
-        const int want = focused ? width : std::min(width, reach[size_t(index)]);
         const std::vector<Slot> places = slotsOf(d, view, height);
+        int width;
+        if (d.rule) {
+            if (d.id >= 0) {
+                const int *digit = &metrics == &boldMetrics ? boldDigit : regularDigit;
+                width = 0;
+                for (int n = d.id;; n /= 10) {
+                    width += digit[n % 10];
+                    if (n < 10)
+                        break;
+                }
+            } else {
+                width = digitsWidth(QString::number(d.id), metrics);
+            }
+        } else {
+            auto found = widths.widths.constFind(text);
+            if (found == widths.widths.constEnd()) {
+                // Measuring a name costs more than finding that none of its places has room:
+                // a place either has a label over its start or room for at least a pixel,
+                // however wide the name, so a name with no place is left unmeasured (in a
+                // crowded network most are).
+                const bool anyRoom = std::any_of(places.begin(), places.end(), [&](const Slot &s) {
+                    const int inside = s.towardsRight ? surfaceWidth - s.edge : s.edge + 1;
+                    const int limit = std::min(focused ? inside : reach[size_t(index)], inside);
+                    return limit > 0 && occupied.room(s.edge, s.top, height, 1, s.towardsRight) > 0;
+                });
+                if (!anyRoom)
+                    continue;
+                found = widths.widths.insert(text, regularMetrics.horizontalAdvance(text));
+            }
+            width = *found;
+        }
+        const int want = focused ? width : std::min(width, reach[size_t(index)]);
         int bestRoom = -1;
         const Slot *best = nullptr;
         for (const Slot &s : places) {
@@ -278,7 +302,7 @@ void placeLabels(QList<DDec> &drawn, const ViewState &view, const QFont &font, i
         }
         if (!best || bestRoom <= 0)
             continue;
-        QString shown = text;
+        QString shown = d.rule ? QString::number(d.id) : text;
         int shownWidth = width;
         if (bestRoom < width) {
             // A rule's number is never cut: a part of it would name another rule.

@@ -171,7 +171,23 @@ LoadedNetwork loadNetwork(int taskId, int goal, int sitting)
                [&](const QSqlQuery &q) { shortNames.insert(intAt(q, 0), q.value(1).toString()); });
     IdTable<int> subtasks;
     subtasks.reserve(rows.size());
-    forEachRow(QStringLiteral("SELECT RULE_ID, SUBTASK_ID FROM TRULE WHERE TASK_ID=") + task,
+    // When the network's rule numbers lie close together (at least half the numbers between
+    // its first and last rule are in it, as when the rules were entered or imported
+    // together), the rules between them are read along the table, whichever task they belong
+    // to, instead of looking up each of the task's rules from the task's index.
+    int firstRule = 0, lastRule = 0;
+    qint64 ruleVertices = 0;
+    for (const Row &r : rows)
+        if (r.rule != 0) {
+            firstRule = ruleVertices == 0 ? r.rule : std::min(firstRule, r.rule);
+            lastRule = ruleVertices == 0 ? r.rule : std::max(lastRule, r.rule);
+            ++ruleVertices;
+        }
+    forEachRow(ruleVertices > 0 && qint64(lastRule) - firstRule < 2 * ruleVertices
+                   ? QStringLiteral("SELECT RULE_ID, SUBTASK_ID FROM TRULE WHERE RULE_ID BETWEEN %1 AND %2")
+                         .arg(firstRule)
+                         .arg(lastRule)
+                   : QStringLiteral("SELECT RULE_ID, SUBTASK_ID FROM TRULE WHERE TASK_ID=") + task,
                [&](const QSqlQuery &q) { subtasks.insert(intAt(q, 0), intAt(q, 1)); });
     bool strangers = false;
     for (const Row &r : rows)

@@ -65,6 +65,102 @@ void walkLine(QPoint a, QPoint b, bool dotted, QSize size, Plot plot)
     }
 }
 
+// Marks the pixels walkLine visits with index in a table of one entry per pixel of an image
+// of the given size, row by row: the same walk, with the entry reached by an index that moves
+// along the line instead of being computed per pixel, and without asking for each pixel
+// whether it lies inside when the whole line does. This is where a repaint of a hundred
+// thousand rules spends most of its time.
+void markLine(qint32 *owner, QPoint a, QPoint b, bool dotted, QSize size, qint32 index)
+{
+    const int w = size.width(), h = size.height();
+    const int dx = b.x() - a.x(), dy = b.y() - a.y();
+    const bool steep = std::abs(dy) > std::abs(dx);
+    const int steps = steep ? std::abs(dy) : std::abs(dx);
+    const int majorStep = (steep ? dy : dx) >= 0 ? 1 : -1;
+    const qint64 slope = steps == 0 ? 0 : (qint64(steep ? dx : dy) << 32) / steps;
+    const int majorStart = steep ? a.y() : a.x();
+    const int majorSize = steep ? h : w;
+    const int minorSize = steep ? w : h;
+    int first = 0, last = steps;
+    if (majorStep > 0) {
+        first = std::max(first, -majorStart);
+        last = std::min(last, majorSize - 1 - majorStart);
+    } else {
+        first = std::max(first, majorStart - (majorSize - 1));
+        last = std::min(last, majorStart);
+    }
+    const int step = dotted ? 3 : 1;
+    if (dotted && first % 3 != 0)
+        first += 3 - first % 3;
+    if (first > last)
+        return;
+    const int count = (last - first) / step + 1;
+    qint64 minor = (qint64(steep ? a.x() : a.y()) << 32) + (qint64(1) << 31) + slope * first;
+    const qint64 advance = slope * step;
+    const int major = majorStart + first * majorStep;
+    // The minor coordinate moves one way only: the line lies inside when both ends do.
+    const int m0 = int(minor >> 32), m1 = int((minor + advance * (count - 1)) >> 32);
+    const bool inside = unsigned(m0) < unsigned(minorSize) && unsigned(m1) < unsigned(minorSize);
+    const qsizetype width = w;
+    if (steep) {
+        // Rows move by the major step; the column is the minor coordinate.
+        qsizetype row = qsizetype(major) * width;
+        const qsizetype rowStep = qsizetype(step * majorStep) * width;
+        if (inside) {
+#pragma GCC unroll 4
+            for (int k = 0; k < count; ++k, minor += advance, row += rowStep)
+                owner[row + (minor >> 32)] = index;
+        } else {
+            for (int k = 0; k < count; ++k, minor += advance, row += rowStep) {
+                const int m = int(minor >> 32);
+                if (unsigned(m) < unsigned(minorSize))
+                    owner[row + m] = index;
+            }
+        }
+    } else {
+        qsizetype column = major;
+        const int columnStep = step * majorStep;
+        if (inside) {
+#pragma GCC unroll 4
+            for (int k = 0; k < count; ++k, minor += advance, column += columnStep)
+                owner[(minor >> 32) * width + column] = index;
+        } else {
+            for (int k = 0; k < count; ++k, minor += advance, column += columnStep) {
+                const int m = int(minor >> 32);
+                if (unsigned(m) < unsigned(minorSize))
+                    owner[qsizetype(m) * width + column] = index;
+            }
+        }
+    }
+}
+
+// A shape stamp as it is copied: its pixels that are not transparent, made opaque, in runs
+// row by row, so that stamping copies the runs instead of testing every pixel of the stamp.
+struct Shape {
+    Shape() = default;
+    explicit Shape(const QImage &stamp) : size(stamp.size()), pixels(stamp.convertToFormat(QImage::Format_ARGB32))
+    {
+        const bool alpha = stamp.hasAlphaChannel();
+        rows.resize(size_t(size.height()));
+        for (int y = 0; y < size.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(pixels.scanLine(y));
+            for (int x = 0; x < size.width();) {
+                if (alpha && qAlpha(line[x]) == 0) {
+                    ++x;
+                    continue;
+                }
+                const int start = x;
+                for (; x < size.width() && (!alpha || qAlpha(line[x]) != 0); ++x)
+                    line[x] |= 0xff000000u;
+                rows[size_t(y)].push_back({start, x});
+            }
+        }
+    }
+    QSize size;
+    QImage pixels;
+    std::vector<std::vector<std::pair<int, int>>> rows;  // [start, end) of each run
+};
+
 // The picture is composed in an image of the area being painted and handed to the painter in
 // one piece. Shapes and labels are stamps that the painter itself draws once per repaint and
 // that are then copied to each vertex, so every vertex looks exactly as if it had been drawn
@@ -124,6 +220,30 @@ public:
                 for (int col = 0; col < target.width(); ++col)
                     if (qAlpha(from[col]) != 0)
                         to[col] = from[col] | 0xff000000u;
+            }
+        }
+    }
+
+    // Copies a shape with its top-left corner at p (surface pixels), as stamp() copies the
+    // stamp it was made from.
+    void stamp(const Shape &s, QPoint p)
+    {
+        p -= area_.topLeft();
+        const QRect target = QRect(p, s.size).intersected(limit_);
+        if (target.isEmpty())
+            return;
+        const int sx = target.x() - p.x(), sy = target.y() - p.y();
+        const int ex = sx + target.width();
+        const qsizetype sourceLine = s.pixels.bytesPerLine(), pictureLine = image_.bytesPerLine();
+        const uchar *source = s.pixels.constBits() + qsizetype(sy) * sourceLine;
+        uchar *picture = image_.bits() + qsizetype(target.y()) * pictureLine;
+        for (int row = 0; row < target.height(); ++row, source += sourceLine, picture += pictureLine) {
+            const QRgb *from = reinterpret_cast<const QRgb *>(source);
+            QRgb *to = reinterpret_cast<QRgb *>(picture) + target.x() - sx;
+            for (const auto &[start, end] : s.rows[size_t(sy + row)]) {
+                const int a = std::max(start, sx), b = std::min(end, ex);
+                if (a < b)
+                    std::memcpy(to + a, from + a, size_t(b - a) * sizeof(QRgb));
             }
         }
     }
@@ -333,12 +453,12 @@ public:
         : view_(view), marks_(marks), kept_(kept), regular_(weighted(font, false)), bold_(weighted(font, true)),
           regularMetrics_(regular_), regularDigits_(regular_), boldDigits_(bold_)
     {
-        if (withFaded) {
+        for (int f = 0; f < (withFaded ? 2 : 1); ++f) {
             for (int k = 0; k < 3; ++k)
-                rule_[1][k] = fadedImage(rule_[0][k]);
+                ruleShape_[f][k] = Shape(f ? fadedImage(rule_[0][k]) : rule_[0][k]);
             for (int l = 0; l < 2; ++l)
                 for (int v = 0; v < 2; ++v)
-                    entity_[1][l][v] = fadedImage(entity_[0][l][v]);
+                    entityShape_[f][l][v] = Shape(f ? fadedImage(entity_[0][l][v]) : entity_[0][l][v]);
         }
         if (kept.labelFont != regular_) {
             kept.labels.clear();
@@ -358,14 +478,14 @@ public:
     {
         const int faded = dim ? 1 : 0;
         if (d.rule) {
-            canvas.stamp(rule_[faded][ruleKind(marks_, d.id)], QPoint(d.x - 6, d.y - 4));
+            canvas.stamp(ruleShape_[faded][ruleKind(marks_, d.id)], QPoint(d.x - 6, d.y - 4));
             // Bold marks the rules of the highlighted subtask; with none highlighted, none.
             const bool strong = view_.highlightedSubtask != 0 && d.subtask == view_.highlightedSubtask;
             if (!d.label.isEmpty())
                 (strong ? boldDigits_ : regularDigits_).write(canvas, d.label.topLeft(), d.labelText, dim);
         } else {
             const bool valued = marks_.factsWithValue.contains(d.id);
-            canvas.stamp(entity_[faded][d.leaf ? 1 : 0][valued ? 1 : 0], QPoint(d.x - 6, d.y - 6));
+            canvas.stamp(entityShape_[faded][d.leaf ? 1 : 0][valued ? 1 : 0], QPoint(d.x - 6, d.y - 6));
             if (!d.label.isEmpty()) {
                 QHash<QString, QImage> &names = kept_.labels;
                 auto label = names.constFind(d.labelText);
@@ -390,12 +510,15 @@ private:
     QFont regular_, bold_;
     QFontMetrics regularMetrics_;
     Digits regularDigits_, boldDigits_;
-    // [faded][kind]: the rule's white, fired and LOUT boxes.
-    QImage rule_[2][3] = {{shapeStamp({12, 8}, kRed, Qt::white, true), shapeStamp({12, 8}, kRed, kRed, true),
+    // [kind]: the rule's white, fired and LOUT boxes.
+    QImage rule_[1][3] = {{shapeStamp({12, 8}, kRed, Qt::white, true), shapeStamp({12, 8}, kRed, kRed, true),
                            shapeStamp({12, 8}, kGray, kGray, true)}};
-    // [faded][leaf][valued]
-    QImage entity_[2][2][2] = {{{shapeStamp({12, 12}, kBlue, Qt::white, false), shapeStamp({12, 12}, kBlue, kBlue, false)},
+    // [leaf][valued]
+    QImage entity_[1][2][2] = {{{shapeStamp({12, 12}, kBlue, Qt::white, false), shapeStamp({12, 12}, kBlue, kBlue, false)},
                                 {shapeStamp({12, 12}, kLime, Qt::white, false), shapeStamp({12, 12}, kLime, kLime, false)}}};
+    // The same as shapes, [faded] in front.
+    Shape ruleShape_[2][3];
+    Shape entityShape_[2][2][2];
 };
 
 // The largest surface whose whole picture is kept between repaints (about 4 MiB for each of
@@ -444,7 +567,6 @@ void composeKept(PaintCache &kept, const QSize &size, const LoadedNetwork &netwo
     kept.edgeColours.assign(size_t(network.edges.size()), 0);
     {
         qint32 *const owner = kept.owner.data();
-        const qsizetype width = size.width();
         const std::vector<Spot> spots = spotsOf(drawn);
         forEachEdge(network, drawn.size(), lit, [&](qsizetype from, qsizetype to, const DReb &e, bool full, qsizetype i) {
             const Spot &a = spots[size_t(from)], &b = spots[size_t(to)];
@@ -453,7 +575,7 @@ void composeKept(PaintCache &kept, const QSize &size, const LoadedNetwork &netwo
                 return;
             kept.edgeColours[size_t(i)] = edgeColour(a, b, full);
             const qint32 index = qint32(i);
-            walkLine(pa, pb, !e.conclusion, size, [=](int x, int y) { owner[y * width + x] = index; });
+            markLine(owner, pa, pb, !e.conclusion, size, index);
         });
     }
     if (kept.picture.size() != size || kept.picture.format() != QImage::Format_RGB32)

@@ -10,6 +10,7 @@
 #include "dbengine/Session.h"
 #include "engine/Engine.h"
 #include "engine/Expression.h"
+#include "engine/Knowledge.h"
 #include "engine/quorbbde.h"
 #include "kb/Dialect.h"
 #include "kb/Sql.h"
@@ -1740,4 +1741,76 @@ TEST_F(EngineTest, InterleavedConsultationsKeepToTheirOwnSittings)
     }
     secondDb = QSqlDatabase();
     QSqlDatabase::removeDatabase("second program");
+}
+
+// A task's conditions are read along the rule numbers in one sweep when its rules lie close
+// together, passing over the conditions of another task's rules in between, and the
+// expression columns are read only when some rule or condition has an expression: each rule
+// must still get exactly its own conditions, in the order entered, expressions and all.
+TEST_F(EngineTest, EachRuleGetsItsOwnConditionsWhateverLiesBetweenItsRules)
+{
+    struct Case {
+        const char *name;
+        int othersBetween;  // rules of the other task entered after each rule of this one
+        bool numericHere, numericThere;
+    };
+    const Case cases[] = {
+        {"no other rules, no expressions", 0, false, false},
+        {"no other rules, expressions", 0, true, false},
+        {"one rule of the other task between, expressions only there", 1, false, true},
+        {"one rule of the other task between, expressions on both sides", 1, true, true},
+        {"the other task's rules many more than this one's", 5, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        emptyKnowledge();
+        const int t = topic("Тема");
+        const int here = task(t, "Здесь"), there = task(t, "Там");
+        struct Side {
+            int task, subtask, symbolic, yes, no, number;
+        };
+        auto side = [](int taskId) {
+            const int a = fact(taskId, "Сущность " + QString::number(taskId), "С" + QString::number(taskId));
+            return Side{taskId, subtask(taskId, "П", 1), a, value(a, "да"), value(a, "нет"),
+                        fact(taskId, "Число " + QString::number(taskId), "Ч" + QString::number(taskId), "N")};
+        };
+        const Side h = side(here), o = side(there);
+        // Rule by rule: "rule: conclusion | condition; condition ..." with ids as entered.
+        QStringList expected;
+        auto addRule = [](const Side &s, int i, bool numeric, QStringList *record) {
+            const bool numericConclusion = numeric && i % 2 == 1;
+            const QString conclusion = QString("[%1]+%2").arg("Ч" + QString::number(s.task)).arg(i);
+            const int r = rule(s.task, s.subtask, numericConclusion ? s.number : s.symbolic,
+                               numericConclusion ? -1 : s.yes, 50 + i, numericConclusion ? conclusion : QString());
+            QString line = QString("%1: %2").arg(r).arg(numericConclusion ? conclusion : QString());
+            auto add = [&](int factId, int valueId, int relation, const QString &expression) {
+                condition(r, factId, valueId, relation, expression);
+                line += QString(" | %1 %2 %3 %4").arg(factId).arg(valueId).arg(relation).arg(expression);
+            };
+            // The third rule of this task has no conditions: those of the rules before it
+            // must not become its own.
+            if (!(record && i == 2)) {
+                add(s.symbolic, i % 2 ? s.no : s.yes, 2, {});
+                if (numeric)
+                    add(s.number, -1, 4, QString::number(10 + i));
+                add(s.symbolic, s.yes, 5, {});
+            }
+            if (record)
+                *record << line;
+        };
+        for (int i = 0; i < 4; ++i) {
+            addRule(h, i, c.numericHere, &expected);
+            for (int k = 0; k < c.othersBetween; ++k)
+                addRule(o, i * 10 + k, c.numericThere, nullptr);
+        }
+        const engine::Knowledge k = engine::Knowledge::load(kb::defaultDb(), here);
+        QStringList actual;
+        for (const engine::Rule &r : k.rules) {
+            QString line = QString("%1: %2").arg(r.id).arg(r.expression.text());
+            for (const engine::Condition &cond : r.conditions)
+                line += QString(" | %1 %2 %3 %4").arg(cond.factId).arg(cond.valueId).arg(cond.relation).arg(cond.expression.text());
+            actual << line;
+        }
+        EXPECT_EQ(actual, expected);
+    }
 }

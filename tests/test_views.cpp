@@ -200,6 +200,51 @@ TEST_F(Listings, RulesWithSymbolicAndNumericParts)
                  "С достоверностью 60", "");
 }
 
+// The listing names what a rule names wherever it lives: an entity or value of another task
+// by its name, one whose row is gone not at all (the condition or rule stays out, as before).
+// The rules of another task entered in between keep their conditions to themselves.
+TEST_F(Listings, RulesNamingOtherTasksOrMissingRowsAndRulesInBetween)
+{
+    const int s = subtask(t, "П", 1);
+    const int a = fact(t, "А", "А");
+    const int yes = value(a, "да");
+    const int other = task(topic("Другая"), "Чужая");
+    const int os = subtask(other, "Чужая подзадача", 1);
+    const int b = fact(other, "Чужая сущность", "Ч");
+    const int bv = value(b, "чужое");
+    const int gone = fact(t, "Удалённая", "У");
+    const int goneValue = value(a, "удалённое");
+
+    const int r1 = rule(t, s, a, yes, 50);
+    condition(r1, b, bv, 2);          // another task's entity and value
+    condition(r1, gone, yes, 2);      // an entity that is gone: left out
+    condition(r1, a, goneValue, 5);   // a value that is gone: left out
+    condition(r1, a, yes, 2);
+    const int between = rule(other, os, b, bv, 70);
+    condition(between, b, bv, 2);
+    const int r2 = rule(t, s, b, bv, 60);  // concludes another task's entity
+    condition(r2, a, yes, 2);
+    rule(other, os, b, bv, 80);
+    const int r3 = rule(t, os, a, yes, 40);  // in another task's subtask
+    const int r4 = rule(t, s, gone, yes, 30);  // its entity is gone: left out
+    condition(r4, a, yes, 2);
+    kb::execSql(QString("DELETE FROM TFACT WHERE FACT_ID=%1").arg(gone));
+    kb::execSql(QString("DELETE FROM TVALUE WHERE VALUE_ID=%1").arg(goneValue));
+
+    EXPECT_LINES(app::ruleCondListing(t, app::RuleOrder::ByRule, engineWords),
+                 QString("*Правило %1, подзадача \"П\"").arg(r1), "А = да", "С достоверностью 50", "если",
+                 "  Чужая сущность принимает чужое", "и", "  А принимает да", "",
+                 QString("*Правило %1, подзадача \"П\"").arg(r2), "Чужая сущность = чужое", "С достоверностью 60",
+                 "если", "  А принимает да", "",
+                 QString("*Правило %1, подзадача \"Чужая подзадача\"").arg(r3), "А = да", "С достоверностью 40", "");
+    EXPECT_LINES(app::ruleCondListing(t, app::RuleOrder::BySubtask, engineWords),
+                 QString("*Подзадача \"П\", правило %1").arg(r1), "А = да", "С достоверностью 50", "если",
+                 "  Чужая сущность принимает чужое", "и", "  А принимает да", "",
+                 QString("*Подзадача \"П\", правило %1").arg(r2), "Чужая сущность = чужое", "С достоверностью 60",
+                 "если", "  А принимает да", "",
+                 QString("*Подзадача \"Чужая подзадача\", правило %1").arg(r3), "А = да", "С достоверностью 40", "");
+}
+
 TEST_F(Listings, RelationWordsComeFromTheGivenSourceOncePerCode)
 {
     const int s = subtask(t, "П", 1);
