@@ -46,6 +46,7 @@ struct Lead {
     bool differs = false;     // a row of the goal differs from the new one at its place
     qint64 differentKey = 0;  // the key of the first that differs, 0 when it has none
     bool otherGoals = false;  // rows of the task for another goal
+    qsizetype all = 0;        // rows of the task, every goal's
 };
 
 template <typename Matches>
@@ -53,6 +54,7 @@ Lead leadingRows(QSqlDatabase db, const QString &sql, int goalId, qsizetype newR
 {
     Lead lead;
     forEachRow(db, sql, [&](const QSqlQuery &q) {
+        ++lead.all;
         if (q.isNull(0) || intAt(q, 0) != goalId) {
             lead.otherGoals = true;
             return;
@@ -160,10 +162,18 @@ void TDataModule1::build(int taskId, int goalId, bool clear, const Progress &pro
     // by row costs a search per row and index, and most of a rebuild's time. The old rows go
     // first, with the indexes already gone. Inside the transaction, so a failure puts
     // everything back, indexes included. A small write keeps the indexes: remaking them
-    // would cost as much as the other tasks' rows. A server is given the rows in a few
-    // statements of thousands and keeps its indexes as it goes quicker than it remakes them.
+    // would cost as much as the other tasks' rows. On a server, remaking an index reads the
+    // whole table, so the indexes are remade only when the network is at least as large as
+    // the rest of the table; dropping them also holds off other users' reading of the two
+    // tables until the rebuild ends, where otherwise they read the previous network.
     constexpr qsizetype kBulkRows = 20000;
-    const bool bulk = !kb::isPostgres(db) && total >= kBulkRows;
+    bool bulk = total >= kBulkRows;
+    if (bulk && kb::isPostgres(db)) {
+        // The table's rows, counted from the span of the row numbers (gaps count as rows,
+        // which errs towards keeping the indexes).
+        const qint64 tableEdges = kb::scalarInteger(QStringLiteral("SELECT MAX(NREB) - MIN(NREB) + 1 FROM TREB"), db);
+        bulk = rows.edges.size() >= tableEdges - kept.taskEdges;
+    }
     QList<kb::IndexDefinition> indexes;
     if (bulk) {
         indexes = kb::indexesOf(QStringLiteral("TVer")) + kb::indexesOf(QStringLiteral("TReb"));
@@ -227,6 +237,7 @@ TDataModule1::StoredPrefix TDataModule1::storedPrefix(int taskId, int goalId, co
         kept.edges = 0;
     kept.staleEdges = edges.stored > kept.edges;
     kept.otherGoalEdges = edges.otherGoals;
+    kept.taskEdges = edges.all;
     return kept;
 }
 

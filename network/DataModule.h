@@ -88,6 +88,7 @@ private:
         bool staleEdges = false;
         bool otherGoalVertices = false;  // rows of the task for another goal
         bool otherGoalEdges = false;
+        qsizetype taskEdges = 0;         // edge rows of the task, every goal's
     };
 
     // Computes the network and writes it in one transaction. With clear, the task's rows
