@@ -118,7 +118,11 @@ void Inference::log(Event e)
 RunResult Inference::run()
 {
     result_ = RunResult{};
-    stackLimit_ = stackLimit();
+    // Asking the system for the stack reads the process's memory map (on Linux, for the main
+    // thread), which would be a tenth of a step: a thread's stack stays where it is, so each
+    // thread asks once.
+    thread_local const char *const limit = stackLimit();
+    stackLimit_ = limit;
     if (!k_.subtasks.empty())
         result_.firstSubtask = k_.subtasks.front().id;
     try {
