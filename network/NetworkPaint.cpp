@@ -14,53 +14,76 @@ namespace network {
 
 namespace {
 
-// Visits the pixels of a line from a to b (image pixels) inside an image of the given size,
-// solid or dotted (one pixel drawn, two left out, counted along the line from a): the minor
-// coordinate is carried in 32.32 fixed point and rounded to the nearest pixel. Every way of
-// drawing an edge walks it through here, so that all of them touch the same pixels.
-template <typename Plot>
-void walkLine(QPoint a, QPoint b, bool dotted, QSize size, Plot plot)
+// The steps of a line from a to b (image pixels) that lie inside an image of the given size,
+// solid or dotted (one pixel drawn, two left out, counted along the line from a): the major
+// coordinate moves one pixel a step, the minor one is carried in 32.32 fixed point and
+// rounded to the nearest pixel.
+struct LineSteps {
+    bool steep = false;
+    int first = 0, last = 0;  // the steps inside the image along the major coordinate
+    int step = 1;             // 3 for a dotted line, which visits only the steps it draws
+    int majorStep = 1;        // +1 or -1
+    int major = 0;            // the major coordinate of step `first`
+    int majorAdvance = 0;     // ... and how far it moves from one visited step to the next
+    int minorSize = 0;
+    qint64 minor = 0;         // the minor coordinate of step `first`, 32.32
+    qint64 advance = 0;       // ... and how far it moves from one visited step to the next
+};
+
+// Inlined into the two walks: it runs once for each of a few hundred thousand edges.
+Q_ALWAYS_INLINE LineSteps lineSteps(QPoint a, QPoint b, bool dotted, QSize size)
 {
-    const int w = size.width(), h = size.height();
+    LineSteps l;
     const int dx = b.x() - a.x(), dy = b.y() - a.y();
-    const bool steep = std::abs(dy) > std::abs(dx);
-    const int steps = steep ? std::abs(dy) : std::abs(dx);
-    const int majorStep = (steep ? dy : dx) >= 0 ? 1 : -1;
-    const qint64 slope = steps == 0 ? 0 : (qint64(steep ? dx : dy) << 32) / steps;
-    const int majorStart = steep ? a.y() : a.x();
-    const int majorSize = steep ? h : w;
-    const int minorSize = steep ? w : h;
+    l.steep = std::abs(dy) > std::abs(dx);
+    const int steps = l.steep ? std::abs(dy) : std::abs(dx);
+    l.majorStep = (l.steep ? dy : dx) >= 0 ? 1 : -1;
+    const qint64 slope = steps == 0 ? 0 : (qint64(l.steep ? dx : dy) << 32) / steps;
+    const int majorStart = l.steep ? a.y() : a.x();
+    const int majorSize = l.steep ? size.height() : size.width();
+    l.minorSize = l.steep ? size.width() : size.height();
     // Only the steps whose major coordinate lies inside the image.
-    int first = 0, last = steps;
-    if (majorStep > 0) {
-        first = std::max(first, -majorStart);
-        last = std::min(last, majorSize - 1 - majorStart);
+    l.first = 0;
+    l.last = steps;
+    if (l.majorStep > 0) {
+        l.first = std::max(l.first, -majorStart);
+        l.last = std::min(l.last, majorSize - 1 - majorStart);
     } else {
-        first = std::max(first, majorStart - (majorSize - 1));
-        last = std::min(last, majorStart);
+        l.first = std::max(l.first, majorStart - (majorSize - 1));
+        l.last = std::min(l.last, majorStart);
     }
     // A dotted line visits only the steps it draws: the first multiple of three from
     // `first` on, then every third.
-    const int step = dotted ? 3 : 1;
-    if (dotted && first % 3 != 0)
-        first += 3 - first % 3;
-    qint64 minor = (qint64(steep ? a.x() : a.y()) << 32) + (qint64(1) << 31) + slope * first;
-    const qint64 advance = slope * step;
-    int major = majorStart + first * majorStep;
-    const int majorAdvance = step * majorStep;
+    l.step = dotted ? 3 : 1;
+    if (dotted && l.first % 3 != 0)
+        l.first += 3 - l.first % 3;
+    l.minor = (qint64(l.steep ? a.x() : a.y()) << 32) + (qint64(1) << 31) + slope * l.first;
+    l.advance = slope * l.step;
+    l.major = majorStart + l.first * l.majorStep;
+    l.majorAdvance = l.step * l.majorStep;
+    return l;
+}
+
+// Visits the pixels of a line from a to b inside an image of the given size (see
+// LineSteps). Every way of drawing an edge walks it through here or through markLine, which
+// visits the same pixels, so that all of them touch the same pixels.
+template <typename Plot>
+void walkLine(QPoint a, QPoint b, bool dotted, QSize size, Plot plot)
+{
+    LineSteps l = lineSteps(a, b, dotted, size);
     // The two orientations as loops of their own, so that the walk does not ask at each pixel
     // which coordinate is which.
-    if (steep) {
-        for (int i = first; i <= last; i += step, minor += advance, major += majorAdvance) {
-            const int m = int(minor >> 32);
-            if (unsigned(m) < unsigned(minorSize))
-                plot(m, major);
+    if (l.steep) {
+        for (int i = l.first; i <= l.last; i += l.step, l.minor += l.advance, l.major += l.majorAdvance) {
+            const int m = int(l.minor >> 32);
+            if (unsigned(m) < unsigned(l.minorSize))
+                plot(m, l.major);
         }
     } else {
-        for (int i = first; i <= last; i += step, minor += advance, major += majorAdvance) {
-            const int m = int(minor >> 32);
-            if (unsigned(m) < unsigned(minorSize))
-                plot(major, m);
+        for (int i = l.first; i <= l.last; i += l.step, l.minor += l.advance, l.major += l.majorAdvance) {
+            const int m = int(l.minor >> 32);
+            if (unsigned(m) < unsigned(l.minorSize))
+                plot(l.major, m);
         }
     }
 }
@@ -72,36 +95,18 @@ void walkLine(QPoint a, QPoint b, bool dotted, QSize size, Plot plot)
 // thousand rules spends most of its time.
 void markLine(qint32 *owner, QPoint a, QPoint b, bool dotted, QSize size, qint32 index)
 {
-    const int w = size.width(), h = size.height();
-    const int dx = b.x() - a.x(), dy = b.y() - a.y();
-    const bool steep = std::abs(dy) > std::abs(dx);
-    const int steps = steep ? std::abs(dy) : std::abs(dx);
-    const int majorStep = (steep ? dy : dx) >= 0 ? 1 : -1;
-    const qint64 slope = steps == 0 ? 0 : (qint64(steep ? dx : dy) << 32) / steps;
-    const int majorStart = steep ? a.y() : a.x();
-    const int majorSize = steep ? h : w;
-    const int minorSize = steep ? w : h;
-    int first = 0, last = steps;
-    if (majorStep > 0) {
-        first = std::max(first, -majorStart);
-        last = std::min(last, majorSize - 1 - majorStart);
-    } else {
-        first = std::max(first, majorStart - (majorSize - 1));
-        last = std::min(last, majorStart);
-    }
-    const int step = dotted ? 3 : 1;
-    if (dotted && first % 3 != 0)
-        first += 3 - first % 3;
-    if (first > last)
+    const LineSteps l = lineSteps(a, b, dotted, size);
+    if (l.first > l.last)
         return;
-    const int count = (last - first) / step + 1;
-    qint64 minor = (qint64(steep ? a.x() : a.y()) << 32) + (qint64(1) << 31) + slope * first;
-    const qint64 advance = slope * step;
-    const int major = majorStart + first * majorStep;
+    const bool steep = l.steep;
+    const int step = l.step, majorStep = l.majorStep, major = l.major, minorSize = l.minorSize;
+    const int count = (l.last - l.first) / step + 1;
+    qint64 minor = l.minor;
+    const qint64 advance = l.advance;
     // The minor coordinate moves one way only: the line lies inside when both ends do.
     const int m0 = int(minor >> 32), m1 = int((minor + advance * (count - 1)) >> 32);
     const bool inside = unsigned(m0) < unsigned(minorSize) && unsigned(m1) < unsigned(minorSize);
-    const qsizetype width = w;
+    const qsizetype width = size.width();
     if (steep) {
         // Rows move by the major step; the column is the minor coordinate.
         qsizetype row = qsizetype(major) * width;
