@@ -206,15 +206,24 @@ Engine::Replay Engine::replay(int sitting)
 void Engine::writeRows(const Replay &r)
 {
     const int sitting = r.sitting.id;
+    // The sitting's rows are replaced in one transaction. On a server the three deletions go
+    // as one statement and the three inserts as another: each statement is a round trip,
+    // and eight of them were half a step. (A deletion and an insert into the same table
+    // cannot share a statement: the server may run the insert first and meet the old key.)
     kb::Transaction tx(db_);
-    for (const char *table : {"TDIALOG", "TRFACT", "TNextver"})
-        kb::execSql(db_, QStringLiteral("DELETE FROM %1 WHERE SITTING_ID=%2").arg(QLatin1String(table)).arg(sitting));
+    {
+        kb::WriteTogether deletions(db_);
+        for (const char *table : {"TDIALOG", "TRFACT", "TNextver"})
+            deletions.add(QStringLiteral("DELETE FROM %1 WHERE SITTING_ID=%2").arg(QLatin1String(table)).arg(sitting));
+        deletions.run();
+    }
+    kb::WriteTogether together(db_);
     // The rows go in batches: on a server each statement is a round trip, and a sitting of
     // a large task has hundreds of rows.
     const QString sittingText = QString::number(sitting);
     {
         kb::BatchInsert q(db_, QStringLiteral("INSERT INTO TDIALOG (SITTING_ID, RULE_ID, LRES, LOUT) VALUES "),
-                          sittingText + QStringLiteral(", :P0, :P1, :P2"), 3);
+                          sittingText + QStringLiteral(", :P0, :P1, :P2"), 3, &together);
         const QVariant leaf = QStringLiteral("T"), inner = QStringLiteral("F");
         for (const auto &[rule, fired] : r.run.dialog) {
             q.bind(q.row(), 0, rule);
@@ -226,7 +235,7 @@ void Engine::writeRows(const Replay &r)
     }
     {
         kb::BatchInsert q(db_, QStringLiteral("INSERT INTO TRFACT (SITTING_ID, FACT_ID, VALUE_ID, VALUE_NUMBER, TRUST, COMMENT) VALUES "),
-                          sittingText + QStringLiteral(", :P0, :P1, :P2, :P3, :P4"), 5);
+                          sittingText + QStringLiteral(", :P0, :P1, :P2, :P3, :P4"), 5, &together);
         for (const ResultRow &row : r.run.facts) {
             q.bind(q.row(), 0, row.factId);
             q.bind(q.row(), 1, row.valueId);
@@ -239,7 +248,7 @@ void Engine::writeRows(const Replay &r)
     }
     {
         kb::BatchInsert q(db_, QStringLiteral("INSERT INTO TNextver (SITTING_ID, NVER, OBJ_ID) VALUES "),
-                          sittingText + QStringLiteral(", :P0, :P1"), 2);
+                          sittingText + QStringLiteral(", :P0, :P1"), 2, &together);
         for (size_t i = 0; i < r.run.asked.size(); ++i) {
             q.bind(q.row(), 0, int(i) + 1);
             q.bind(q.row(), 1, r.run.asked[i]);
@@ -247,6 +256,7 @@ void Engine::writeRows(const Replay &r)
         }
         q.flush();
     }
+    together.run();
     tx.commit();
 }
 

@@ -107,8 +107,38 @@ QString arrayType(const std::vector<QVariant> &pending, int column, int columns,
 
 }  // namespace
 
-BatchInsert::BatchInsert(QSqlDatabase db, const QString &head, const QString &row, int columns)
-    : db_(db), head_(head), row_(row), columns_(columns), server_(isPostgres(db)),
+WriteTogether::WriteTogether(QSqlDatabase db) : db_(db), server_(isPostgres(db)) {}
+
+void WriteTogether::add(const QString &sql)
+{
+    if (server_)
+        kept_ << adaptSql(db_, sql);
+    else
+        execSql(db_, sql);
+}
+
+void WriteTogether::run()
+{
+    if (kept_.isEmpty())
+        return;
+    QString sql;
+    if (kept_.size() > 1) {
+        sql = QStringLiteral("WITH ");
+        for (qsizetype i = 0; i + 1 < kept_.size(); ++i)
+            sql += (i ? QStringLiteral(", w%1 AS (") : QStringLiteral("w%1 AS (")).arg(i) + kept_[i] + u')';
+        sql += u' ';
+    }
+    sql += kept_.last();
+    kept_.clear();
+    // Already adapted part by part: the text goes as it is.
+    QSqlQuery q(db_);
+    if (!q.exec(sql))
+        throw DbError(errorText(q.lastError()));
+}
+
+BatchInsert::BatchInsert(QSqlDatabase db, const QString &head, const QString &row, int columns,
+                         WriteTogether *together)
+    : db_(db), head_(head), row_(row), columns_(columns), together_(together), server_(isPostgres(db)),
       batchRows_(server_ ? kServerRows : kRows), full_(db), last_(db)
 {
     for (int i = 0; i < (server_ ? 1 : kRows) * columns; ++i)
@@ -170,10 +200,14 @@ void BatchInsert::flushArrays()
         done = match.capturedEnd();
     }
     sql += QStringView(skeleton).mid(done);
+    rows_ = 0;
+    if (together_) {
+        together_->keep(sql);
+        return;
+    }
     QSqlQuery q(db_);
     if (!q.exec(sql))
         throw DbError(errorText(q.lastError()));
-    rows_ = 0;
 }
 
 void BatchInsert::flush()

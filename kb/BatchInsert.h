@@ -12,6 +12,32 @@
 
 namespace kb {
 
+// Statements that change rows and belong together, run as one. On a server they go as one
+// statement, each but the last a part of its WITH: one round trip, run whole or not at all,
+// and every part sees the rows as they were before the statement (a DELETE in it never
+// meets what an INSERT in it writes). On SQLite each runs at once, in the caller's
+// transaction. The parts must not depend on each other's changes, nor touch the same rows:
+// the server runs them in an order of its own.
+class WriteTogether {
+public:
+    explicit WriteTogether(QSqlDatabase db);
+    // True on a server: the statements are kept until run().
+    bool keeps() const { return server_; }
+    // Adds a statement as SQLite reads it; on SQLite it runs now. Throws DbError on failure.
+    void add(const QString &sql);
+    // Runs what was kept (nothing on SQLite). Throws DbError on failure.
+    void run();
+
+private:
+    friend class BatchInsert;
+    // A statement already in the server's form (a batch's, with its arrays written in).
+    void keep(const QString &serverSql) { kept_ << serverSql; }
+
+    QSqlDatabase db_;
+    bool server_;
+    QStringList kept_;
+};
+
 // Writes rows with one insert of many rows at a time: a statement costs far more than a row
 // (on a server, a round trip each), and a network of a hundred thousand rules has half a
 // million rows. Each statement of a full batch is prepared once and run again and again;
@@ -23,7 +49,9 @@ class BatchInsert {
 public:
     // head: "insert into T (columns) values "; row: the values of one row, with the
     // parameters of the row numbered from 0 (":P0, :P1, 5"); columns: that many parameters.
-    BatchInsert(QSqlDatabase db, const QString &head, const QString &row, int columns);
+    // With together, a server's batches are added to it instead of being run.
+    BatchInsert(QSqlDatabase db, const QString &head, const QString &row, int columns,
+                WriteTogether *together = nullptr);
 
     // Binds the value of column c of row r of the batch being filled.
     void bind(int r, int c, const QVariant &value)
@@ -58,6 +86,7 @@ private:
     QSqlDatabase db_;
     QString head_, row_;
     int columns_;
+    WriteTogether *together_;
     bool server_;
     int batchRows_;
     QStringList names_;

@@ -360,6 +360,43 @@ TEST(PostgresText, NumbersGluedToWordsAreSeparatedAndNothingElseChanges)
         EXPECT_EQ(kb::postgresText(QString::fromUtf8(c.sqlite)).toStdString(), c.postgres);
 }
 
+// Statements written together take effect together: deletions and batches of rows of other
+// tables, in a transaction as the engine writes a sitting. When one part fails, the
+// transaction leaves every table as it was, including the parts that came before.
+TEST_F(Tables, StatementsWrittenTogetherTakeEffectWholeOrNotAtAll)
+{
+    kb::execSql("INSERT INTO TDIALOG (SITTING_ID, RULE_ID, LRES, LOUT) VALUES (5, 1, 1, 'F'), (5, 2, 0, 'T'), (6, 3, 1, 'F')");
+    kb::execSql("INSERT INTO TNextver (SITTING_ID, NVER, OBJ_ID) VALUES (5, 1, 10)");
+    auto write = [](int trust) {
+        kb::Transaction tx;
+        kb::WriteTogether together(kb::defaultDb());
+        together.add("DELETE FROM TDIALOG WHERE SITTING_ID=5");
+        kb::BatchInsert batch(kb::defaultDb(), "INSERT INTO TRFACT (SITTING_ID, FACT_ID, VALUE_ID, TRUST) VALUES ",
+                              "5, :P0, -1, :P1", 2, &together);
+        for (int fact : {11, 12}) {
+            batch.bind(batch.row(), 0, fact);
+            batch.bind(batch.row(), 1, trust);
+            batch.endRow();
+        }
+        batch.flush();
+        together.add("DELETE FROM TNextver WHERE SITTING_ID=5");
+        together.run();
+        tx.commit();
+    };
+    const QStringList dialog = rows("SELECT SITTING_ID, RULE_ID FROM TDIALOG ORDER BY RULE_ID");
+    refuseRows("Refuse", "TRFACT", "INSERT", "NEW.TRUST = 13", "отказ");
+    EXPECT_THROW(write(13), kb::DbError);
+    EXPECT_EQ(rows("SELECT SITTING_ID, RULE_ID FROM TDIALOG ORDER BY RULE_ID"), dialog);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM TNextver"), QStringList{"1"});
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM TRFACT"), QStringList{"0"});
+    allowRowsAgain("Refuse", "TRFACT");
+
+    write(90);
+    EXPECT_EQ(rows("SELECT SITTING_ID, RULE_ID FROM TDIALOG"), QStringList{"6\t3"});
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM TNextver"), QStringList{"0"});
+    EXPECT_EQ(rows("SELECT FACT_ID FROM TRFACT WHERE SITTING_ID=5 ORDER BY FACT_ID"), QStringList({"11", "12"}));
+}
+
 // Rows written in batches read back as they were given, in their order, whatever the values:
 // quotes, braces, commas and backslashes in texts, bytes, fractions among whole numbers, a
 // column of nothing but NULL, and more rows than one batch holds on either engine.
