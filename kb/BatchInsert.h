@@ -21,8 +21,6 @@ namespace kb {
 class WriteTogether {
 public:
     explicit WriteTogether(QSqlDatabase db);
-    // True on a server: the statements are kept until run().
-    bool keeps() const { return server_; }
     // Adds a statement as SQLite reads it; on SQLite it runs now. Throws DbError on failure.
     void add(const QString &sql);
     // Runs what was kept (nothing on SQLite). Throws DbError on failure.
