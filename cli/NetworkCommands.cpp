@@ -129,7 +129,8 @@ int benchView(cli::Context &c)
     qsizetype vertices = 0;
     for (int i = 0; i < runs; ++i) {
         cli::Stopwatch watch;
-        network::LoadedNetwork loaded = network::loadNetwork(task, view.goal, sitting);
+        // As the window loads it: the rules' subtasks only when one is highlighted.
+        network::LoadedNetwork loaded = network::loadNetwork(task, view.goal, sitting, view.highlightedSubtask != 0);
         if (ordered)
             loaded.orderedPlace = network::orderVertices(loaded);
         loading << watch.wallMs();

@@ -127,7 +127,7 @@ int roundPixel(double v)
 
 }  // namespace
 
-LoadedNetwork loadNetwork(int taskId, int goal, int sitting)
+LoadedNetwork loadNetwork(int taskId, int goal, int sitting, bool withSubtasks)
 {
     static std::atomic<quint64> loadings{0};
     LoadedNetwork out;
@@ -170,37 +170,44 @@ LoadedNetwork loadNetwork(int taskId, int goal, int sitting)
     forEachRow(QStringLiteral("SELECT FACT_ID, FACT_SHORT FROM TFACT WHERE TASK_ID=") + task,
                [&](const QSqlQuery &q) { shortNames.insert(intAt(q, 0), q.value(1).toString()); });
     IdTable<int> subtasks;
-    subtasks.reserve(rows.size());
-    // When the network's rule numbers lie close together (at least half the numbers between
-    // its first and last rule are in it, as when the rules were entered or imported
-    // together), the rules between them are read along the table, whichever task they belong
-    // to, instead of looking up each of the task's rules from the task's index.
-    int firstRule = 0, lastRule = 0;
-    qint64 ruleVertices = 0;
-    for (const Row &r : rows)
-        if (r.rule != 0) {
-            firstRule = ruleVertices == 0 ? r.rule : std::min(firstRule, r.rule);
-            lastRule = ruleVertices == 0 ? r.rule : std::max(lastRule, r.rule);
-            ++ruleVertices;
-        }
-    forEachRow(ruleVertices > 0 && qint64(lastRule) - firstRule < 2 * ruleVertices
-                   ? QStringLiteral("SELECT RULE_ID, SUBTASK_ID FROM TRULE WHERE RULE_ID BETWEEN %1 AND %2")
-                         .arg(firstRule)
-                         .arg(lastRule)
-                   : QStringLiteral("SELECT RULE_ID, SUBTASK_ID FROM TRULE WHERE TASK_ID=") + task,
-               [&](const QSqlQuery &q) { subtasks.insert(intAt(q, 0), intAt(q, 1)); });
-    bool strangers = false;
-    for (const Row &r : rows)
-        if (r.rule != 0 ? !subtasks.contains(r.rule) : !shortNames.contains(r.obj))
-            strangers = true;
-    if (strangers) {
+    out.subtasksRead = withSubtasks;
+    if (withSubtasks) {
+        // When the network's rule numbers lie close together (at least half the numbers
+        // between its first and last rule are in it, as when the rules were entered or
+        // imported together), the rules between them are read along the table, whichever
+        // task they belong to, instead of looking up each of the task's rules from the
+        // task's index.
+        int firstRule = 0, lastRule = 0;
+        qint64 ruleVertices = 0;
+        for (const Row &r : rows)
+            if (r.rule != 0) {
+                firstRule = ruleVertices == 0 ? r.rule : std::min(firstRule, r.rule);
+                lastRule = ruleVertices == 0 ? r.rule : std::max(lastRule, r.rule);
+                ++ruleVertices;
+            }
+        subtasks.reserve(rows.size());
+        forEachRow(ruleVertices > 0 && qint64(lastRule) - firstRule < 2 * ruleVertices
+                       ? QStringLiteral("SELECT RULE_ID, SUBTASK_ID FROM TRULE WHERE RULE_ID BETWEEN %1 AND %2")
+                             .arg(firstRule)
+                             .arg(lastRule)
+                       : QStringLiteral("SELECT RULE_ID, SUBTASK_ID FROM TRULE WHERE TASK_ID=") + task,
+                   [&](const QSqlQuery &q) { subtasks.insert(intAt(q, 0), intAt(q, 1)); });
+    }
+    bool strangeEntities = false, strangeRules = false;
+    for (const Row &r : rows) {
+        if (r.rule == 0)
+            strangeEntities = strangeEntities || !shortNames.contains(r.obj);
+        else
+            strangeRules = strangeRules || (withSubtasks && !subtasks.contains(r.rule));
+    }
+    if (strangeEntities)
         forEachRow(QStringLiteral("SELECT F.FACT_ID, F.FACT_SHORT FROM TFACT F WHERE F.FACT_ID IN "
                                   "(SELECT OBJ_ID FROM TVER") + where + QStringLiteral(")"),
                    [&](const QSqlQuery &q) { shortNames.insert(intAt(q, 0), q.value(1).toString()); });
+    if (strangeRules)
         forEachRow(QStringLiteral("SELECT R.RULE_ID, R.SUBTASK_ID FROM TRULE R WHERE R.RULE_ID IN "
                                   "(SELECT RULE_ID FROM TVER") + where + QStringLiteral(")"),
                    [&](const QSqlQuery &q) { subtasks.insert(intAt(q, 0), intAt(q, 1)); });
-    }
 
     // Walk from the last vertex to the first: the last vertex of a level carries the level's
     // vertex count in its place.

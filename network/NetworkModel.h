@@ -77,6 +77,8 @@ struct LoadedNetwork {
     // The places of the vertices in the order with fewer crossings (list position -> place in
     // its level), when it was computed; empty otherwise. The rows of TVER keep their own.
     QList<int> orderedPlace;
+    // The rules' subtasks (DVer::subtask) were read; without them every rule has subtask 0.
+    bool subtasksRead = false;
 
     // The list position of a vertex number, -1 when there is no such vertex.
     int positionOf(int nver) const
@@ -102,9 +104,10 @@ struct ViewState {
 
 // ShowGraph's loading for a task. The goal is the task's goal entity when it has one, else the
 // given goal; the vertices and edges of that goal's network are read with one statement each,
-// the entities' short names and the rules' subtasks with one statement each as well, and the
-// marks of the sitting with two.
-LoadedNetwork loadNetwork(int taskId, int goal, int sitting = 0);
+// the entities' short names with one statement as well, and the marks of the sitting with
+// two. The rules' subtasks, which only a highlighted subtask needs, take one more statement
+// and are read when asked for.
+LoadedNetwork loadNetwork(int taskId, int goal, int sitting = 0, bool subtasks = true);
 
 // The drawn list for a surface of width x height pixels: vertical orientation places a vertex
 // at (W * x fraction, H * y fraction); horizontal at (W * y fraction * z, H * x fraction * z);

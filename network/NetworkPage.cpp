@@ -95,6 +95,9 @@ NetworkPage::NetworkPage(ui::Workbench &state, QWidget *parent) : QWidget(parent
     ui::connectGuarded(save_, &QPushButton::clicked, this, [this] { savePictureAs(); });
     ui::connectGuarded(subtaskBox_, &QComboBox::activated, this, [this] {
         state_.highlightedSubtask = subtaskBox_->currentData().toInt();
+        // The rules' subtasks are read with the network only while one is highlighted.
+        if (state_.highlightedSubtask != 0 && !surface_->network().subtasksRead)
+            ShowGraph();
         surface_->repaint();
     });
 }
@@ -187,7 +190,7 @@ QString NetworkPage::toolTipAt(const QPoint &surfacePos) const
 
 void NetworkPage::ShowGraph()
 {
-    LoadedNetwork loaded = loadNetwork(state_.taskId, state_.goal, state_.sitting);
+    LoadedNetwork loaded = loadNetwork(state_.taskId, state_.goal, state_.sitting, state_.highlightedSubtask != 0);
     state_.goal = loaded.goal;
     if (state_.ordered)
         loaded.orderedPlace = orderVertices(loaded);
