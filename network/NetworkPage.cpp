@@ -96,8 +96,10 @@ NetworkPage::NetworkPage(ui::Workbench &state, QWidget *parent) : QWidget(parent
     ui::connectGuarded(subtaskBox_, &QComboBox::activated, this, [this] {
         state_.highlightedSubtask = subtaskBox_->currentData().toInt();
         // The rules' subtasks are read with the network only while one is highlighted.
-        if (state_.highlightedSubtask != 0 && !surface_->network().subtasksRead)
+        if (state_.highlightedSubtask != 0 && !surface_->network().subtasksRead) {
+            ui::WaitCursor wait;
             ShowGraph();
+        }
         surface_->repaint();
     });
 }
