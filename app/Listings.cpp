@@ -75,15 +75,7 @@ std::optional<qint64> keyOf(const QVariant &v)
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
-// A forward-only statement that is run at once.
-QSqlQuery rows(const QString &sql)
-{
-    QSqlQuery q(kb::defaultDb());
-    kb::readOnce(q, kb::defaultDb());
-    if (!kb::execSqlText(q, kb::defaultDb(), sql))
-        throw kb::DbError(kb::errorText(q.lastError()));
-    return q;
-}
+QSqlQuery rows(const QString &sql) { return kb::selectOnce(kb::defaultDb(), sql); }
 
 // The texts of one kind of row (entity names, value means, subtask names) by key: the task's
 // own, read at once, and any other asked for by its key the first time it is needed (a rule
@@ -225,15 +217,15 @@ kb::Report ruleCondListing(int taskId, RuleOrder order, const RelationWords &rel
     std::vector<std::pair<Part, int>> conditions;
     conditions.reserve(rules.size() * 3);
     if (!rules.empty()) {
-        // When the rule numbers lie close together (at least half the numbers between the
-        // first and the last are the task's), the conditions are read along the rule index in
-        // one sweep instead of rule by rule; those of other rules in between are passed over.
+        // When the rule numbers lie close together (kb::sweepBetween), the conditions are read
+        // along the rule index in one sweep instead of rule by rule; those of other rules in
+        // between are passed over.
         const qint64 first = rules.front().id, last = rules.back().id;
         const QString columns = QStringLiteral(
             "SELECT C.RULE_ID, C.FACT_ID, C.VALUE_ID, "
             "CASE WHEN C.VALUE_ID=-1 THEN (SELECT E.ACTION FROM TCONDITION E WHERE E.COND_ID=C.COND_ID) END, "
             "C.NOTEQUAL ");
-        QSqlQuery q = rows(last - first < 2 * qint64(rules.size())
+        QSqlQuery q = rows(kb::sweepBetween(first, last, qint64(rules.size()))
                                ? columns + QStringLiteral("FROM TCONDITION C WHERE C.RULE_ID BETWEEN %1 AND %2 "
                                                           "ORDER BY C.RULE_ID, C.COND_ID")
                                                .arg(first)

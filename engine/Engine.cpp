@@ -28,18 +28,6 @@ QSqlQuery prepared(QSqlDatabase db, const QString &sql)
     return q;
 }
 
-// A statement without parameters (the numbers written into it), run at once: on a server
-// that is one round trip where preparing, running and releasing a statement are three, and
-// every step of a consultation reads its sitting and its answers.
-QSqlQuery selected(QSqlDatabase db, const QString &sql)
-{
-    QSqlQuery q(db);
-    kb::readOnce(q, db);
-    if (!kb::execSqlText(q, db, sql))
-        throw kb::DbError(kb::errorText(q.lastError()));
-    return q;
-}
-
 void run(QSqlQuery &q)
 {
     if (!q.exec())
@@ -139,7 +127,8 @@ int Engine::initBase(int task, int goal)
 
 Engine::Sitting Engine::readSitting(int sitting)
 {
-    QSqlQuery q = selected(db_, QStringLiteral("SELECT TASK_ID, GOAL_ID FROM TSitting WHERE SITTING_ID=%1").arg(sitting));
+    // Without parameters, so that on a server each of a step's reads is one round trip.
+    QSqlQuery q = kb::selectOnce(db_, QStringLiteral("SELECT TASK_ID, GOAL_ID FROM TSitting WHERE SITTING_ID=%1").arg(sitting));
     if (!q.next())
         throw EngineError(QStringLiteral("Сеанс консультации № %1 не найден").arg(sitting));
     return {sitting, intOf(q.value(0)), intOf(q.value(1))};
@@ -147,7 +136,7 @@ Engine::Sitting Engine::readSitting(int sitting)
 
 std::vector<Answer> Engine::readAnswers(int sitting)
 {
-    QSqlQuery q = selected(db_, QStringLiteral(
+    QSqlQuery q = kb::selectOnce(db_, QStringLiteral(
         "SELECT FACT_ID, value_ans, TRUST, nnum FROM questions WHERE SITTING_ID=%1 ORDER BY rowid").arg(sitting));
     std::vector<Answer> answers;
     while (q.next()) {

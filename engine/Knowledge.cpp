@@ -193,11 +193,10 @@ Knowledge Knowledge::load(QSqlDatabase db, int taskId)
     }
     // Conditions are evaluated in COND_ID order; they come in it, rule by rule (the order in
     // which the database walks the rules and then each rule's conditions, so it sorts nothing).
-    // When the task's rule numbers lie close together (at least half the numbers between its
-    // first and last rule are its own, as when the rules were entered or imported together),
-    // the conditions are read along the rule index between them in one sweep, instead of
-    // looking up each rule's conditions on their own; those of another task's rules in between
-    // are left out as they come.
+    // When the task's rule numbers lie close together (kb::sweepBetween), the conditions are
+    // read along the rule index between them in one sweep, instead of looking up each rule's
+    // conditions on their own; those of another task's rules in between are left out as they
+    // come.
     // In that sweep the expression column, as the rules', is asked for only when a condition
     // in it has one.
     if (!k.rules.empty()) {
@@ -205,7 +204,7 @@ Knowledge Knowledge::load(QSqlDatabase db, int taskId)
         const QString columns = QStringLiteral("SELECT C.RULE_ID, C.FACT_ID, C.VALUE_ID, C.NOTEQUAL");
         const QString expression = QStringLiteral(
             ", CASE WHEN C.VALUE_ID=-1 THEN (SELECT E.ACTION FROM TCONDITION E WHERE E.COND_ID=C.COND_ID) END");
-        if (last - first < 2 * qint64(k.rules.size())) {
+        if (kb::sweepBetween(first, last, qint64(k.rules.size()))) {
             for (bool expressions = exists(db, QStringLiteral("SELECT 1 FROM TCONDITION WHERE VALUE_ID=-1 AND "
                                                               "+RULE_ID BETWEEN :P0 AND :P1 LIMIT 1"),
                                            {first, last});;

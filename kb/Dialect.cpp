@@ -239,6 +239,15 @@ bool execSqlText(QSqlQuery &query, const QSqlDatabase &db, const QString &sql)
     return query.exec(adaptSql(db, sql));
 }
 
+QSqlQuery selectOnce(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    readOnce(q, db);
+    if (!execSqlText(q, db, sql))
+        throw DbError(errorText(q.lastError()));
+    return q;
+}
+
 void lockForWriting(const QSqlDatabase &db, const QStringList &tables)
 {
     if (tables.isEmpty())

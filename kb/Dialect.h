@@ -39,6 +39,11 @@ QString catalogName(const QSqlDatabase &db, const QString &table);
 // (the rules of a task while their conditions are looked up) would lose rows.
 void readOnce(QSqlQuery &query, const QSqlDatabase &db);
 
+// Runs a statement text without parameters (its numbers written into it), adapted, on a new
+// query that reads its result once through (see readOnce). On a server that is one round
+// trip, where preparing, running and releasing a statement are three. Throws DbError.
+QSqlQuery selectOnce(const QSqlDatabase &db, const QString &sql);
+
 // Prepares a statement on a query of the connection with the adapted text.
 bool prepareSql(QSqlQuery &query, const QSqlDatabase &db, const QString &sql);
 // Runs a statement text without parameters on a query of the connection, adapted.

@@ -135,6 +135,12 @@ QString numberText(const QVariant &value);
 // gives the nearest end of it, never a wrapped value; a value that is no number gives 0.
 qint64 wholeNumber(const QVariant &value);
 
+// Whether rows keyed from first to last, of which `wanted` are wanted, are best read in one
+// sweep along the key between them, passing over the others, rather than each looked up
+// through an index: when at least half the keys of the span are wanted, as when a task's
+// rules were entered or imported together.
+inline bool sweepBetween(qint64 first, qint64 last, qint64 wanted) { return wanted > 0 && last - first < 2 * wanted; }
+
 // A long-text value as one string, ending at its first zero byte, if any.
 QString memoText(const QVariant &value);
 

@@ -26,10 +26,7 @@ int intAt(const QSqlQuery &q, int column) { return int(kb::wholeNumber(q.value(c
 template <typename RowFn>
 void forEachRow(QSqlDatabase db, const QString &sql, RowFn rowFn)
 {
-    QSqlQuery q(db);
-    kb::readOnce(q, db);
-    if (!kb::execSqlText(q, db, sql))
-        throw kb::DbError(kb::errorText(q.lastError()));
+    QSqlQuery q = kb::selectOnce(db, sql);
     while (q.next())
         rowFn(q);
     q.finish();

@@ -109,10 +109,7 @@ private:
 template <typename RowFn>
 void forEachRow(const QString &sql, RowFn rowFn)
 {
-    QSqlQuery q(kb::defaultDb());
-    kb::readOnce(q, kb::defaultDb());
-    if (!kb::execSqlText(q, kb::defaultDb(), sql))
-        throw kb::DbError(kb::errorText(q.lastError()));
+    QSqlQuery q = kb::selectOnce(kb::defaultDb(), sql);
     while (q.next())
         rowFn(q);
 }
@@ -172,11 +169,9 @@ LoadedNetwork loadNetwork(int taskId, int goal, int sitting, bool withSubtasks)
     IdTable<int> subtasks;
     out.subtasksRead = withSubtasks;
     if (withSubtasks) {
-        // When the network's rule numbers lie close together (at least half the numbers
-        // between its first and last rule are in it, as when the rules were entered or
-        // imported together), the rules between them are read along the table, whichever
-        // task they belong to, instead of looking up each of the task's rules from the
-        // task's index.
+        // When the network's rule numbers lie close together (kb::sweepBetween), the rules
+        // between them are read along the table, whichever task they belong to, instead of
+        // looking up each of the task's rules from the task's index.
         int firstRule = 0, lastRule = 0;
         qint64 ruleVertices = 0;
         for (const Row &r : rows)
@@ -186,7 +181,7 @@ LoadedNetwork loadNetwork(int taskId, int goal, int sitting, bool withSubtasks)
                 ++ruleVertices;
             }
         subtasks.reserve(rows.size());
-        forEachRow(ruleVertices > 0 && qint64(lastRule) - firstRule < 2 * ruleVertices
+        forEachRow(kb::sweepBetween(firstRule, lastRule, ruleVertices)
                        ? QStringLiteral("SELECT RULE_ID, SUBTASK_ID FROM TRULE WHERE RULE_ID BETWEEN %1 AND %2")
                              .arg(firstRule)
                              .arg(lastRule)
