@@ -296,6 +296,9 @@ void TForm1::connectNetwork()
                 popup_->prepare(hit);
                 popup_->popup(globalPos);
             });
+    // The vertex stays in focus while its menu is open, to show what the menu acts on; the
+    // focus ends with the menu, whether a command was chosen or not.
+    connect(popup_, &QMenu::aboutToHide, networkPage_, &network::NetworkPage::endFocus);
     connect(popup_, &NetworkPopup::changed, this, [this] { ui::guarded(this, [this] { rebuildNetwork(); }); });
     // A double click on a vertex opens its view.
     connect(networkPage_, &network::NetworkPage::vertexActivated, this, [this](const network::Hit &hit) {
