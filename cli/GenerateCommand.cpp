@@ -47,8 +47,7 @@ private:
     quint64 state_;
 };
 
-// The key the database gave the row just inserted. The statement is prepared once: half a
-// million rows would otherwise parse it half a million times.
+// The key the database gave the row just inserted (the topic, the task, its subtasks).
 class LastId {
 public:
     LastId() : q_(kb::defaultDb())
