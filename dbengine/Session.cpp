@@ -50,7 +50,7 @@ QSqlDatabase connect(const QString &file, const QString &connectionName, bool re
     db.setConnectOptions(options.join(u';'));
     db.setDatabaseName(name);
     if (!db.open())
-        throw kb::DbError(QStringLiteral("Не удалось открыть базу знаний %1: %2").arg(file, kb::errorText(db.lastError(), db)));
+        throw kb::DbError(QStringLiteral("Не удалось открыть базу знаний %1: %2").arg(file, kb::errorText(db.lastError())));
     return db;
 }
 
@@ -133,7 +133,7 @@ QSqlDatabase connectServer(const Source &source, const QString &connectionName)
     // PGPASSWORD, which the client library reads itself.
     db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=zelmora"));
     if (!db.open())
-        throw kb::DbError(refusalMessage(source, kb::errorText(db.lastError(), db)));
+        throw kb::DbError(refusalMessage(source, kb::errorText(db.lastError())));
     // Texts travel as UTF-8 whatever the database's default; messages of the server stay in
     // the language it was set up with.
     kb::execSql(db, QStringLiteral("SET client_encoding TO 'UTF8'"));
