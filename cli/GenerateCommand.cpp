@@ -54,12 +54,12 @@ public:
     {
         q_.setForwardOnly(true);
         if (!kb::prepareSql(q_, kb::defaultDb(), QStringLiteral("SELECT last_insert_rowid()")))
-            throw kb::DbError(kb::errorText(q_.lastError()));
+            throw kb::DbError(kb::errorText(q_.lastError(), kb::defaultDb()));
     }
     int operator()()
     {
         if (!q_.exec() || !q_.next())
-            throw kb::DbError(kb::errorText(q_.lastError()));
+            throw kb::DbError(kb::errorText(q_.lastError(), kb::defaultDb()));
         const int id = q_.value(0).toInt();
         q_.finish();
         return id;
