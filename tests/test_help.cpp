@@ -333,6 +333,7 @@ TEST_F(Help, HelpWindowNavigates)
     key(Qt::Key_Tab);
     key(Qt::Key_Return);
     EXPECT_EQ(help->currentPage(), "start.html");
+    shot(help, "help-start");
     // F1 in the manual itself leads to its contents.
     help->showPage("server.html");
     pressF1(help->browser());
