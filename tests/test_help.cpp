@@ -145,6 +145,46 @@ TEST_F(Help, EveryWindowsPageIsInTheInstalledManual)
         EXPECT_TRUE(pageExists(kInstalled, page));
 }
 
+// Every window of the program has its page: each class of a window (a dialog or the main
+// window, found in the headers) that no other window builds on is in the table, so a new
+// window cannot go without help unnoticed.
+TEST(HelpTopics, EveryWindowClassHasItsPage)
+{
+    static const QRegularExpression declaration(
+        QStringLiteral(R"re(^class\s+(\w+)\s*(?:final\s*)?:\s*public\s+(?:\w+::)*(\w+))re"),
+        QRegularExpression::MultilineOption);
+    std::map<QString, QString> baseOf;
+    for (const char *room : {"app", "ui", "editors", "network", "consultation", "verification", "maintenance"}) {
+        const QDir dir(QStringLiteral(ZELMORA_SOURCE_DIR "/") + room);
+        for (const QString &header : dir.entryList({"*.h"}, QDir::Files))
+            for (auto it = declaration.globalMatch(readText(dir.filePath(header))); it.hasNext();) {
+                const auto m = it.next();
+                baseOf[m.captured(1)] = m.captured(2);
+            }
+    }
+    const auto isWindow = [&](QString name) {
+        for (int depth = 0; depth < 10 && !name.isEmpty(); ++depth) {
+            if (name == "QDialog" || name == "QMainWindow")
+                return true;
+            const auto it = baseOf.find(name);
+            name = it == baseOf.end() ? QString() : it->second;
+        }
+        return false;
+    };
+    QSet<QString> bases, inTable;
+    for (const auto &[name, base] : baseOf)
+        bases.insert(base);
+    for (const ui::HelpTopic &topic : app::helpTopics())
+        inTable.insert(QString::fromLatin1(topic.window->className()).section("::", -1));
+    QStringList windows;
+    for (const auto &[name, base] : baseOf)
+        if (isWindow(name) && !bases.contains(name)) {
+            windows << name;
+            EXPECT_TRUE(inTable.contains(name)) << name.toStdString() << " has no page in the manual";
+        }
+    EXPECT_GE(windows.size(), 30) << windows.join(' ').toStdString();
+}
+
 // Every link between the pages resolves to a page and an anchor; nothing is fetched from
 // outside; every page is reachable from the contents and uses the one style sheet.
 TEST_F(Help, EveryLinkOfTheManualResolves)
@@ -221,6 +261,7 @@ TEST_F(Help, F1InAWindowOpensItsPage)
         {app::Command::OrmixPath, "upkeep.html#apps"},
         {app::Command::IntPath, "upkeep.html#apps"},
         {app::Command::About, "main.html#about"},
+        {app::Command::FindVertex, "network.html#find"},
     };
     auto w = open();
     for (const Case &c : cases) {
