@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSet>
@@ -318,6 +319,10 @@ TEST_F(Help, F1InTheMainWindowFollowsThePageInUse)
     EXPECT_EQ(help->currentPage(), ui::helpPageFor(QApplication::focusWidget() && QApplication::focusWidget()->window() == w.get()
                                                        ? QApplication::focusWidget()
                                                        : w->tree()));
+    // F1 in an open menu: the help belongs to the main window, not to the menu that closes.
+    pressF1(w->menu(app::Menu::Edit));
+    EXPECT_EQ(helpOf(w->menu(app::Menu::Edit)), nullptr);
+    EXPECT_EQ(helpOf(w.get()), help);
     // The command with nothing nearer in focus: the page shown on the right.
     if (QWidget *focus = QApplication::focusWidget())
         focus->clearFocus();

@@ -166,6 +166,11 @@ QString HelpWindow::currentPage() const
 HelpWindow *showHelp(QWidget *from, const QString &page)
 {
     QWidget *window = from ? from->window() : nullptr;
+    // A menu or another popup closes at the next click: the help belongs to the window that
+    // opened it.
+    while (window && (window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip) &&
+           window->parentWidget())
+        window = window->parentWidget()->window();
     const QUrl url = pageUrl(page);
     if (!QFileInfo::exists(url.toLocalFile())) {
         const bool noManual = !QFileInfo::exists(QDir(manualDirectory()).filePath(kContents));
