@@ -19,6 +19,7 @@ build: deps
 	cmake --build $(BUILD) -j$(JOBS)
 
 run: build
+	@echo "Справочник: $(BUILD)/bin/manual/index.html (F1 в любом окне программы)"
 	$(BUILD)/bin/zelmora
 
 test: build

@@ -1,5 +1,6 @@
 #include "app/MainMenu.h"
 
+#include "app/HelpTopics.h"
 #include "app/Info.h"
 #include "app/ListingPage.h"
 #include "app/Listings.h"
@@ -19,6 +20,7 @@
 #include "network/NetworkView.h"
 #include "ui/CutOffToolTips.h"
 #include "ui/Guard.h"
+#include "ui/Help.h"
 #include "ui/Modal.h"
 #include "ui/Prompts.h"
 #include "ui/ReportPane.h"
@@ -28,7 +30,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
@@ -120,6 +121,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Zelmora"));
     setMinimumSize(772, 457);
+    // F1 in every window opens the manual at that window's page.
+    ui::setHelpTopics(app::helpTopics());
+    ui::installHelpKey();
     buildCommands();
     buildPages();
     buildStatusBar();
@@ -240,6 +244,7 @@ void TForm1::buildPages()
     // A long topic or task name cut off by the page tells itself whole.
     ui::showCutOffToolTips(treeView1_);
     treeLayout->addWidget(treeView1_);
+    treePage_->setProperty(ui::helpPageProperty, QStringLiteral("main.html#tree"));
     leftPages_->addTab(treePage_, QStringLiteral("Темы, задачи"));
     consultationPage_ = new consultation::ConsultationPage(state_);
     leftPages_->addTab(consultationPage_, QStringLiteral("Диалог"));
@@ -262,6 +267,8 @@ void TForm1::buildPages()
                 return consultation::UseDLL::instance().Relations(code);
             });
         });
+    factsPage_->setProperty(ui::helpPageProperty, QStringLiteral("main.html#facts"));
+    rulesPage_->setProperty(ui::helpPageProperty, QStringLiteral("main.html#rule-listing"));
     rightPages_->addTab(factsPage_, QStringLiteral("Сущности и значения"));
     rightPages_->addTab(rulesPage_, QStringLiteral("Правила"));
     rightPages_->setCurrentIndex(0);
@@ -591,11 +598,12 @@ void TForm1::showAbout()
 
 void TForm1::openHelp()
 {
-    const QString file = QDir::currentPath() + QStringLiteral("/zelmora.chm");
-    if (!QFileInfo::exists(file)) {
-        ui::Prompts::instance().warning(this, QStringLiteral("Файл справки %1 не найден").arg(file));
-        return;
-    }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
-        ui::Prompts::instance().error(this, QStringLiteral("Не удалось открыть файл справки %1").arg(file));
+    // The page of what the user is working in: the widget with the focus names it (the tree,
+    // the network, the dialogue); where nothing nearer does, the page set on the right shows
+    // what the window is about.
+    QWidget *focus = QApplication::focusWidget();
+    QString page = ui::helpPageFor(focus && focus->window() == this ? focus : this);
+    if (page == ui::helpPageFor(this))
+        page = ui::helpPageFor(state_.dialogue ? static_cast<QWidget *>(consultationPage_) : rightPages_->currentWidget());
+    ui::showHelp(this, page);
 }

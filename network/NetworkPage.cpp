@@ -7,6 +7,7 @@
 #include "network/NetworkPaint.h"
 #include "network/Ordering.h"
 #include "ui/Guard.h"
+#include "ui/Help.h"
 #include "ui/Modal.h"
 #include "ui/Print.h"
 #include "ui/Prompts.h"
@@ -377,6 +378,7 @@ void NetworkPage::findVertex()
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("FindVertex"));
     dialog.setWindowTitle(QStringLiteral("Найти вершину"));
+    dialog.setProperty(ui::helpPageProperty, QStringLiteral("network.html#find"));
     auto *layout = new QVBoxLayout(&dialog);
     auto *caption = new QLabel(QStringLiteral("&Сущность (имя или краткое имя) или номер правила:"), &dialog);
     layout->addWidget(caption);
