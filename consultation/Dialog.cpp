@@ -34,6 +34,9 @@ TDialogPanel::TDialogPanel(consultation::Consultation &consultation, QWidget *pa
     questionPane_ = new QTextEdit(splitter_);
     questionPane_->setObjectName(QStringLiteral("RichEdit1"));
     questionPane_->setAcceptRichText(false);
+    // The question is the knowledge base's text: read and copied, never typed over.
+    questionPane_->setReadOnly(true);
+    questionPane_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
     answerArea_ = new QStackedWidget(splitter_);
     answerGroup_ = new QGroupBox(QStringLiteral("Ответ"), answerArea_);

@@ -339,6 +339,15 @@ int findVertex(const LoadedNetwork &network, const QHash<int, QString> &fullName
         for (qsizetype p = v.size() - 1; p >= 0; --p)
             if (v[p].rule && v[p].id == number)
                 return int(p);
+    // No whole name: a part of one will do, as the list of names offered while typing shows
+    // every name that holds what was typed.
+    auto holds = [&](const QString &name) { return name.simplified().contains(wanted, Qt::CaseInsensitive); };
+    for (qsizetype p = v.size() - 1; p >= 0; --p)
+        if (!v[p].rule && holds(fullNames.value(v[p].id)))
+            return int(p);
+    for (qsizetype p = v.size() - 1; p >= 0; --p)
+        if (!v[p].rule && holds(v[p].shortName))
+            return int(p);
     return -1;
 }
 

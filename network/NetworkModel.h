@@ -120,7 +120,8 @@ QList<DDec> placeVertices(const LoadedNetwork &network, int width, int height, c
 QHash<int, QString> loadFullNames(int taskId, int goal);
 
 // The list position of the vertex that a user's text names: an entity by its full or short
-// name (without regard to case), else a rule by its number; -1 when none does.
+// name (without regard to case), else a rule by its number, else the entity nearest the goal
+// whose full or short name holds the text; -1 when none does.
 int findVertex(const LoadedNetwork &network, const QHash<int, QString> &fullNames, const QString &text);
 
 }  // namespace network

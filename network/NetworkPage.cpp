@@ -84,9 +84,15 @@ NetworkPage::NetworkPage(ui::Workbench &state, QWidget *parent) : QWidget(parent
             emit vertexActivated(hit);
     });
     connect(surface_, &NetworkSurface::menuRequested, this,
-            [this](const QPoint &, const QPoint &globalPos, bool) {
-                // The right button's press has already hit; the menu key uses the last press.
-                emit vertexMenuRequested(lastHit_, globalPos);
+            [this](const QPoint &, const QPoint &globalPos, bool keyboard) {
+                // The right button's press has already hit; the menu key uses the last press
+                // or the vertex found, and opens the menu at that vertex.
+                QPoint at = globalPos;
+                if (keyboard && !lastHit_.empty())
+                    for (const DDec &d : surface_->drawn())
+                        if (d.rule == (lastHit_.rule != 0) && d.id == (d.rule ? lastHit_.rule : lastHit_.entity))
+                            at = surface_->mapToGlobal(QPoint(d.x, d.y));
+                emit vertexMenuRequested(lastHit_, at);
             });
     connect(surface_, &NetworkSurface::zoomRequested, this, [this](int steps, const QPoint &p) {
         zoomAround(steps, surface_->mapTo(area_->viewport(), p));

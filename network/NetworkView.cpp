@@ -22,7 +22,9 @@ NetworkSurface::NetworkSurface(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
     // Focus for Esc, which ends the focus on a vertex.
-    setFocusPolicy(Qt::ClickFocus);
+    // Reached with Tab as well as by a click: the picture answers the keyboard (the menu key,
+    // Esc, zoom), so it must be reachable without the mouse.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 ViewState NetworkSurface::view() const

@@ -395,6 +395,15 @@ TEST_F(ConsultationKb, WholeConsultationThroughThePanel)
 
     // First question: a number, no certainty, nothing to step back to.
     EXPECT_TRUE(panel->questionPane()->toPlainText().contains("Какая у вас температура?"));
+    {
+        // The question can be selected and copied, not typed over.
+        const QString question = panel->questionPane()->toPlainText();
+        panel->questionPane()->selectAll();
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+        QApplication::sendEvent(panel->questionPane(), &typed);
+        EXPECT_EQ(panel->questionPane()->toPlainText(), question);
+        EXPECT_TRUE(panel->questionPane()->isReadOnly());
+    }
     EXPECT_TRUE(panel->numberField()->isVisibleTo(panel));
     EXPECT_TRUE(panel->answerGroup()->isHidden());
     EXPECT_TRUE(panel->certaintyGroup()->isHidden());

@@ -1097,7 +1097,9 @@ TEST_F(NetworkWindow, FindAndFocus)
         {"Первый лист", {a, 0}},
         {"  второй   ЛИСТ ", {b, 0}},
         {"ЛистА", {a, 0}},
-        {"лист", {0, 0}},  // a part of a name is not a name
+        {"втор", {b, 0}},  // a part of a name
+        {"истб", {b, 0}},  // a part of a short name
+        {"нет такой", {0, 0}},
         {n(r2), {0, r2}},
     };
     for (const Case &c : cases) {
@@ -1150,6 +1152,26 @@ TEST_F(NetworkWindow, FindAndFocus)
     w->networkPage()->press({2, 2});
     EXPECT_TRUE(w->paintBox()->outlined().empty());
     EXPECT_EQ(picture(*w), plain);
+
+    // Without the mouse: Tab reaches the picture, and the menu key opens the menu of the vertex
+    // found, at that vertex.
+    bool reached = false;
+    for (QWidget *f = w->nextInFocusChain(); f && f != w.get() && !reached; f = f->nextInFocusChain())
+        reached = f == w->paintBox() && (f->focusPolicy() & Qt::TabFocus);
+    EXPECT_TRUE(reached) << "the picture is in the Tab order";
+    ASSERT_TRUE(w->networkPage()->focusVertex("ЛистБ"));
+    picture(*w);
+    const network::DDec found = at(b, false);
+    QPoint asked;
+    QObject::connect(w->networkPage(), &network::NetworkPage::vertexMenuRequested, w.get(),
+                     [&](const network::Hit &, const QPoint &globalPos) { asked = globalPos; });
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, w->paintBox()->rect().center(),
+                              w->paintBox()->mapToGlobal(w->paintBox()->rect().center()));
+    QApplication::sendEvent(w->paintBox(), &menuKey);
+    EXPECT_TRUE(w->networkPopup()->isVisible());
+    EXPECT_EQ(w->networkPopup()->shownItems().value(0), "Посмотреть сущность");
+    EXPECT_EQ(asked, w->paintBox()->mapToGlobal(QPoint(found.x, found.y)));
+    w->networkPopup()->hide();
 }
 
 // A click on a vertex fades the rest of the picture for the eye on screen. The focus ends with

@@ -20,12 +20,20 @@
 #include "ui/Workbench.h"
 #include "editors/edCond.h"
 #include "editors/edRule.h"
+#include "editors/EdFact.h"
+#include "editors/EdMeta.h"
+#include "editors/EdSubtask.h"
+#include "editors/EdTopic.h"
+#include "editors/edTask.h"
+#include "editors/edValue.h"
 #include "engine/Expression.h"
 #include "kb/Sql.h"
 #include "ui/Modal.h"
 #include "ui/Prompts.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
+#include <QTest>
 #include <QComboBox>
 #include <QDir>
 #include <QFocusEvent>
@@ -1011,4 +1019,96 @@ TEST_F(RuleList, FormsWithLongNamesAndTenConditions)
         master.show();
         shoot(master, "masterfunc");
     }
+}
+
+// Every edit form saves from the keyboard: Ctrl+Enter from any field (a memo too), Enter from a
+// one-line field, and the save button's access key shown in its caption. Enter in a memo types a
+// new line and saves nothing.
+TEST_F(RulesKb, EveryEditFormSavesFromTheKeyboard)
+{
+    ScriptedPrompts prompts;
+    const int topicId = int(kb::scalarInteger("SELECT TOPIC_ID FROM TTASK WHERE TASK_ID=" + n(taskId)));
+    const int r = rule(taskId, first, diagnosis, flu, 60);
+    const int c = condition(r, cough, coughYes, 2);
+    const int m = meta(taskId, first, second);
+    condition(-1, cough, coughYes, 2, {}, m);
+    struct Form {
+        const char *what;
+        std::function<ui::EditForm *()> make;
+        std::function<QPlainTextEdit *(ui::EditForm *)> memo;  // null where the form has none
+    };
+    const Form forms[] = {
+        {"topic", [&] { return new TfEdTopic(nullptr, 1, topicId); },
+         [](ui::EditForm *f) { return static_cast<TfEdTopic *>(f)->memo(); }},
+        {"task", [&] { return new TfEdTask(nullptr, 1, taskId); },
+         [](ui::EditForm *f) { return static_cast<TfEdTask *>(f)->memo(); }},
+        {"subtask", [&] { return new TfEdSubtask(nullptr, ctx, 1, first); },
+         [](ui::EditForm *f) { return static_cast<TfEdSubtask *>(f)->memo(); }},
+        {"entity", [&] { return new TfEdFact(nullptr, ctx, 1, cough); },
+         [](ui::EditForm *f) { return static_cast<TfEdFact *>(f)->questionMemo(); }},
+        {"value", [&] { return new TfedValue(nullptr, 1, coughYes, cough, "Кашель"); },
+         [](ui::EditForm *f) { return static_cast<TfedValue *>(f)->memo(); }},
+        {"rule", [&] { return new TfedRule(nullptr, ctx, 1, r); }, {}},
+        {"condition", [&] { return new TfedCond(nullptr, ctx, 1, r, c, false); }, {}},
+        {"metarule", [&] { return new TfedMeta(nullptr, ctx, 1, m, second, first); }, {}},
+    };
+    enum Key { CtrlEnter, Enter, AccessKey };
+    for (const Form &f : forms)
+        for (const Key key : {CtrlEnter, Enter, AccessKey}) {
+            SCOPED_TRACE(std::string(f.what) + " key " + std::to_string(int(key)));
+            std::unique_ptr<ui::EditForm> form(f.make());
+            form->show();
+            QApplication::processEvents();
+            QWidget *field = form->focusWidget();
+            ASSERT_NE(field, nullptr);
+            ASSERT_EQ(qobject_cast<QPlainTextEdit *>(field), nullptr) << "opens in a one-line field";
+            switch (key) {
+            case CtrlEnter: {
+                QPlainTextEdit *memo = f.memo ? f.memo(form.get()) : nullptr;
+                QWidget *from = memo ? memo : field;
+                from->setFocus();
+                QTest::keyClick(from, Qt::Key_Return, Qt::ControlModifier);
+                if (memo) {
+                    EXPECT_FALSE(memo->toPlainText().endsWith('\n')) << "no new line typed";
+                }
+                break;
+            }
+            case Enter:
+                QTest::keyClick(field, Qt::Key_Return);
+                break;
+            case AccessKey: {
+                const QString caption = form->saveButton()->text();
+                const int amp = int(caption.indexOf('&'));
+                ASSERT_GE(amp, 0) << "the caption shows its access key: " << caption.toStdString();
+                const QChar letter = caption.at(amp + 1).toUpper();
+                auto *line = qobject_cast<QLineEdit *>(field);
+                const QString typed = line ? line->text() : QString();
+                // The key of a Cyrillic letter, as a Russian keyboard gives it.
+                QTest::sendKeyEvent(QTest::Click, field, Qt::Key(letter.unicode()), QString(letter.toLower()), Qt::AltModifier);
+                // A button pressed by its access key shows itself pressed for a moment first.
+                for (int i = 0; i < 40 && form->isVisible(); ++i)
+                    QTest::qWait(50);
+                if (line) {
+                    EXPECT_EQ(line->text(), typed) << "the letter was not typed";
+                }
+                break;
+            }
+            }
+            EXPECT_EQ(form->result(), QDialog::Accepted);
+            EXPECT_FALSE(form->isVisible());
+            // Saved as with the mouse: what a save tells (the condition form names its rule) is
+            // said, and nothing is refused.
+            EXPECT_TRUE(prompts.texts(ScriptedPrompts::Kind::Warning).isEmpty()) << prompts.texts().join(" | ").toStdString();
+            EXPECT_TRUE(prompts.texts(ScriptedPrompts::Kind::Error).isEmpty()) << prompts.texts().join(" | ").toStdString();
+            prompts.said.clear();
+        }
+
+    // Enter in a memo is a new line, not a save.
+    TfEdTopic form(nullptr, 1, topicId);
+    form.show();
+    form.memo()->setFocus();
+    const QString before = form.memo()->toPlainText();
+    QTest::keyClick(form.memo(), Qt::Key_Return);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.memo()->toPlainText().size(), before.size() + 1);
 }

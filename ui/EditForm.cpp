@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
+#include <QShortcut>
 #include <QStyle>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -246,16 +247,27 @@ EditForm::EditForm(QWidget *parent, const QString &sizeSection, int mode, qint64
 {
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
-    save_ = new QPushButton(saveCaption, this);
+    // Saving from the keyboard: the save button's access key is shown in its caption (Alt and
+    // its first letter), Ctrl+Enter saves from any field, and Enter saves as the dialog's
+    // default button wherever the field does not take Enter itself (a memo types a new line).
+    save_ = new QPushButton(saveCaption.contains(u'&') ? saveCaption : u'&' + saveCaption, this);
     save_->setObjectName(QStringLiteral("BitBtn1"));
     save_->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     save_->setAutoDefault(false);
+    save_->setDefault(true);
     cancel_ = new QPushButton(QStringLiteral("Отменить"), this);
     cancel_->setObjectName(QStringLiteral("BitBtn2"));
     cancel_->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     cancel_->setAutoDefault(false);
     connect(save_, &QPushButton::clicked, this, [this] { saveClicked(); });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (save_->isEnabled())
+                saveClicked();
+        });
+    }
 }
 
 QHBoxLayout *EditForm::buttonRow()

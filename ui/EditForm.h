@@ -4,6 +4,8 @@
 // statement when the save button is pressed. "Отменить" and Esc close it without writing.
 // A refused save (an empty name, a number box that holds no whole number) keeps the form open
 // with everything typed; a failed statement is shown and the form stays open as well.
+// Saving needs no mouse: the save button's access key is underlined in its caption, Ctrl+Enter
+// saves from any field, and Enter saves from any field that does not take Enter itself.
 // The form opens with the focus in its first field (unless FormShow() put it elsewhere), and
 // Tab leaves its memos for the next field.
 
