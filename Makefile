@@ -4,7 +4,7 @@
 #              throwaway PostgreSQL server of its own
 BUILD ?= build
 JOBS  ?= 2
-PACKAGES = cmake g++ make qt6-base-dev qt6-svg-dev libqt6sql6-sqlite libqt6sql6-psql \
+PACKAGES = cmake g++ make qt6-base-dev qt6-svg-dev libqt6sql6-sqlite libsqlite3-dev libqt6sql6-psql \
            qt6-translations-l10n libgtest-dev xvfb fonts-dejavu-core postgresql
 
 .PHONY: all deps build run test clean

@@ -35,7 +35,7 @@ kb::Report factValueListing(int taskId, FactOrder order)
     // Only the columns the listing shows: the pictures stay in the table.
     QString sql = QStringLiteral("SELECT FACT_ID, FACT_NAME, GOAL, COMPLEX, MULTY FROM TFACT  WHERE TASK_ID=") + task;
     sql += order == FactOrder::Entry ? QStringLiteral(" ORDER BY FACT_ID")
-                                     : QStringLiteral(" ORDER BY FACT_NAME");
+                                     : QStringLiteral(" ORDER BY FACT_NAME COLLATE RUSSIAN");
     kb::Query f(sql);
     f.open();
     for (; !f.eof(); f.next()) {

@@ -491,7 +491,7 @@ void TForm1::SelectTask()
     treeView1_->clear();
     kb::Query topics(QStringLiteral("select TOPIC_NAME, TOPIC_ID from TTOPIC\n"
                                     "where TOPIC_ID>-1\n"
-                                    " order by TOPIC_NAME"));
+                                    " order by TOPIC_NAME COLLATE RUSSIAN"));
     topics.open();
     const QIcon topicIcon = style()->standardIcon(QStyle::SP_DirIcon);
     QIcon taskIcon;
@@ -504,7 +504,7 @@ void TForm1::SelectTask()
         root->setIcon(0, topicIcon);
         tasks.setSql(QStringLiteral("SELECT TASK_ID, TASK_NAME FROM TTASK  WHERE  TOPIC_ID=") +
                      QString::number(topics.asInteger(QStringLiteral("TOPIC_ID"))) +
-                     QStringLiteral(" ORDER BY TASK_NAME"));
+                     QStringLiteral(" ORDER BY TASK_NAME COLLATE RUSSIAN"));
         tasks.open();
         for (; !tasks.eof(); tasks.next()) {
             const TNRec rec{int(tasks.asInteger(QStringLiteral("TASK_ID"))),

@@ -29,7 +29,7 @@ CurrentTask chooseCurrentTask(int rememberedTask)
         }
         return task;
     }
-    kb::Query q(QStringLiteral("SELECT * FROM TTASK ORDER BY TASK_NAME"));
+    kb::Query q(QStringLiteral("SELECT * FROM TTASK ORDER BY TASK_NAME COLLATE RUSSIAN"));
     q.open();
     if (!q.eof()) {
         task.id = int(q.asInteger(QStringLiteral("Task_id")));

@@ -91,7 +91,7 @@ TaskInfo readTask(int task)
         info.facts << fact;
     }
     kb::Query v(QStringLiteral("SELECT V.VALUE_ID, V.FACT_ID, V.VALUE_MEAN FROM TVALUE V, TFACT F "
-                               "WHERE F.FACT_ID=V.FACT_ID AND F.TASK_ID=:P0 ORDER BY V.VALUE_MEAN, V.VALUE_ID"));
+                               "WHERE F.FACT_ID=V.FACT_ID AND F.TASK_ID=:P0 ORDER BY V.VALUE_MEAN COLLATE RUSSIAN, V.VALUE_ID"));
     v.setFloat(QStringLiteral("P0"), task);
     v.open();
     for (; !v.eof(); v.next()) {

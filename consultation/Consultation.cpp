@@ -236,7 +236,7 @@ Question Consultation::readQuestion(int fact)
     f.close();
     if (q.symbolic()) {
         kb::Query v(QStringLiteral("select value_id, value_mean, value_text, value_picture  from tvalue where  fact_id=") +
-                    QString::number(fact) + QStringLiteral(" order by value_mean"));
+                    QString::number(fact) + QStringLiteral(" order by value_mean COLLATE RUSSIAN"));
         v.open();
         for (; !v.eof(); v.next())
             q.values.append({int(v.asInteger(QStringLiteral("value_id"))), v.asString(QStringLiteral("value_mean"))});

@@ -39,7 +39,7 @@ kb::Report ObjText(int factId, int sittingId)
         symbolic ? QStringLiteral("SELECT VALUE_MEAN, TRUST FROM TRFACT R, TVALUE V  WHERE "
                                   "R.VALUE_ID=V.VALUE_ID AND R.FACT_ID=") +
                        fact + QStringLiteral(" AND R.SITTING_ID=") + sitting +
-                       QStringLiteral(" Order by VALUE_MEAN")
+                       QStringLiteral(" Order by VALUE_MEAN COLLATE RUSSIAN")
                  : QStringLiteral("SELECT VALUE_NUMBER, TRUST FROM TRFACT R WHERE R.FACT_ID=") + fact +
                        QStringLiteral(" AND R.SITTING_ID=") + sitting +
                        QStringLiteral(" Order by VALUE_number"));
@@ -63,7 +63,7 @@ kb::Report ObjText(int factId, int sittingId)
         report.plain(QStringLiteral(" "));
         report.bold(QStringLiteral("Все допустимые значения:"));
         kb::Query values(QStringLiteral("SELECT VALUE_MEAN FROM TVALUE WHERE FACT_ID=") + fact +
-                         QStringLiteral(" ORDER BY VALUE_MEAN"));
+                         QStringLiteral(" ORDER BY VALUE_MEAN COLLATE RUSSIAN"));
         values.open();
         for (int n = 1; !values.eof(); values.next(), ++n)
             report.plain(QString::number(n) + QStringLiteral(") ") +

@@ -51,6 +51,7 @@ QSqlDatabase connect(const QString &file, const QString &connectionName, bool re
     db.setDatabaseName(name);
     if (!db.open())
         throw kb::DbError(QStringLiteral("Не удалось открыть базу знаний %1: %2").arg(file, kb::errorText(db.lastError())));
+    kb::addRussianOrder(db);
     return db;
 }
 

@@ -55,7 +55,7 @@ TfedMeta::TfedMeta(QWidget *parent, const editors::TaskContext &task, int mode, 
 void TfedMeta::FormShow()
 {
     const QString sql = QStringLiteral("SELECT SUBTASK_ID OID, SUBTASK_NAME INAME  FROM TSUBTASK WHERE TASK_ID=") +
-                        QString::number(task_.taskId) + QStringLiteral(" ORDER BY SUBTASK_NAME");
+                        QString::number(task_.taskId) + QStringLiteral(" ORDER BY SUBTASK_NAME COLLATE RUSSIAN");
     for (QComboBox *list : {source_, target_}) {
         list->clear();
         if (editors::fillChoices(list, sql, QStringLiteral("INAME"), QStringLiteral("OID")) > 0)

@@ -17,7 +17,7 @@ TfFraction::TfFraction(QWidget *parent, const editors::TaskContext &task)
     const QString select =
         QStringLiteral("SELECT SUBTASK_ID OID, SUBTASK_NAME INAME,  COMMENTS ICOMMENTS, S.TASK_ID ITID,  TASK_NAME ITNAME , TURN ITURN  FROM TSUBTASK S, TTASK T  WHERE S.TASK_ID=T.TASK_ID  AND S.TASK_ID=") +
         QString::number(task_.taskId);
-    setStatements(select + QStringLiteral(" ORDER BY SUBTASK_NAME "), select + QStringLiteral(" ORDER BY "));
+    setStatements(select + QStringLiteral(" ORDER BY SUBTASK_NAME COLLATE RUSSIAN "), select + QStringLiteral(" ORDER BY "));
     setMenuCaptions(QStringLiteral("Добавить подзадачу"), QStringLiteral("Удалить подзадачу"),
                     QStringLiteral("Исправить подзадачу"));
     setRepositioning(ui::Reposition::First, ui::Reposition::Remembered, ui::Reposition::First);

@@ -49,7 +49,9 @@ QString metaConditionsSql(qint64 metaId)
     const QString meta = QString::number(metaId);
     // The second half brings the conditions on numeric entities, which join no value: the
     // engine tests them like the others, so the list and the text must show them too.
-    return QStringLiteral("SELECT  C.FACT_ID OFID, C.VALUE_ID OVID, BOOL OBOOL, COND_ID OID, META_ID ORID, "
+    // The union is read as one table, so that its order by name can take the Russian collation
+    // (a union itself is ordered only by its bare column names).
+    return QStringLiteral("SELECT * FROM (SELECT  C.FACT_ID OFID, C.VALUE_ID OVID, BOOL OBOOL, COND_ID OID, META_ID ORID, "
                           "V.VALUE_MEAN OVMEAN,  F.FACT_NAME OFNAME, F.FACT_QUESTION OFQUESTION, NOTEQUAL ONOTEQUAL   "
                           "FROM TFACT F, TVALUE V, TCONDITION C  WHERE META_ID=") +
            meta + QStringLiteral(" AND F.FACT_ID=C.FACT_ID AND ") + QStringLiteral(" V.VALUE_ID=C.VALUE_ID ") +
@@ -57,7 +59,7 @@ QString metaConditionsSql(qint64 metaId)
            QStringLiteral(" SELECT  C.FACT_ID OFID, C.VALUE_ID OVID, BOOL OBOOL, COND_ID OID, META_ID ORID, "
                           "C.ACTION OVMEAN,  F.FACT_NAME OFNAME, F.FACT_QUESTION OFQUESTION, NOTEQUAL ONOTEQUAL ") +
            QStringLiteral(" FROM TFACT F, TCONDITION C ") + QStringLiteral(" WHERE META_ID=") + meta +
-           QStringLiteral(" AND F.FACT_ID=C.FACT_ID") + QStringLiteral(" AND C.VALUE_ID=-1 ");
+           QStringLiteral(" AND F.FACT_ID=C.FACT_ID") + QStringLiteral(" AND C.VALUE_ID=-1) U ");
 }
 
 }  // namespace editors
@@ -112,9 +114,9 @@ TfrmMeta::TfrmMeta(QWidget *parent, const editors::TaskContext &task)
                              {QStringLiteral("OVMEAN"), QStringLiteral("Значение"), 400},
                              {QStringLiteral("OFQUESTION"), QStringLiteral("Вопрос"), 0}},
                             true);
-    // The union of the two halves is ordered by the name of its column: the entity's name.
+    // The two halves are ordered by the entity's name.
     conditions_->setStatement([this] { return editors::metaConditionsSql(metas_->oid()); },
-                              QStringLiteral(" ORDER BY OFNAME"), QStringLiteral(" ORDER BY "));
+                              QStringLiteral(" ORDER BY OFNAME COLLATE RUSSIAN"), QStringLiteral(" ORDER BY "));
     conditions_->setMaster(metas_);
     conditions_->setMenuCaptions(QStringLiteral("Добавить условие"), QStringLiteral("Удалить условие"),
                                  QStringLiteral("Изменить условие"));

@@ -58,7 +58,7 @@ TfObj::TfObj(QWidget *parent, const editors::TaskContext &task)
     const QString select =
         QStringLiteral("SELECT  FACT_ID OID, FACT_NAME INAME, FACT_SHORT ISHORT,  FACT_QUESTION IQUESTION,  GOAL IGOAL, COMPLEX ICOMPLEX, NON_DET,  ALIAS IALIAS, MULTY IMULTY, FACT_TEXT ITEXT, NORMAL INORMAL  FROM TFACT  WHERE TASK_ID>0 AND TASK_ID=") +
         QString::number(task_.taskId);
-    setStatements(select + QStringLiteral(" ORDER BY FACT_NAME"), select + QStringLiteral(" ORDER BY "));
+    setStatements(select + QStringLiteral(" ORDER BY FACT_NAME COLLATE RUSSIAN"), select + QStringLiteral(" ORDER BY "));
     setMenuCaptions(QStringLiteral("Добавить сущность"), QStringLiteral("Убрать сущность"),
                     QStringLiteral("Изменить сущность"));
     setRepositioning(ui::Reposition::First, ui::Reposition::SameOid, ui::Reposition::First);

@@ -23,7 +23,7 @@ TFrTask::TFrTask(QWidget *parent) : ui::ListForm(parent, QStringLiteral("Task"))
                 {QStringLiteral("ITNAME"), QStringLiteral("Тема"), 183},
                 {QStringLiteral("ITRUST"), QStringLiteral("Порог "), 68, Qt::AlignCenter}},
                true);
-    setStatements(kTaskSelect + QStringLiteral(" ORDER BY TASK_NAME"),
+    setStatements(kTaskSelect + QStringLiteral(" ORDER BY TASK_NAME COLLATE RUSSIAN"),
                   kTaskSelect + QStringLiteral("  ORDER BY "));
     setMenuCaptions(QStringLiteral("Добавить задачу"), QStringLiteral("Удалить задачу"),
                     QStringLiteral("Изменить задачу"));

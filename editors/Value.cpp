@@ -40,7 +40,7 @@ TfrValue::TfrValue(QWidget *parent, const editors::TaskContext &task, qint64 fac
     if (factId_ != 0)
         lines << QStringLiteral("and Fact_id=") + QString::number(factId_);
     // The line break is what separates the task number from "and".
-    entities_->setStatement(lines.join(QLatin1Char('\n')), QStringLiteral("\n ORDER BY  FACT_NAME "));
+    entities_->setStatement(lines.join(QLatin1Char('\n')), QStringLiteral("\n ORDER BY  FACT_NAME COLLATE RUSSIAN "));
 
     // The values of the current entity, with the commands (tool buttons without hints).
     values_ = new ui::RecordPanel(down, ui::RecordPanel::Commands);
@@ -52,7 +52,7 @@ TfrValue::TfrValue(QWidget *parent, const editors::TaskContext &task, qint64 fac
             return QStringLiteral(" SELECT VALUE_ID OID, VALUE_MEAN OMEAN, VALUE_TEXT OTEXT FROM TVALUE WHERE FACT_ID= ") +
                    QString::number(entities_->oid());
         },
-        QStringLiteral(" ORDER BY VALUE_MEAN "));
+        QStringLiteral(" ORDER BY VALUE_MEAN COLLATE RUSSIAN "));
     values_->setMaster(entities_);
     values_->setMenuCaptions(QStringLiteral("Добавить значение"), QStringLiteral("Удалить значение"),
                              QStringLiteral("Изменить значение"));

@@ -67,7 +67,7 @@ void TfedCond::FormShow()
     fact_->clear();
     if (editors::fillChoices(fact_,
                              QStringLiteral("SELECT FACT_ID OID, FACT_NAME INAME  FROM TFACT WHERE TASK_ID=") +
-                                 QString::number(task_.taskId) + QStringLiteral(" ORDER BY FACT_NAME"),
+                                 QString::number(task_.taskId) + QStringLiteral(" ORDER BY FACT_NAME COLLATE RUSSIAN"),
                              QStringLiteral("INAME"), QStringLiteral("OID")) == 0) {
         // Nothing to choose: nothing can be written.
         saveButton()->setEnabled(false);
@@ -109,7 +109,7 @@ void TfedCond::GetValue(qint64 factId)
         action_->hide();
         editors::fillChoices(value_,
                              QStringLiteral("SELECT VALUE_ID OID, VALUE_MEAN OMEAN  FROM TVALUE WHERE FACT_ID=") + fact +
-                                 QStringLiteral(" ORDER BY VALUE_MEAN "),
+                                 QStringLiteral(" ORDER BY VALUE_MEAN COLLATE RUSSIAN "),
                              QStringLiteral("OMEAN"), QStringLiteral("OID"));
         if (mode() == 0)
             value_->setCurrentIndex(value_->count() > 0 ? 0 : -1);

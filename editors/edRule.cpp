@@ -134,7 +134,7 @@ bool TfedRule::GetValue(qint64 factId)
         return true;
     const int n = editors::fillChoices(value_,
                                        QStringLiteral("SELECT VALUE_ID OID, VALUE_MEAN OMEAN  FROM TVALUE WHERE FACT_ID=") +
-                                           QString::number(factId) + QStringLiteral(" ORDER BY VALUE_MEAN"),
+                                           QString::number(factId) + QStringLiteral(" ORDER BY VALUE_MEAN COLLATE RUSSIAN"),
                                        QStringLiteral("OMEAN"), QStringLiteral("OID"));
     if (n == 0)
         return false;
@@ -198,7 +198,7 @@ void TfedRule::FormShow()
     subtask_->clear();
     if (editors::fillChoices(subtask_,
                              QStringLiteral(" SELECT SUBTASK_ID OID, SUBTASK_NAME INAME  FROM TSUBTASK WHERE TASK_ID=") +
-                                 task + QStringLiteral(" ORDER BY SUBTASK_NAME "),
+                                 task + QStringLiteral(" ORDER BY SUBTASK_NAME COLLATE RUSSIAN "),
                              QStringLiteral("INAME"), QStringLiteral("OID")) == 0) {
         ui::Prompts::instance().warning(this, kNoSubtasks);
         return;
@@ -207,7 +207,7 @@ void TfedRule::FormShow()
     fact_->clear();
     if (editors::fillChoices(fact_,
                              QStringLiteral(" SELECT FACT_ID OID, FACT_NAME INAME  FROM TFACT WHERE TASK_ID=") + task +
-                                 QStringLiteral(" ORDER BY FACT_NAME "),
+                                 QStringLiteral(" ORDER BY FACT_NAME COLLATE RUSSIAN "),
                              QStringLiteral("INAME"), QStringLiteral("OID")) == 0) {
         ui::Prompts::instance().warning(this, kNoFacts);
         return;
@@ -220,7 +220,7 @@ void TfedRule::FormShow()
                                       "s.subtask_name , action , rule_source  from  tfact f, trule r, tsubtask s  "
                                       "where r.rule_id=") +
                        rule + QStringLiteral(" and f.fact_id=r.fact_id ") + QStringLiteral(" and s.subtask_id=r.subtask_id ") +
-                       QStringLiteral(" order by fact_name "));
+                       QStringLiteral(" order by fact_name COLLATE RUSSIAN "));
         load.open();
         if (load.eof()) {
             ui::Prompts::instance().warning(this, QStringLiteral("Правило № ") + rule +

@@ -64,7 +64,7 @@ TfEdTask::TfEdTask(QWidget *parent, int mode, qint64 taskId)
 void TfEdTask::FormShow()
 {
     topic_->clear();
-    kb::Query topics(QStringLiteral("SELECT TOPIC_ID OID, TOPIC_NAME ONAME  FROM TTOPIC WHERE TOPIC_ID>0 ORDER BY TOPIC_NAME"));
+    kb::Query topics(QStringLiteral("SELECT TOPIC_ID OID, TOPIC_NAME ONAME  FROM TTOPIC WHERE TOPIC_ID>0 ORDER BY TOPIC_NAME COLLATE RUSSIAN"));
     topics.open();
     for (; !topics.eof(); topics.next())
         topic_->addItem(topics.asString(QStringLiteral("ONAME")), topics.asInteger(QStringLiteral("OID")));

@@ -2,12 +2,16 @@
 
 #include "kb/Sql.h"
 
+#include <QCollator>
 #include <QHash>
+#include <QLocale>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 namespace kb {
 
@@ -198,7 +202,47 @@ QString postgresText(const QString &sql)
 {
     QString text = unionOrderByNumber(separateNumbers(sql));
     text.replace(QLatin1String("last_insert_rowid()"), QLatin1String("lastval()"), Qt::CaseInsensitive);
+    // The order of names a Russian reader expects is the server's ICU collation for Russian,
+    // which the program's own collation on SQLite follows (see russianOrder).
+    static const QRegularExpression russian(QStringLiteral("\\bCOLLATE\\s+RUSSIAN\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    text.replace(russian, QStringLiteral("COLLATE \"ru-x-icu\""));
     return text;
+}
+
+int compareRussian(const QString &a, const QString &b)
+{
+    // A collator is not for two threads at once; the engine library sorts in threads of its own.
+    thread_local const QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
+    const int order = collator.compare(a, b);
+    if (order != 0)
+        return order;
+    const QByteArray x = a.toUtf8(), y = b.toUtf8();
+    return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+namespace {
+
+int compareRussianUtf16(void *, int lengthA, const void *a, int lengthB, const void *b)
+{
+    const QString x = QString::fromRawData(static_cast<const QChar *>(a), lengthA / 2);
+    const QString y = QString::fromRawData(static_cast<const QChar *>(b), lengthB / 2);
+    return compareRussian(x, y);
+}
+
+}  // namespace
+
+void addRussianOrder(const QSqlDatabase &db)
+{
+    if (isPostgres(db))
+        return;
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    sqlite3 *connection = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                              ? *static_cast<sqlite3 *const *>(handle.data())
+                              : nullptr;
+    if (!connection || sqlite3_create_collation_v2(connection, "RUSSIAN", SQLITE_UTF16, nullptr,
+                                                   compareRussianUtf16, nullptr) != SQLITE_OK)
+        throw DbError(QStringLiteral("Не удалось подготовить русский порядок имён для базы знаний %1").arg(db.databaseName()));
 }
 
 bool isPostgres(const QSqlDatabase &db) { return db.driverName() == QLatin1String("QPSQL"); }

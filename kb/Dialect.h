@@ -19,11 +19,26 @@ bool isPostgres(const QSqlDatabase &db);
 // PostgreSQL:
 //   - a number glued to the word after it ("=1AND") gets a blank, which PostgreSQL needs;
 //   - last_insert_rowid() becomes lastval();
+//   - COLLATE RUSSIAN (names in the order a Russian reader expects) becomes the server's
+//     ICU collation "ru-x-icu", the order the program gives SQLite under that name;
 //   - a term of the closing ORDER BY of a UNION that names a column of the first SELECT as
 //     it is written there becomes that column's number.
 // Quoted strings and identifiers are left as they are. Adapted texts are remembered, so a
 // statement run many times is adapted once.
 QString adaptSql(const QSqlDatabase &db, const QString &sql);
+
+// Names are ordered as a Russian reader expects them with "ORDER BY FACT_NAME COLLATE RUSSIAN":
+// letter case and the dots of Ё decide only between names that are otherwise the same, and
+// Cyrillic comes before Latin. The collation is the program's on each connection, never part of
+// the stored schema, so that other tools open the knowledge base as it is.
+// Two texts in that order (negative, zero, positive), as SQLite's collation RUSSIAN compares
+// them: the Russian collation of ICU, then, between texts it finds equal, their bytes, as a
+// server compares with its deterministic ICU collation.
+int compareRussian(const QString &a, const QString &b);
+
+// Gives an SQLite connection the collation RUSSIAN (compareRussian); every connection the
+// program opens to a knowledge base in a directory gets it. Nothing to do on a server.
+void addRussianOrder(const QSqlDatabase &db);
 
 // The PostgreSQL form of a statement text (what adaptSql gives on a PostgreSQL connection).
 QString postgresText(const QString &sql);

@@ -114,7 +114,7 @@ NetworkPage::NetworkPage(ui::Workbench &state, QWidget *parent) : QWidget(parent
 void NetworkPage::GoalObj()
 {
     kb::Query q(QStringLiteral("select FACT_ID, FACT_NAME from TFACT where GOAL>0 and TASK_ID=") +
-                QString::number(state_.taskId) + QStringLiteral(" order by FACT_NAME"));
+                QString::number(state_.taskId) + QStringLiteral(" order by FACT_NAME COLLATE RUSSIAN"));
     q.open();
     state_.goal = q.eof() ? 0 : int(q.asInteger(QStringLiteral("Fact_id")));
     q.close();

@@ -239,8 +239,9 @@ int meta(int taskId, int fromSubtask, int toSubtask)
 
 QStringList rows(const QString &sql)
 {
+    // Adapted to the engine as the program's statements are.
     QSqlQuery q(kb::defaultDb());
-    if (!q.exec(sql))
+    if (!kb::execSqlText(q, kb::defaultDb(), sql))
         throw kb::DbError(q.lastError().text() + " in: " + sql);
     QStringList out;
     while (q.next()) {

@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -450,5 +451,28 @@ TEST_F(Tables, BatchesOfRowsReadBackAsGiven)
         EXPECT_EQ(p.isNull("TOPIC_PICTURE"), kinds[k].isNull()) << k;
         EXPECT_EQ(p.asBlob("TOPIC_PICTURE"), kinds[k].toByteArray()) << k;
         EXPECT_TRUE(p.isNull("TOPIC_TEXT"));
+    }
+}
+
+// Names in the order a Russian reader expects, the same on both engines: letter case and the
+// dots of Ё decide only between names otherwise the same, Cyrillic before Latin, and the
+// program's own comparison agrees with the database's.
+TEST_F(Tables, NamesInRussianOrderOnBothEngines)
+{
+    const QStringList expected = {"10", "9", "абв", "Абв", "Бвг", "Ёлка", "ель", "Ель", "яблоко", "Яма", "alpha", "Zeta"};
+    QStringList shuffled = expected;
+    std::reverse(shuffled.begin(), shuffled.end());
+    std::swap(shuffled[2], shuffled[7]);
+    for (const QString &name : shuffled)
+        topic(name);
+    EXPECT_EQ(rows("SELECT TOPIC_NAME FROM TTOPIC ORDER BY TOPIC_NAME COLLATE RUSSIAN"), expected);
+    // The byte order the lists had before, for the record of what changed.
+    EXPECT_NE(rows("SELECT TOPIC_NAME FROM TTOPIC ORDER BY TOPIC_NAME"), expected);
+    QStringList sorted = shuffled;
+    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return kb::compareRussian(a, b) < 0; });
+    EXPECT_EQ(sorted, expected);
+    // The stored schema names no collation: other tools open the knowledge base as it is.
+    if (!onPostgres()) {
+        EXPECT_EQ(kb::scalarInteger("SELECT COUNT(*) FROM sqlite_master WHERE sql LIKE '%COLLATE%'"), 0);
     }
 }
