@@ -87,8 +87,8 @@ public:
     int backs = 0;
     bool failNext = false;
     void cleanTable() override {}
-    int initBase(int, int) override { return 7; }
-    consultation::UseDLL::DialResult dial(int sitting, int, int, double) override
+    qint64 initBase(qint64, qint64) override { return 7; }
+    consultation::UseDLL::DialResult dial(qint64 sitting, qint64, int, double) override
     {
         if (failNext)
             throw std::runtime_error("Ошибка машины вывода: сбой");
@@ -96,7 +96,7 @@ public:
         ++dials;
         return {QStringLiteral("%1:%2").arg(sitting).arg(dials), next, QString()};
     }
-    consultation::UseDLL::BackResult backStep(int sitting) override
+    consultation::UseDLL::BackResult backStep(qint64 sitting) override
     {
         ++backs;
         return {sitting, asks.value(0), QStringLiteral("back")};

@@ -1046,11 +1046,11 @@ struct Library {
         freeText(text);
         return s;
     }
-    int callDial(int sitting, QString *step, QString *second = nullptr)
+    long long callDial(long long sitting, QString *step, QString *second = nullptr)
     {
         char *a = nullptr;
         char *b = nullptr;
-        int next = -1;
+        long long next = -1;
         dial(&a, &b, sitting, 0, 100, &next, 0.0, 1);
         *step = take(a);
         const QString s2 = take(b);
@@ -1091,7 +1091,7 @@ TEST_F(EngineTest, LibraryGivesTheSameRowsAsTheCore)
     EXPECT_EQ(readRows(b, sitting), expected);
 
     // Step back through the library: the sitting stays, the last question comes again.
-    int id = sitting;
+    long long id = sitting;
     char *text = nullptr;
     EXPECT_EQ(lib.back(&id, &text), b.factId("Боль"));
     EXPECT_EQ(id, sitting);
@@ -1127,7 +1127,7 @@ TEST_F(EngineTest, LibraryReportsDatabaseFaultsInsteadOfCrashing)
     EXPECT_TRUE(step.startsWith("Ошибка машины вывода: ")) << step.toStdString();
     EXPECT_TRUE(step.contains(empty)) << step.toStdString();
     EXPECT_EQ(second, step);
-    int id = 1;
+    long long id = 1;
     char *text = nullptr;
     EXPECT_EQ(lib.back(&id, &text), 0);
     EXPECT_TRUE(lib.take(text).startsWith("Ошибка машины вывода: "));

@@ -570,7 +570,8 @@ private:
                 return *it;
             };
             struct Edge {
-                int to, ruleId;
+                int to;
+                qint64 ruleId;
             };
             std::vector<std::vector<Edge>> edges;
             for (size_t i : ruleIndexes) {
