@@ -386,6 +386,21 @@ void Inference::addValue(qint64 factId, const FactValue &v)
 
 void Inference::evaluateRule(const Rule &rule)
 {
+    // A conclusion naming a value that is not the entity's own would give the entity a value
+    // it cannot have: the rule is rejected before any of its conditions is asked about.
+    if (rule.valueId != -1) {
+        const QString foreign = k_.foreignValue(rule.factId, rule.valueId);
+        if (!foreign.isEmpty()) {
+            Event e;
+            e.kind = Event::RuleRejected;
+            e.ruleId = rule.id;
+            e.factId = rule.factId;
+            e.text = QStringLiteral("в заключении ") + foreign;
+            log(e);
+            result_.dialog.emplace_back(rule.id, false);
+            return;
+        }
+    }
     double premise = 100.0;
     for (const Condition &c : rule.conditions) {
         QString fault;
@@ -454,6 +469,12 @@ double Inference::degree(const Condition &c, bool inMetarule, QString *fault)
                          ? QStringLiteral("отношение «%1» не применимо к значению из списка")
                                .arg(relationWords(c.relation))
                          : QStringLiteral("отношение не определено (код %1)").arg(c.relation);
+            return 0;
+        }
+        // A value of another entity never holds for this one; nobody is asked about it.
+        const QString foreign = k_.foreignValue(c.factId, c.valueId);
+        if (!foreign.isEmpty()) {
+            *fault = foreign;
             return 0;
         }
         ensureKnown(c.factId, inMetarule);

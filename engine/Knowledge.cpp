@@ -344,6 +344,24 @@ const Subtask *Knowledge::subtask(qint64 id) const
 
 int Knowledge::subtaskIndex(qint64 id) const { return subtaskIndex_.value(id, -1); }
 
+QString Knowledge::foreignValue(qint64 factId, qint64 valueId) const
+{
+    const Value *v = value(valueId);
+    if (v && v->factId == factId)
+        return QString();
+    auto name = [this](qint64 id) {
+        const Fact *f = fact(id);
+        return f ? QStringLiteral("«%1»").arg(f->name) : QStringLiteral("№ %1").arg(id);
+    };
+    if (!v)
+        return QStringLiteral("значения № %1 нет среди значений сущности %2 и других сущностей задачи")
+            .arg(valueId)
+            .arg(name(factId));
+    return QStringLiteral("значение «%1» (№ %2) принадлежит сущности %3, а не сущности %4")
+        .arg(v->mean)
+        .arg(valueId)
+        .arg(name(v->factId), name(factId));
+}
 
 const Fact *Knowledge::factByShortName(const QString &shortName, QString *reason) const
 {

@@ -85,6 +85,10 @@ public:
     const Value *value(qint64 id) const;
     const Subtask *subtask(qint64 id) const;
     int subtaskIndex(qint64 id) const;  // position in turn order, -1 when not of this task
+    // Why a conclusion or condition about an entity cannot name this value of the list: it is
+    // a value of another entity, or no value of the task at all. Empty when it is the
+    // entity's own.
+    QString foreignValue(qint64 factId, qint64 valueId) const;
     // Resolves a reference [short name]: numeric entities first, then any entity; letter case
     // is ignored when no exact match exists. Returns nullptr and a reason when it cannot.
     const Fact *factByShortName(const QString &shortName, QString *reason) const;
