@@ -85,6 +85,16 @@ bool UseDLL::loadFrom(const QString &file)
     return s.loaded;
 }
 
+void UseDLL::unload()
+{
+    State &s = *d_;
+    if (s.loaded) {
+        s.api.closeBase();
+        s.library.unload();
+    }
+    d_ = std::make_unique<State>();
+}
+
 bool UseDLL::isLoaded() const { return d_->loaded; }
 QString UseDLL::error() const { return d_->loaded ? QString() : d_->error; }
 

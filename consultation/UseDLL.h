@@ -31,6 +31,12 @@ public:
     bool isLoaded() const;
     QString error() const;
 
+    // Lets the library go: it closes its connection and is unmapped, and the loader is as
+    // before its first load (the next load() maps the library afresh, from the program
+    // directory of that moment). For a process that runs several programs one after another,
+    // as the tests do; the program itself keeps the library to the end.
+    void unload();
+
     // Keys (task, goal, sitting, entity and value identifiers) are whole 64-bit numbers, as the
     // library takes and returns them.
     // The calls; each throws std::runtime_error with error() when the library is not loaded,
