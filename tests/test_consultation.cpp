@@ -676,8 +676,11 @@ TEST_F(ConsultationKb, NothingToAskEndsAtOnceWithTheMessage)
 
 TEST_F(ConsultationKb, SymbolicEntityWithoutValuesInThePanel)
 {
-    // The first thing asked has no values: "Принять" explains instead of failing.
+    // The first thing asked has no values: "Принять" explains instead of failing. (It is asked
+    // through a comparison with a number: a condition naming a value it does not have would
+    // reject its rule without asking.)
     kb::execSql("DELETE FROM TVALUE WHERE FACT_ID=" + QString::number(cough));
+    kb::execSql("UPDATE TCONDITION SET VALUE_ID=-1, NOTEQUAL=1, ACTION='0' WHERE FACT_ID=" + QString::number(cough));
     kb::execSql("DELETE FROM TCONDITION WHERE FACT_ID=" + QString::number(temperature));
     ui::ScriptedPrompts prompts;
     auto w = openWindow();
