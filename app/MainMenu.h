@@ -64,7 +64,7 @@ public:
     bool vertical() const { return state_.vertical; }
     // The sitting of the last consultation (0 before the first of the run); it and its steps
     // stay after it ends, for the network colours and the results.
-    int sitting() const { return state_.sitting; }
+    qint64 sitting() const { return state_.sitting; }
     const consultation::Consultation &consultation() const;
     bool dialogRunning() const { return state_.dialogue; }
     // The decimal text of "Main"/"Task" as read at start: the document title of the listings.

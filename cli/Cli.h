@@ -40,6 +40,9 @@ struct Context {
     // How many times a benchmark runs (--runs, def when absent); UsageError below 1.
     int runsOption(int def) const;
     int requiredIntOption(const QString &name) const;
+    // A key (a task, a sitting): a whole 64-bit number, as the tables hold it.
+    qint64 keyOption(const QString &name, qint64 def) const;
+    qint64 requiredKeyOption(const QString &name) const;
     bool flag(const QString &name) const;
     // Arguments that are neither options nor option values.
     QStringList positional(const QStringList &optionsWithValues) const;

@@ -29,57 +29,57 @@
 namespace {
 
 struct TaskFact {
-    int id = 0;
+    qint64 id = 0;
     QString name;
     QString shortName;
     bool numeric = false;
     bool nonDet = false;
-    QHash<QString, int> values;  // VALUE_MEAN (trimmed) -> VALUE_ID, the first of equal texts
-    int firstValue = 0;          // the value the dialogue chooses first (by VALUE_MEAN)
+    QHash<QString, qint64> values;  // VALUE_MEAN (trimmed) -> VALUE_ID, the first of equal texts
+    qint64 firstValue = 0;          // the value the dialogue chooses first (by VALUE_MEAN)
 };
 
 struct TaskInfo {
-    int goal = 0;
+    qint64 goal = 0;
     QList<TaskFact> facts;
-    QHash<int, qsizetype> index;                 // FACT_ID -> position in facts
+    QHash<qint64, qsizetype> index;              // FACT_ID -> position in facts
     QHash<QString, QList<qsizetype>> byShort;    // short name -> positions in facts
-    const TaskFact *byId(int id) const
+    const TaskFact *byId(qint64 id) const
     {
         const auto it = index.constFind(id);
         return it == index.constEnd() ? nullptr : &facts[*it];
     }
 };
 
-void requireTask(int task)
+void requireTask(qint64 task)
 {
     kb::Query t(QStringLiteral("SELECT TASK_ID FROM TTASK WHERE TASK_ID=:P0"));
-    t.setFloat(QStringLiteral("P0"), task);
+    t.setInteger(QStringLiteral("P0"), task);
     t.open();
     if (t.eof())
         throw cli::UsageError(QStringLiteral("there is no task %1").arg(task), 1);
 }
 
 // The task's goal entity, the first one by FACT_ID; 0 for none.
-int readGoal(int task)
+qint64 readGoal(qint64 task)
 {
     requireTask(task);
     kb::Query f(QStringLiteral("SELECT FACT_ID FROM TFACT WHERE TASK_ID=:P0 AND GOAL>0 ORDER BY FACT_ID"));
-    f.setFloat(QStringLiteral("P0"), task);
+    f.setInteger(QStringLiteral("P0"), task);
     f.open();
-    return f.eof() ? 0 : int(f.asInteger(QStringLiteral("FACT_ID")));
+    return f.eof() ? 0 : f.asInteger(QStringLiteral("FACT_ID"));
 }
 
-TaskInfo readTask(int task)
+TaskInfo readTask(qint64 task)
 {
     requireTask(task);
     TaskInfo info;
     kb::Query f(QStringLiteral("SELECT FACT_ID, FACT_NAME, FACT_SHORT, TYPE, NON_DET, GOAL FROM TFACT "
                                "WHERE TASK_ID=:P0 ORDER BY FACT_ID"));
-    f.setFloat(QStringLiteral("P0"), task);
+    f.setInteger(QStringLiteral("P0"), task);
     f.open();
     for (; !f.eof(); f.next()) {
         TaskFact fact;
-        fact.id = int(f.asInteger(QStringLiteral("FACT_ID")));
+        fact.id = f.asInteger(QStringLiteral("FACT_ID"));
         fact.name = f.asString(QStringLiteral("FACT_NAME"));
         fact.shortName = f.asString(QStringLiteral("FACT_SHORT")).trimmed();
         fact.numeric = f.asString(QStringLiteral("TYPE")).trimmed() != QStringLiteral("C");
@@ -92,15 +92,15 @@ TaskInfo readTask(int task)
     }
     kb::Query v(QStringLiteral("SELECT V.VALUE_ID, V.FACT_ID, V.VALUE_MEAN FROM TVALUE V, TFACT F "
                                "WHERE F.FACT_ID=V.FACT_ID AND F.TASK_ID=:P0 ORDER BY V.VALUE_MEAN COLLATE RUSSIAN, V.VALUE_ID"));
-    v.setFloat(QStringLiteral("P0"), task);
+    v.setInteger(QStringLiteral("P0"), task);
     v.open();
     for (; !v.eof(); v.next()) {
-        const auto at = info.index.constFind(int(v.asInteger(QStringLiteral("FACT_ID"))));
+        const auto at = info.index.constFind(v.asInteger(QStringLiteral("FACT_ID")));
         if (at == info.index.constEnd())
             continue;
         TaskFact &fact = info.facts[*at];
         const QString mean = v.asString(QStringLiteral("VALUE_MEAN")).trimmed();
-        const int id = int(v.asInteger(QStringLiteral("VALUE_ID")));
+        const qint64 id = v.asInteger(QStringLiteral("VALUE_ID"));
         if (!fact.values.contains(mean))
             fact.values.insert(mean, id);
         if (!fact.firstValue)
@@ -111,7 +111,7 @@ TaskInfo readTask(int task)
 
 struct Reply {
     QString text;  // the answer as written
-    int valueId = -1;
+    qint64 valueId = -1;
     double number = 0;
     int trust = 100;
     bool trustGiven = false;
@@ -187,7 +187,7 @@ QHash<QString, Reply> readAnswers(const QString &path, const TaskInfo &task)
 
 int consultCommand(cli::Context &c)
 {
-    const int task = c.requiredIntOption(QStringLiteral("--task"));
+    const qint64 task = c.requiredKeyOption(QStringLiteral("--task"));
     const QString answersFile = c.option(QStringLiteral("--answers"));
     if (answersFile.isEmpty())
         throw cli::UsageError(QStringLiteral("option --answers is required"));
@@ -242,7 +242,7 @@ int consultCommand(cli::Context &c)
 // question is answered with the value the dialogue offers first, or the number 1.
 int benchConsult(cli::Context &c)
 {
-    const int task = c.requiredIntOption(QStringLiteral("--task"));
+    const qint64 task = c.requiredKeyOption(QStringLiteral("--task"));
     const int runs = c.intOption(QStringLiteral("--runs"), 5);
     const int at = c.intOption(QStringLiteral("--at"), 20);
     if (runs < 1 || at < 1)
@@ -252,11 +252,11 @@ int benchConsult(cli::Context &c)
 
     engine::Engine eng(kb::defaultDb());
     eng.cleanTable();
-    const int sitting = eng.initBase(task, info.goal);
+    const qint64 sitting = eng.initBase(task, info.goal);
     engine::Engine::Step step = eng.dial(sitting);
     int answers = 0;
     struct {
-        int fact = 0, value = 0;
+        qint64 fact = 0, value = 0;
         double number = 0;
     } last;
     while (step.nextFact && answers < at) {

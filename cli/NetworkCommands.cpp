@@ -125,7 +125,7 @@ int benchView(cli::Context &c)
     const int runs = c.intOption(QStringLiteral("--runs"), 5);
     const int width = c.intOption(QStringLiteral("--width"), 1000);
     const int height = c.intOption(QStringLiteral("--height"), 800);
-    const int sitting = c.intOption(QStringLiteral("--sitting"), 0);
+    const qint64 sitting = c.keyOption(QStringLiteral("--sitting"), 0);
     if (runs < 1 || width < 1 || height < 1)
         throw cli::UsageError(QStringLiteral("--runs, --width and --height need at least 1"));
     const QString save = c.option(QStringLiteral("--save"));

@@ -72,6 +72,25 @@ int Context::requiredIntOption(const QString &name) const
     return intOption(name, 0);
 }
 
+qint64 Context::keyOption(const QString &name, qint64 def) const
+{
+    const QString v = option(name);
+    if (v.isEmpty())
+        return def;
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    if (!ok)
+        throw UsageError(QStringLiteral("option %1 needs a whole number, not '%2'").arg(name, v));
+    return n;
+}
+
+qint64 Context::requiredKeyOption(const QString &name) const
+{
+    if (!args.contains(name))
+        throw UsageError(QStringLiteral("option %1 is required").arg(name));
+    return keyOption(name, 0);
+}
+
 int Context::runsOption(int def) const
 {
     const int runs = intOption(QStringLiteral("--runs"), def);

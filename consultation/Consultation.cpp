@@ -15,7 +15,7 @@ namespace {
 // start of the latest sitting in the tables: with another workbench or zelmora-cli starting a
 // consultation meanwhile, that is someone else's. So the start of the sitting this program
 // works on is asked for by a step text that names it.
-QString ownStep(const QString &stepText, int sitting)
+QString ownStep(const QString &stepText, qint64 sitting)
 {
     return stepText.trimmed().isEmpty() && sitting > 0 ? engine::Engine::stepName(sitting, 0) : stepText;
 }
@@ -23,13 +23,13 @@ QString ownStep(const QString &stepText, int sitting)
 class LibraryEngine : public Engine {
 public:
     void cleanTable() override { UseDLL::instance().Clean_table(); }
-    int initBase(int task, int goal) override { return sitting_ = UseDLL::instance().Init_base(task, goal); }
-    UseDLL::DialResult dial(int sitting, int valueId, int trust, double number) override
+    qint64 initBase(qint64 task, qint64 goal) override { return sitting_ = UseDLL::instance().Init_base(task, goal); }
+    UseDLL::DialResult dial(qint64 sitting, qint64 valueId, int trust, double number) override
     {
         sitting_ = sitting;
         return UseDLL::instance().Dial(sitting, valueId, trust, number);
     }
-    UseDLL::BackResult backStep(int sitting) override
+    UseDLL::BackResult backStep(qint64 sitting) override
     {
         const UseDLL::BackResult r = UseDLL::instance().BackStep(sitting);
         sitting_ = r.sitting;
@@ -41,7 +41,7 @@ public:
     }
 
 private:
-    int sitting_ = 0;  // the sitting last started or continued
+    qint64 sitting_ = 0;  // the sitting last started or continued
 };
 
 // The certainties the user can choose; anything else counts as full certainty.
@@ -52,9 +52,9 @@ int admissibleTrust(int trust) { return trust == 75 || trust == 50 ? trust : 100
 CoreEngine::CoreEngine() : engine_(std::make_unique<engine::Engine>(kb::defaultDb())) {}
 CoreEngine::~CoreEngine() = default;
 void CoreEngine::cleanTable() { engine_->cleanTable(); }
-int CoreEngine::initBase(int task, int goal) { return sitting_ = engine_->initBase(task, goal); }
+qint64 CoreEngine::initBase(qint64 task, qint64 goal) { return sitting_ = engine_->initBase(task, goal); }
 
-UseDLL::DialResult CoreEngine::dial(int sitting, int, int, double)
+UseDLL::DialResult CoreEngine::dial(qint64 sitting, qint64, int, double)
 {
     sitting_ = sitting;
     // The engine reads the answer from `questions`, where the consultation put it.
@@ -62,7 +62,7 @@ UseDLL::DialResult CoreEngine::dial(int sitting, int, int, double)
     return {step.stepText, step.nextFact, step.secondText};
 }
 
-UseDLL::BackResult CoreEngine::backStep(int sitting)
+UseDLL::BackResult CoreEngine::backStep(qint64 sitting)
 {
     sitting_ = sitting;
     const engine::Engine::Step step = engine_->backStep(sitting);
@@ -112,7 +112,7 @@ Consultation::Consultation(Engine &engine) : engine_(engine) {}
 
 void Consultation::cleanTable() { engine_.cleanTable(); }
 
-Consultation::Outcome Consultation::start(int task, int goal)
+Consultation::Outcome Consultation::start(qint64 task, qint64 goal)
 {
     lastStep_.clear();
     asked_ = 0;
@@ -128,7 +128,7 @@ Consultation::Outcome Consultation::start(int task, int goal)
     return afterStep();
 }
 
-Consultation::Outcome Consultation::acceptValue(int valueId, int trust)
+Consultation::Outcome Consultation::acceptValue(qint64 valueId, int trust)
 {
     if (!running_ || asked_ == 0)
         return {QStringLiteral("Диалог не начат."), false, false};
@@ -151,7 +151,7 @@ Consultation::Outcome Consultation::acceptNumber(const QString &text, int trust)
     return record(-1, trust, *number);
 }
 
-Consultation::Outcome Consultation::record(int valueId, int trust, double number)
+Consultation::Outcome Consultation::record(qint64 valueId, int trust, double number)
 {
     const int certainty = question_.nonDet ? admissibleTrust(trust) : 100;
     recordAnswer(sitting_, asked_, valueId, certainty, number);
@@ -188,7 +188,7 @@ Consultation::Outcome Consultation::afterStep()
     return out;
 }
 
-int Consultation::stepBack()
+qint64 Consultation::stepBack()
 {
     if (!canStepBack())
         return asked_;
@@ -208,19 +208,20 @@ void Consultation::finish()
     question_ = {};
 }
 
-void Consultation::recordAnswer(int sitting, int fact, int valueId, int trust, double number)
+void Consultation::recordAnswer(qint64 sitting, qint64 fact, qint64 valueId, int trust, double number)
 {
     kb::Query insert(QStringLiteral("insert into questions  (sitting_id, fact_id, value_ans, trust, nnum) "
                                     " values (:P0, :P1, :P2, :P3, :P4)"));
-    insert.setFloat(QStringLiteral("P0"), sitting);
-    insert.setFloat(QStringLiteral("P1"), fact);
-    insert.setFloat(QStringLiteral("P2"), valueId);
+    // Keys as whole numbers: a floating-point number holds a key exactly only up to 2^53.
+    insert.setInteger(QStringLiteral("P0"), sitting);
+    insert.setInteger(QStringLiteral("P1"), fact);
+    insert.setInteger(QStringLiteral("P2"), valueId);
     insert.setFloat(QStringLiteral("P3"), trust);
     insert.setFloat(QStringLiteral("P4"), number);
     insert.exec();
 }
 
-Question Consultation::readQuestion(int fact)
+Question Consultation::readQuestion(qint64 fact)
 {
     Question q;
     q.fact = fact;
@@ -239,7 +240,7 @@ Question Consultation::readQuestion(int fact)
                     QString::number(fact) + QStringLiteral(" order by value_mean COLLATE RUSSIAN"));
         v.open();
         for (; !v.eof(); v.next())
-            q.values.append({int(v.asInteger(QStringLiteral("value_id"))), v.asString(QStringLiteral("value_mean"))});
+            q.values.append({v.asInteger(QStringLiteral("value_id")), v.asString(QStringLiteral("value_mean"))});
     }
     return q;
 }
@@ -251,7 +252,7 @@ void Consultation::cleanAuxiliaryTables()
     kb::execSql(QStringLiteral("delete from trfact   "));
 }
 
-QList<GoalResult> goalResults(int task, int goal, int sitting)
+QList<GoalResult> goalResults(qint64 task, qint64 goal, qint64 sitting)
 {
     const qint64 threshold =
         kb::scalarInteger(QStringLiteral("SELECT TRUSTLIMIT FROM TTASK  WHERE TASK_ID=") + QString::number(task));
@@ -278,16 +279,16 @@ QList<GoalResult> goalResults(int task, int goal, int sitting)
     return rows;
 }
 
-std::optional<SittingTask> sittingTask(int sitting)
+std::optional<SittingTask> sittingTask(qint64 sitting)
 {
     kb::Query q(QStringLiteral("SELECT TASK_ID, GOAL_ID FROM TSitting WHERE SITTING_ID=") + QString::number(sitting));
     q.open();
     if (q.eof())
         return std::nullopt;
-    return SittingTask{int(q.asInteger(QStringLiteral("TASK_ID"))), int(q.asInteger(QStringLiteral("GOAL_ID")))};
+    return SittingTask{q.asInteger(QStringLiteral("TASK_ID")), q.asInteger(QStringLiteral("GOAL_ID"))};
 }
 
-kb::Report resultsReport(int task, int goal, int sitting, const QStringList &steps, Engine &engine)
+kb::Report resultsReport(qint64 task, qint64 goal, qint64 sitting, const QStringList &steps, Engine &engine)
 {
     // The user may have made another task current since the consultation: its goal and
     // threshold say nothing of this sitting's results.

@@ -26,9 +26,9 @@ class Engine {
 public:
     virtual ~Engine() = default;
     virtual void cleanTable() = 0;
-    virtual int initBase(int task, int goal) = 0;
-    virtual UseDLL::DialResult dial(int sitting, int valueId, int trust, double number) = 0;
-    virtual UseDLL::BackResult backStep(int sitting) = 0;
+    virtual qint64 initBase(qint64 task, qint64 goal) = 0;
+    virtual UseDLL::DialResult dial(qint64 sitting, qint64 valueId, int trust, double number) = 0;
+    virtual UseDLL::BackResult backStep(qint64 sitting) = 0;
     virtual QString explain(const QString &stepText) = 0;
 };
 
@@ -42,27 +42,27 @@ public:
     CoreEngine();
     ~CoreEngine() override;
     void cleanTable() override;
-    int initBase(int task, int goal) override;
-    UseDLL::DialResult dial(int sitting, int valueId, int trust, double number) override;
-    UseDLL::BackResult backStep(int sitting) override;
+    qint64 initBase(qint64 task, qint64 goal) override;
+    UseDLL::DialResult dial(qint64 sitting, qint64 valueId, int trust, double number) override;
+    UseDLL::BackResult backStep(qint64 sitting) override;
     // An empty step text explains the start of the sitting this engine last started or
     // continued (not the latest sitting of any program).
     QString explain(const QString &stepText) override;
 
 private:
     std::unique_ptr<engine::Engine> engine_;
-    int sitting_ = 0;
+    qint64 sitting_ = 0;
 };
 
 // One admissible value of a symbolic entity, as the answer list shows it.
 struct AnswerValue {
-    int id = 0;
+    qint64 id = 0;
     QString mean;
 };
 
 // What the dialogue shows for the entity asked.
 struct Question {
-    int fact = 0;
+    qint64 fact = 0;
     QString text;      // the entity's explanatory text, shown above the question
     QString question;  // the question itself
     QString type;      // "C" symbolic, anything else numeric
@@ -92,9 +92,9 @@ public:
 
     // The sitting of the last consultation (0 before the first one of the run). It stays
     // after the dialogue ends: the network colours and the results window read it.
-    int sitting() const { return sitting_; }
+    qint64 sitting() const { return sitting_; }
     // The entity whose question is showing; 0 when there is none.
-    int asked() const { return asked_; }
+    qint64 asked() const { return asked_; }
     const Question &question() const { return question_; }
     QString lastStep() const { return lastStep_; }
     // One entry per engine step, the first (the opening) empty; the results window passes
@@ -113,33 +113,33 @@ public:
     void cleanTable();
     // Starts a consultation of a task for its goal: a new sitting, the opening step, the
     // first question. Over at once when the engine has nothing to ask.
-    Outcome start(int task, int goal);
+    Outcome start(qint64 task, qint64 goal);
     // Answers with a value of the list (0: none chosen) or with a typed number. The
     // certainty counts only for an entity that allows one; otherwise it is 100.
-    Outcome acceptValue(int valueId, int trust);
+    Outcome acceptValue(qint64 valueId, int trust);
     Outcome acceptNumber(const QString &text, int trust);
     // A step back is possible once an answer has been given.
     bool canStepBack() const { return running_ && steps_.size() > 1; }
     // Takes the last answer back; the question of the returned entity shows again.
-    int stepBack();
+    qint64 stepBack();
     // Ends the dialogue; the sitting and the steps stay for the results.
     void finish();
 
     // Records one answer in `questions`, where the engine reads it (values bound as
     // parameters).
-    static void recordAnswer(int sitting, int fact, int valueId, int trust, double number);
+    static void recordAnswer(qint64 sitting, qint64 fact, qint64 valueId, int trust, double number);
     // The text shown for an entity, read from the knowledge base.
-    static Question readQuestion(int fact);
+    static Question readQuestion(qint64 fact);
     // Empties the engine's consultation tables for all sittings (not TSitting, not questions).
     static void cleanAuxiliaryTables();
 
 private:
-    Outcome record(int valueId, int trust, double number);
+    Outcome record(qint64 valueId, int trust, double number);
     Outcome afterStep();
 
     Engine &engine_;
-    int sitting_ = 0;
-    int asked_ = 0;
+    qint64 sitting_ = 0;
+    qint64 asked_ = 0;
     Question question_;
     QString lastStep_;
     QStringList steps_;
@@ -154,21 +154,21 @@ struct GoalResult {
 
 // The values of the goal at or above the task's threshold, in the order of the results: a
 // symbolic goal as the database returns them, a numeric goal by falling certainty.
-QList<GoalResult> goalResults(int task, int goal, int sitting);
+QList<GoalResult> goalResults(qint64 task, qint64 goal, qint64 sitting);
 
 // The task and the goal entity a sitting was started for, as the engine recorded them when
 // it began; nothing when no sitting of that number is recorded (none has been held yet, or
 // the record was cleared).
 struct SittingTask {
-    int task = 0;
-    int goal = 0;
+    qint64 task = 0;
+    qint64 goal = 0;
 };
-std::optional<SittingTask> sittingTask(int sitting);
+std::optional<SittingTask> sittingTask(qint64 sitting);
 
 // The results of a consultation: the values of its goal at or above its task's threshold,
 // then the course of the consultation as the engine explains each step. The task and goal
 // are the sitting's own, whatever task is current now; task and goal are used only for a
 // sitting that is not recorded (before the first consultation).
-kb::Report resultsReport(int task, int goal, int sitting, const QStringList &steps, Engine &engine);
+kb::Report resultsReport(qint64 task, qint64 goal, qint64 sitting, const QStringList &steps, Engine &engine);
 
 }  // namespace consultation

@@ -188,7 +188,7 @@ void TDialogPanel::Accept()
             WaitCursor wait;
             if (symbolic) {
                 QListWidgetItem *item = answerList_->currentItem();
-                const int valueId = item && item->isSelected() ? item->data(Qt::UserRole).toInt() : 0;
+                const qint64 valueId = item && item->isSelected() ? item->data(Qt::UserRole).toLongLong() : 0;
                 out = consultation_.acceptValue(valueId, trust);
             } else {
                 out = consultation_.acceptNumber(numberField_->text(), trust);

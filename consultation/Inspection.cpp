@@ -8,7 +8,7 @@ namespace consultation {
 using kb::numberText;
 using kb::quoted;
 
-kb::Report ObjText(int factId, int sittingId)
+kb::Report ObjText(int factId, qint64 sittingId)
 {
     kb::Report report;
     const QString fact = QString::number(factId);

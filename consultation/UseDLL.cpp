@@ -85,6 +85,16 @@ bool UseDLL::loadFrom(const QString &file)
     return s.loaded;
 }
 
+void UseDLL::unload()
+{
+    State &s = *d_;
+    if (s.loaded) {
+        s.api.closeBase();
+        s.library.unload();
+    }
+    d_ = std::make_unique<State>();
+}
+
 bool UseDLL::isLoaded() const { return d_->loaded; }
 QString UseDLL::error() const { return d_->loaded ? QString() : d_->error; }
 
@@ -102,7 +112,7 @@ QString UseDLL::take(char *text) const
 // The library cannot throw across its C interface: a fault inside a call comes back as a
 // step text that begins with this, and no next entity. The program reports it as the error
 // it is instead of taking it for the end of the consultation.
-void UseDLL::checkFault(const QString &text, int next)
+void UseDLL::checkFault(const QString &text, qint64 next)
 {
     static const QString kFault = QStringLiteral("Ошибка машины вывода");
     if (next == 0 && text.startsWith(kFault))
@@ -121,10 +131,10 @@ void UseDLL::Clean_table()
     d_->api.clean();
 }
 
-int UseDLL::Init_base(int task, int goal)
+qint64 UseDLL::Init_base(qint64 task, qint64 goal)
 {
     requireLoaded();
-    const int sitting = d_->api.init(task, goal, 1);
+    const qint64 sitting = d_->api.init(task, goal, 1);
     // A sitting is numbered from 1; 0 is the library's way of saying that it could not start.
     if (sitting <= 0)
         throw std::runtime_error(
@@ -132,26 +142,29 @@ int UseDLL::Init_base(int task, int goal)
     return sitting;
 }
 
-UseDLL::DialResult UseDLL::Dial(int sitting, int valueId, int trust, double number)
+UseDLL::DialResult UseDLL::Dial(qint64 sitting, qint64 valueId, int trust, double number)
 {
     requireLoaded();
     char *step = nullptr;
     char *second = nullptr;
     DialResult r;
-    d_->api.dial(&step, &second, sitting, valueId, trust, &r.nextFact, number, 1);
+    long long next = 0;
+    d_->api.dial(&step, &second, sitting, valueId, trust, &next, number, 1);
+    r.nextFact = next;
     r.stepText = take(step);
     r.secondText = take(second);
     checkFault(r.stepText, r.nextFact);
     return r;
 }
 
-UseDLL::BackResult UseDLL::BackStep(int sitting)
+UseDLL::BackResult UseDLL::BackStep(qint64 sitting)
 {
     requireLoaded();
     BackResult r;
-    r.sitting = sitting;
+    long long id = sitting;
     char *step = nullptr;
-    r.fact = d_->api.back(&r.sitting, &step);
+    r.fact = d_->api.back(&id, &step);
+    r.sitting = id;
     r.stepText = take(step);
     checkFault(r.stepText, r.fact);
     return r;

@@ -31,24 +31,32 @@ public:
     bool isLoaded() const;
     QString error() const;
 
+    // Lets the library go: it closes its connection and is unmapped, and the loader is as
+    // before its first load (the next load() maps the library afresh, from the program
+    // directory of that moment). For a process that runs several programs one after another,
+    // as the tests do; the program itself keeps the library to the end.
+    void unload();
+
+    // Keys (task, goal, sitting, entity and value identifiers) are whole 64-bit numbers, as the
+    // library takes and returns them.
     // The calls; each throws std::runtime_error with error() when the library is not loaded,
     // and with the library's own text when the call failed inside it.
     void Clean_table();
-    int Init_base(int task, int goal);
+    qint64 Init_base(qint64 task, qint64 goal);
     struct DialResult {
         QString stepText;
-        int nextFact = 0;
+        qint64 nextFact = 0;
         // Not shown; at an end without a result it names the last step, whose step text
         // is then empty.
         QString secondText;
     };
-    DialResult Dial(int sitting, int valueId, int trust, double number);
+    DialResult Dial(qint64 sitting, qint64 valueId, int trust, double number);
     struct BackResult {
-        int sitting = 0;
-        int fact = 0;
+        qint64 sitting = 0;
+        qint64 fact = 0;
         QString stepText;
     };
-    BackResult BackStep(int sitting);
+    BackResult BackStep(qint64 sitting);
     QString Explain(const QString &stepText);
     // The words of a relation code for the rules listing ("?" for an unknown code, and when
     // the library is not loaded).
@@ -63,7 +71,7 @@ private:
     std::unique_ptr<State> d_;
 
     QString take(char *text) const;
-    static void checkFault(const QString &text, int next);
+    static void checkFault(const QString &text, qint64 next);
     void requireLoaded() const;
 };
 

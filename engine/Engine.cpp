@@ -17,7 +17,7 @@ namespace engine {
 
 namespace {
 
-int intOf(const QVariant &v) { return int(kb::wholeNumber(v)); }
+qint64 keyOf(const QVariant &v) { return kb::wholeNumber(v); }
 
 QSqlQuery prepared(QSqlDatabase db, const QString &sql)
 {
@@ -50,9 +50,9 @@ QString cfText(double cf)
 
 struct Engine::Cache {
     // The sittings this engine started or continued: its own, whatever became of them.
-    QSet<int> own;
+    QSet<qint64> own;
     QString database;
-    int task = 0;
+    qint64 task = 0;
     qint64 stamp = 0;
     std::shared_ptr<const Knowledge> knowledge;
 };
@@ -60,20 +60,22 @@ struct Engine::Cache {
 Engine::Engine(QSqlDatabase db) : db_(db), cache_(std::make_unique<Cache>()) {}
 Engine::~Engine() = default;
 
-QString Engine::stepName(int sitting, int step)
+QString Engine::stepName(qint64 sitting, int step)
 {
     return QStringLiteral("Сеанс %1, шаг %2").arg(sitting).arg(step);
 }
 
-bool Engine::parseStepName(const QString &text, int *sitting, int *step)
+bool Engine::parseStepName(const QString &text, qint64 *sitting, int *step)
 {
     static const QRegularExpression re(QStringLiteral("^\\s*Сеанс (\\d+), шаг (\\d+)\\s*$"));
     const auto m = re.match(text);
     if (!m.hasMatch())
         return false;
-    *sitting = m.captured(1).toInt();
-    *step = m.captured(2).toInt();
-    return true;
+    // A number too long for its type names no step: the text is not one of ours.
+    bool sittingOk = false, stepOk = false;
+    *sitting = m.captured(1).toLongLong(&sittingOk);
+    *step = m.captured(2).toInt(&stepOk);
+    return sittingOk && stepOk;
 }
 
 void Engine::cleanTable()
@@ -91,7 +93,7 @@ void Engine::cleanTable()
     run(waiting, db_);
     QStringList others;
     while (waiting.next()) {
-        const int sitting = intOf(waiting.value(0));
+        const qint64 sitting = keyOf(waiting.value(0));
         if (!cache_->own.contains(sitting))
             others << QString::number(sitting);
     }
@@ -102,7 +104,7 @@ void Engine::cleanTable()
     kb::execSql(db_, sql);
 }
 
-int Engine::initBase(int task, int goal)
+qint64 Engine::initBase(qint64 task, qint64 goal)
 {
     kb::Transaction tx(db_);
     QSqlQuery q = prepared(db_, QStringLiteral("INSERT INTO TSitting (TASK_ID, GOAL_ID, STARTED) VALUES (:P0, :P1, :P2)"));
@@ -110,7 +112,7 @@ int Engine::initBase(int task, int goal)
     q.bindValue(QStringLiteral(":P1"), goal);
     q.bindValue(QStringLiteral(":P2"), QDateTime::currentDateTime().toString(Qt::ISODate));
     run(q, db_);
-    const int sitting = int(kb::insertedKey(q, db_));
+    const qint64 sitting = kb::insertedKey(q, db_);
     // A new sitting starts clean even if rows with its number were left behind by a table
     // that was emptied and renumbered.
     for (const char *table : {"TDIALOG", "TRFACT", "TNextver", "questions"}) {
@@ -125,24 +127,24 @@ int Engine::initBase(int task, int goal)
     return sitting;
 }
 
-Engine::Sitting Engine::readSitting(int sitting)
+Engine::Sitting Engine::readSitting(qint64 sitting)
 {
     // Without parameters, so that on a server each of a step's reads is one round trip.
     QSqlQuery q = kb::selectOnce(db_, QStringLiteral("SELECT TASK_ID, GOAL_ID FROM TSitting WHERE SITTING_ID=%1").arg(sitting));
     if (!q.next())
         throw EngineError(QStringLiteral("Сеанс консультации № %1 не найден").arg(sitting));
-    return {sitting, intOf(q.value(0)), intOf(q.value(1))};
+    return {sitting, keyOf(q.value(0)), keyOf(q.value(1))};
 }
 
-std::vector<Answer> Engine::readAnswers(int sitting)
+std::vector<Answer> Engine::readAnswers(qint64 sitting)
 {
     QSqlQuery q = kb::selectOnce(db_, QStringLiteral(
         "SELECT FACT_ID, value_ans, TRUST, nnum FROM questions WHERE SITTING_ID=%1 ORDER BY rowid").arg(sitting));
     std::vector<Answer> answers;
     while (q.next()) {
         Answer a;
-        a.factId = intOf(q.value(0));
-        a.valueId = intOf(q.value(1));
+        a.factId = keyOf(q.value(0));
+        a.valueId = keyOf(q.value(1));
         a.trust = q.value(2).isNull() ? 100 : certaintyOf(q.value(2));
         a.number = q.value(3).toDouble();
         answers.push_back(a);
@@ -167,7 +169,7 @@ qint64 Engine::knowledgeStamp()
     return q.next() ? kb::wholeNumber(q.value(0)) : 0;
 }
 
-std::shared_ptr<const Knowledge> Engine::knowledgeFor(int task)
+std::shared_ptr<const Knowledge> Engine::knowledgeFor(qint64 task)
 {
     // The knowledge of the task is read again whenever the knowledge tables have changed
     // since, by this connection or any other, and for every new consultation (initBase).
@@ -182,7 +184,7 @@ std::shared_ptr<const Knowledge> Engine::knowledgeFor(int task)
     return cache_->knowledge;
 }
 
-Engine::Replay Engine::replay(int sitting)
+Engine::Replay Engine::replay(qint64 sitting)
 {
     Replay r;
     r.sitting = readSitting(sitting);
@@ -194,7 +196,7 @@ Engine::Replay Engine::replay(int sitting)
 
 void Engine::writeRows(const Replay &r)
 {
-    const int sitting = r.sitting.id;
+    const qint64 sitting = r.sitting.id;
     // The sitting's rows are replaced in one transaction. On a server the three deletions go
     // as one statement and the three inserts as another: each statement is a round trip,
     // and eight of them were half a step. (A deletion and an insert into the same table
@@ -269,7 +271,7 @@ Engine::Step Engine::stepOf(const Replay &r)
     return s;
 }
 
-Engine::Step Engine::dial(int sitting)
+Engine::Step Engine::dial(qint64 sitting)
 {
     const Replay r = replay(sitting);
     cache_->own.insert(sitting);
@@ -277,7 +279,7 @@ Engine::Step Engine::dial(int sitting)
     return stepOf(r);
 }
 
-Engine::Step Engine::backStep(int sitting)
+Engine::Step Engine::backStep(qint64 sitting)
 {
     readSitting(sitting);
     QSqlQuery d = prepared(db_, QStringLiteral(
@@ -289,14 +291,14 @@ Engine::Step Engine::backStep(int sitting)
 
 QString Engine::explain(const QString &stepText)
 {
-    int sitting = 0;
+    qint64 sitting = 0;
     int step = 0;
     if (stepText.trimmed().isEmpty()) {
         QSqlQuery q = prepared(db_, QStringLiteral("SELECT MAX(SITTING_ID) FROM TSitting"));
         run(q, db_);
         if (!q.next() || q.value(0).isNull())
             return QStringLiteral("Консультация ещё не проводилась.");
-        sitting = intOf(q.value(0));
+        sitting = keyOf(q.value(0));
     } else if (!parseStepName(stepText, &sitting, &step)) {
         return stepText;
     }
@@ -307,17 +309,17 @@ QString Engine::explain(const QString &stepText)
 QString Engine::explainStep(const Replay &r, int step)
 {
     const Knowledge &k = *r.knowledge;
-    auto factName = [&](int id) {
+    auto factName = [&](qint64 id) {
         const Fact *f = k.fact(id);
         return f ? QStringLiteral("«%1»").arg(f->name) : QStringLiteral("сущность № %1").arg(id);
     };
-    auto subtaskName = [&](int id) {
+    auto subtaskName = [&](qint64 id) {
         const Subtask *s = k.subtask(id);
         if (k.implicitSubtask)
             return QStringLiteral("«все правила задачи»");
         return s ? QStringLiteral("«%1»").arg(s->name) : QStringLiteral("№ %1").arg(id);
     };
-    auto valueText = [&](int valueId, double number) {
+    auto valueText = [&](qint64 valueId, double number) {
         if (valueId == -1)
             return numberText(number);
         const Value *v = k.value(valueId);

@@ -36,7 +36,7 @@ public:
     ~Engine();
 
     struct Step {
-        int nextFact = 0;   // the entity to ask, 0 when the consultation is over
+        qint64 nextFact = 0;  // the entity to ask, 0 when the consultation is over
         QString stepText;   // names the step for explain(); empty at the end without a result
         QString secondText; // where the consultation stands; at an end without a result,
                             // the name of the last step (the step text is then empty)
@@ -46,11 +46,11 @@ public:
     // another engine (another program) runs and that waits for an answer stay: it is under way.
     void cleanTable();
     // Starts a sitting of a task with its goal; returns the new SITTING_ID.
-    int initBase(int task, int goal);
+    qint64 initBase(qint64 task, qint64 goal);
     // Continues the sitting with the answers recorded in `questions` so far.
-    Step dial(int sitting);
+    Step dial(qint64 sitting);
     // Removes the sitting's last answer and goes back to its question (nextFact).
-    Step backStep(int sitting);
+    Step backStep(qint64 sitting);
     // A readable Russian account of one step (a text that dial() returned). "Сеанс N, шаг 0"
     // explains the start of sitting N; the empty text explains the start of the latest sitting
     // in the tables, whoever started it, so a caller that knows its sitting names it. A text
@@ -61,16 +61,16 @@ public:
     // The words of a relation code for the rules listing.
     static QString relations(int code) { return relationWords(code); }
 
-    static QString stepName(int sitting, int step);
-    static bool parseStepName(const QString &text, int *sitting, int *step);
+    static QString stepName(qint64 sitting, int step);
+    static bool parseStepName(const QString &text, qint64 *sitting, int *step);
 
     QSqlDatabase database() const { return db_; }
 
 private:
     struct Sitting {
-        int id = 0;
-        int task = 0;
-        int goal = 0;
+        qint64 id = 0;
+        qint64 task = 0;
+        qint64 goal = 0;
     };
     struct Replay {
         Sitting sitting;
@@ -78,11 +78,11 @@ private:
         RunResult run;
     };
 
-    Sitting readSitting(int sitting);
-    std::vector<Answer> readAnswers(int sitting);
+    Sitting readSitting(qint64 sitting);
+    std::vector<Answer> readAnswers(qint64 sitting);
     qint64 knowledgeStamp();
-    std::shared_ptr<const Knowledge> knowledgeFor(int task);
-    Replay replay(int sitting);
+    std::shared_ptr<const Knowledge> knowledgeFor(qint64 task);
+    Replay replay(qint64 sitting);
     void writeRows(const Replay &r);
     Step stepOf(const Replay &r);
     QString explainStep(const Replay &r, int step);

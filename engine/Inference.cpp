@@ -68,10 +68,10 @@ bool compare(double x, int relation, double y)
 
 double round2(double v) { return std::round(v * 100.0) / 100.0; }
 
-QString ruleComment(const std::vector<int> &rules)
+QString ruleComment(const std::vector<qint64> &rules)
 {
     QStringList ids;
-    for (int r : rules)
+    for (qint64 r : rules)
         ids << QString::number(r);
     return (rules.size() == 1 ? QStringLiteral("правило ") : QStringLiteral("правила ")) +
            ids.join(QStringLiteral(", "));
@@ -102,7 +102,7 @@ QString numericRelationWords(int code)
     }
 }
 
-Inference::Inference(const Knowledge &knowledge, int goalId, const std::vector<Answer> &answers)
+Inference::Inference(const Knowledge &knowledge, qint64 goalId, const std::vector<Answer> &answers)
     : k_(knowledge), goal_(knowledge.fact(goalId) ? goalId : 0)
 {
     for (const Answer &a : answers)
@@ -127,7 +127,7 @@ RunResult Inference::run()
         result_.firstSubtask = k_.subtasks.front().id;
     try {
         int index = k_.subtasks.empty() ? -1 : 0;
-        QHash<int, bool> visited;
+        QHash<qint64, bool> visited;
         while (index >= 0) {
             const Subtask &s = k_.subtasks[index];
             visited.insert(s.id, true);
@@ -205,7 +205,7 @@ RunResult Inference::run()
         log(e);
     }
 
-    for (int factId : valueOrder_) {
+    for (qint64 factId : valueOrder_) {
         const EntityState &st = state_[factId];
         for (const FactValue &v : st.values) {
             ResultRow row;
@@ -233,15 +233,15 @@ void Inference::visitSubtask(int index)
     log(e);
 
     // The goal first when this subtask concludes it, then the others by FACT_ID.
-    const std::vector<int> &concluded = k_.concludedIn(s.id);
-    std::vector<int> order;
+    const std::vector<qint64> &concluded = k_.concludedIn(s.id);
+    std::vector<qint64> order;
     order.reserve(concluded.size());
     if (goal_ && std::find(concluded.begin(), concluded.end(), goal_) != concluded.end())
         order.push_back(goal_);
-    for (int f : concluded)
+    for (qint64 f : concluded)
         if (f != goal_)
             order.push_back(f);
-    for (int f : order) {
+    for (qint64 f : order) {
         determine(f);
         if (goalCertain()) {
             Event g;
@@ -259,7 +259,7 @@ void Inference::visitSubtask(int index)
     }
 }
 
-void Inference::determine(int factId)
+void Inference::determine(qint64 factId)
 {
     if (determined_.contains(factId) || inProgress_.contains(factId))
         return;
@@ -310,7 +310,7 @@ void Inference::determine(int factId)
     determined_.insert(factId, true);
 }
 
-void Inference::ensureKnown(int factId, bool inMetarule)
+void Inference::ensureKnown(qint64 factId, bool inMetarule)
 {
     if (!inMetarule && !k_.rulesFor(currentSubtask_, factId).empty()) {
         determine(factId);
@@ -321,7 +321,7 @@ void Inference::ensureKnown(int factId, bool inMetarule)
     // Otherwise the entity keeps what earlier subtasks found.
 }
 
-void Inference::ask(int factId)
+void Inference::ask(qint64 factId)
 {
     EntityState &st = state_[factId];
     if (st.asked)
@@ -366,7 +366,7 @@ void Inference::ask(int factId)
         addValue(factId, v);
 }
 
-void Inference::addValue(int factId, const FactValue &v)
+void Inference::addValue(qint64 factId, const FactValue &v)
 {
     EntityState &st = state_[factId];
     if (st.values.empty())
@@ -386,6 +386,21 @@ void Inference::addValue(int factId, const FactValue &v)
 
 void Inference::evaluateRule(const Rule &rule)
 {
+    // A conclusion naming a value that is not the entity's own would give the entity a value
+    // it cannot have: the rule is rejected before any of its conditions is asked about.
+    if (rule.valueId != -1) {
+        const QString foreign = k_.foreignValue(rule.factId, rule.valueId);
+        if (!foreign.isEmpty()) {
+            Event e;
+            e.kind = Event::RuleRejected;
+            e.ruleId = rule.id;
+            e.factId = rule.factId;
+            e.text = QStringLiteral("в заключении ") + foreign;
+            log(e);
+            result_.dialog.emplace_back(rule.id, false);
+            return;
+        }
+    }
     double premise = 100.0;
     for (const Condition &c : rule.conditions) {
         QString fault;
@@ -456,6 +471,12 @@ double Inference::degree(const Condition &c, bool inMetarule, QString *fault)
                          : QStringLiteral("отношение не определено (код %1)").arg(c.relation);
             return 0;
         }
+        // A value of another entity never holds for this one; nobody is asked about it.
+        const QString foreign = k_.foreignValue(c.factId, c.valueId);
+        if (!foreign.isEmpty()) {
+            *fault = foreign;
+            return 0;
+        }
         ensureKnown(c.factId, inMetarule);
         const EntityState &st = state_[c.factId];
         if (c.relation == 2)
@@ -503,7 +524,7 @@ double Inference::evaluate(const Expression &e, bool inMetarule)
     });
 }
 
-const FactValue *Inference::bestNumber(int factId) const
+const FactValue *Inference::bestNumber(qint64 factId) const
 {
     const auto it = state_.constFind(factId);
     if (it == state_.constEnd())
@@ -515,7 +536,7 @@ const FactValue *Inference::bestNumber(int factId) const
     return best;
 }
 
-double Inference::cfOf(int factId, int valueId) const
+double Inference::cfOf(qint64 factId, qint64 valueId) const
 {
     const auto it = state_.constFind(factId);
     if (it == state_.constEnd())
@@ -526,7 +547,7 @@ double Inference::cfOf(int factId, int valueId) const
     return 0;
 }
 
-bool Inference::hasCertain(int factId) const
+bool Inference::hasCertain(qint64 factId) const
 {
     const auto it = state_.constFind(factId);
     if (it == state_.constEnd())

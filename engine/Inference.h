@@ -24,19 +24,19 @@ inline constexpr int kMaxChain = 1000;
 
 // One answer of the sitting (a row of questions).
 struct Answer {
-    int factId = 0;
-    int valueId = 0;  // the chosen value, -1 for a number
+    qint64 factId = 0;
+    qint64 valueId = 0;  // the chosen value, -1 for a number
     int trust = 100;
     double number = 0;
 };
 
 // A value that an entity has in the run.
 struct FactValue {
-    int valueId = -1;  // -1 for a number
+    qint64 valueId = -1;  // -1 for a number
     double number = 0;
     double cf = 0;
     bool fromAnswer = false;
-    std::vector<int> rules;  // rules that concluded it, in firing order
+    std::vector<qint64> rules;  // rules that concluded it, in firing order
 };
 
 // One thing that happened, for the explanation.
@@ -62,7 +62,7 @@ struct Event {
     };
     Kind kind = Finished;
     int step = 0;  // the answer after which it happened (0 before the first answer)
-    int factId = 0, valueId = 0, ruleId = 0, metaId = 0, subtaskId = 0;
+    qint64 factId = 0, valueId = 0, ruleId = 0, metaId = 0, subtaskId = 0;
     const Condition *condition = nullptr;
     double number = 0, cf = 0, premise = 0, total = 0, degree = 0;
     QString text;
@@ -70,34 +70,34 @@ struct Event {
 
 // A row of TRFACT as the run leaves it.
 struct ResultRow {
-    int factId = 0;
-    int valueId = -1;
+    qint64 factId = 0;
+    qint64 valueId = -1;
     double number = 0;
     double trust = 0;  // rounded to two decimals
     QString comment;
 };
 
 struct RunResult {
-    std::vector<int> asked;  // entities asked, in order; the pending one last
-    int pending = 0;         // the entity to ask now, 0 when the consultation is over
-    int answered = 0;        // answers taken so far (the number of the current step)
-    std::vector<std::pair<int, bool>> dialog;  // rules evaluated: RULE_ID, fired
+    std::vector<qint64> asked;  // entities asked, in order; the pending one last
+    qint64 pending = 0;         // the entity to ask now, 0 when the consultation is over
+    int answered = 0;           // answers taken so far (the number of the current step)
+    std::vector<std::pair<qint64, bool>> dialog;  // rules evaluated: RULE_ID, fired
     std::vector<ResultRow> facts;              // values of entities, in order obtained
     std::vector<Event> events;
     bool goalHasValue = false;
-    int firstSubtask = 0;  // 0 when the task has none (-1 implicit subtask never shown)
+    qint64 firstSubtask = 0;  // 0 when the task has none (-1 implicit subtask never shown)
 };
 
 class Inference {
 public:
     // answers: the sitting's answers in the order given; for an entity answered twice the
     // later answer counts.
-    Inference(const Knowledge &knowledge, int goalId, const std::vector<Answer> &answers);
+    Inference(const Knowledge &knowledge, qint64 goalId, const std::vector<Answer> &answers);
     RunResult run();
 
 private:
     struct NeedAnswer {
-        int factId;
+        qint64 factId;
     };
     struct EntityState {
         std::vector<FactValue> values;
@@ -105,26 +105,26 @@ private:
     };
 
     void visitSubtask(int index);
-    void determine(int factId);
-    void ensureKnown(int factId, bool inMetarule);
-    void ask(int factId);
+    void determine(qint64 factId);
+    void ensureKnown(qint64 factId, bool inMetarule);
+    void ask(qint64 factId);
     void evaluateRule(const Rule &rule);
     double degree(const Condition &c, bool inMetarule, QString *fault);
     double evaluate(const Expression &e, bool inMetarule);
-    void addValue(int factId, const FactValue &v);
-    const FactValue *bestNumber(int factId) const;
-    double cfOf(int factId, int valueId) const;
-    bool hasCertain(int factId) const;
+    void addValue(qint64 factId, const FactValue &v);
+    const FactValue *bestNumber(qint64 factId) const;
+    double cfOf(qint64 factId, qint64 valueId) const;
+    bool hasCertain(qint64 factId) const;
     bool goalCertain() const;
     void log(Event e);
 
     const Knowledge &k_;
-    int goal_ = 0;
-    QHash<int, Answer> answers_;
-    QHash<int, EntityState> state_;
-    std::vector<int> valueOrder_;  // entities in the order they first got a value
-    int currentSubtask_ = 0;
-    QHash<int, bool> determined_, inProgress_;
+    qint64 goal_ = 0;
+    QHash<qint64, Answer> answers_;
+    QHash<qint64, EntityState> state_;
+    std::vector<qint64> valueOrder_;  // entities in the order they first got a value
+    qint64 currentSubtask_ = 0;
+    QHash<qint64, bool> determined_, inProgress_;
     int depth_ = 0;
     const char *stackLimit_ = nullptr;  // below this address the stack is kept free (nullptr: not known)
     RunResult result_;

@@ -8,15 +8,24 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 
 namespace engine {
 
 namespace {
 
-// Integers, the usual case, are taken as they are; anything else goes the careful way.
-int intOf(const QVariant &v)
+// A key or a flag, whole: integers, the usual case, are taken as they are; anything else
+// goes the careful way.
+qint64 wholeOf(const QVariant &v)
 {
-    return v.typeId() == QMetaType::LongLong ? int(v.toLongLong()) : int(kb::wholeNumber(v));
+    return v.typeId() == QMetaType::LongLong ? v.toLongLong() : kb::wholeNumber(v);
+}
+
+// A code (a relation, a threshold) as a plain int: a stored number beyond its range stays
+// beyond every code that means something, instead of wrapping round onto one (2^32+2 is not 2).
+int codeOf(const QVariant &v)
+{
+    return int(std::clamp<qint64>(wholeOf(v), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // A forward-only statement with numbers bound as :P0, :P1 ...; fields are read by position,
@@ -36,7 +45,7 @@ QSqlQuery select(QSqlDatabase db, const QString &sql, std::initializer_list<qint
 }
 
 // The same with the task number as :P0.
-QSqlQuery select(QSqlDatabase db, const QString &sql, int taskId) { return select(db, sql, {qint64(taskId)}); }
+QSqlQuery select(QSqlDatabase db, const QString &sql, qint64 taskId) { return select(db, sql, {taskId}); }
 
 // Whether a statement finds a row.
 bool exists(QSqlDatabase db, const QString &sql, std::initializer_list<qint64> numbers)
@@ -50,9 +59,9 @@ bool exists(QSqlDatabase db, const QString &sql, std::initializer_list<qint64> n
 Condition readCondition(const QSqlQuery &q, int first, bool withExpression, bool &missing)
 {
     Condition c;
-    c.factId = intOf(q.value(first));
-    c.valueId = intOf(q.value(first + 1));
-    c.relation = intOf(q.value(first + 2));
+    c.factId = wholeOf(q.value(first));
+    c.valueId = wholeOf(q.value(first + 1));
+    c.relation = codeOf(q.value(first + 2));
     if (c.valueId == -1) {
         if (withExpression)
             c.expression = Expression::parse(q.value(first + 3).toString());
@@ -73,7 +82,7 @@ bool distributeConditions(QSqlQuery &q, std::vector<Owner> &owners, bool withExp
     bool missing = false;
     std::vector<Condition> gathered;
     size_t at = 0;
-    int current = 0;
+    qint64 current = 0;
     bool holding = false;
     auto flush = [&] {
         if (holding)
@@ -83,7 +92,7 @@ bool distributeConditions(QSqlQuery &q, std::vector<Owner> &owners, bool withExp
         holding = false;
     };
     while (q.next()) {
-        const int owner = intOf(q.value(0));
+        const qint64 owner = wholeOf(q.value(0));
         if (!holding || owner != current) {
             flush();
             current = owner;
@@ -106,7 +115,7 @@ int certaintyOf(const QVariant &v)
     return int(std::clamp<qint64>(kb::wholeNumber(v), 0, 100));
 }
 
-Knowledge Knowledge::load(QSqlDatabase db, int taskId)
+Knowledge Knowledge::load(QSqlDatabase db, qint64 taskId)
 {
     Knowledge k;
     k.taskId = taskId;
@@ -114,7 +123,7 @@ Knowledge Knowledge::load(QSqlDatabase db, int taskId)
         QSqlQuery q = select(db, QStringLiteral("SELECT TASK_NAME, TRUSTLIMIT FROM TTASK WHERE TASK_ID=:P0"), taskId);
         if (q.next()) {
             k.taskName = q.value(0).toString();
-            k.trustLimit = intOf(q.value(1));
+            k.trustLimit = codeOf(q.value(1));
         }
     }
     {
@@ -123,16 +132,16 @@ Knowledge Knowledge::load(QSqlDatabase db, int taskId)
             "FROM TFACT WHERE TASK_ID=:P0 ORDER BY FACT_ID"), taskId);
         while (q.next()) {
             Fact f;
-            f.id = intOf(q.value(0));
+            f.id = wholeOf(q.value(0));
             f.name = q.value(1).toString();
             f.shortName = q.value(2).toString().trimmed();
             f.question = q.value(3).toString();
             // Anything but "C" is asked and reasoned about as a number, as the dialogue does.
             f.numeric = q.value(4).toString().trimmed() != QStringLiteral("C");
-            f.multi = intOf(q.value(5)) != 0;
-            f.normal = intOf(q.value(6)) != 0;
-            f.nonDet = intOf(q.value(7)) != 0;
-            f.goal = intOf(q.value(8)) > 0;
+            f.multi = wholeOf(q.value(5)) != 0;
+            f.normal = wholeOf(q.value(6)) != 0;
+            f.nonDet = wholeOf(q.value(7)) != 0;
+            f.goal = wholeOf(q.value(8)) > 0;
             k.facts.push_back(f);
         }
     }
@@ -141,7 +150,7 @@ Knowledge Knowledge::load(QSqlDatabase db, int taskId)
             "SELECT V.VALUE_ID, V.FACT_ID, V.VALUE_MEAN FROM TVALUE V, TFACT F "
             "WHERE F.FACT_ID=V.FACT_ID AND F.TASK_ID=:P0"), taskId);
         while (q.next())
-            k.values.push_back({intOf(q.value(0)), intOf(q.value(1)), q.value(2).toString()});
+            k.values.push_back({wholeOf(q.value(0)), wholeOf(q.value(1)), q.value(2).toString()});
         // Sorted here: the database would sort whole rows, names and all, in a temporary table.
         // They mostly come in it already: values are entered entity by entity.
         auto byId = [](const Value &a, const Value &b) { return a.id < b.id; };
@@ -153,7 +162,7 @@ Knowledge Knowledge::load(QSqlDatabase db, int taskId)
             "SELECT SUBTASK_ID, SUBTASK_NAME, TURN FROM TSUBTASK WHERE TASK_ID=:P0 "
             "ORDER BY TURN, SUBTASK_ID"), taskId);
         while (q.next())
-            k.subtasks.push_back({intOf(q.value(0)), q.value(1).toString(), intOf(q.value(2))});
+            k.subtasks.push_back({wholeOf(q.value(0)), q.value(1).toString(), wholeOf(q.value(2))});
     }
     // The columns of rules and conditions are read from an index of their own (see the
     // schema); an expression's text, which that index leaves out, is fetched by key only for
@@ -173,11 +182,11 @@ Knowledge Knowledge::load(QSqlDatabase db, int taskId)
         bool missing = false;
         while (q.next()) {
             Rule r;
-            r.id = intOf(q.value(0));
-            r.factId = intOf(q.value(1));
-            r.valueId = intOf(q.value(2));
+            r.id = wholeOf(q.value(0));
+            r.factId = wholeOf(q.value(1));
+            r.valueId = wholeOf(q.value(2));
             r.trust = certaintyOf(q.value(3));
-            r.subtaskId = intOf(q.value(4));
+            r.subtaskId = wholeOf(q.value(4));
             if (r.valueId == -1) {
                 if (!expressions) {
                     missing = true;
@@ -232,9 +241,9 @@ Knowledge Knowledge::load(QSqlDatabase db, int taskId)
             taskId);
         while (q.next()) {
             Metarule m;
-            m.id = intOf(q.value(0));
-            m.fromSubtask = intOf(q.value(1));
-            m.toSubtask = intOf(q.value(2));
+            m.id = wholeOf(q.value(0));
+            m.fromSubtask = wholeOf(q.value(1));
+            m.toSubtask = wholeOf(q.value(2));
             k.metarules.push_back(std::move(m));
         }
     }
@@ -297,7 +306,7 @@ void Knowledge::index()
             if (c.factId == r.factId || names(c.expression))
                 r.selfReferencing = true;
         if (subtaskIndex_.contains(r.subtaskId)) {
-            std::vector<int> &list = rulesFor_[(qint64(r.subtaskId) << 32) | quint32(r.factId)];
+            std::vector<int> &list = rulesFor_[{r.subtaskId, r.factId}];
             list.push_back(i);
             // Duplicates go once all are in: searching the list for each rule would cost the
             // square of a subtask's rules.
@@ -315,25 +324,44 @@ void Knowledge::index()
         metaFrom_[metarules[i].fromSubtask].push_back(i);
 }
 
-const Fact *Knowledge::fact(int id) const
+const Fact *Knowledge::fact(qint64 id) const
 {
     const auto it = factIndex_.constFind(id);
     return it == factIndex_.constEnd() ? nullptr : &facts[*it];
 }
 
-const Value *Knowledge::value(int id) const
+const Value *Knowledge::value(qint64 id) const
 {
     const auto it = valueIndex_.constFind(id);
     return it == valueIndex_.constEnd() ? nullptr : &values[*it];
 }
 
-const Subtask *Knowledge::subtask(int id) const
+const Subtask *Knowledge::subtask(qint64 id) const
 {
     const int i = subtaskIndex(id);
     return i < 0 ? nullptr : &subtasks[i];
 }
 
-int Knowledge::subtaskIndex(int id) const { return subtaskIndex_.value(id, -1); }
+int Knowledge::subtaskIndex(qint64 id) const { return subtaskIndex_.value(id, -1); }
+
+QString Knowledge::foreignValue(qint64 factId, qint64 valueId) const
+{
+    const Value *v = value(valueId);
+    if (v && v->factId == factId)
+        return QString();
+    auto name = [this](qint64 id) {
+        const Fact *f = fact(id);
+        return f ? QStringLiteral("«%1»").arg(f->name) : QStringLiteral("№ %1").arg(id);
+    };
+    if (!v)
+        return QStringLiteral("значения № %1 нет среди значений сущности %2 и других сущностей задачи")
+            .arg(valueId)
+            .arg(name(factId));
+    return QStringLiteral("значение «%1» (№ %2) принадлежит сущности %3, а не сущности %4")
+        .arg(v->mean)
+        .arg(valueId)
+        .arg(name(v->factId), name(factId));
+}
 
 const Fact *Knowledge::factByShortName(const QString &shortName, QString *reason) const
 {
@@ -375,21 +403,21 @@ const Fact *Knowledge::factByShortName(const QString &shortName, QString *reason
     return f;
 }
 
-const std::vector<int> &Knowledge::rulesFor(int subtaskId, int factId) const
+const std::vector<int> &Knowledge::rulesFor(qint64 subtaskId, qint64 factId) const
 {
     static const std::vector<int> none;
-    const auto it = rulesFor_.constFind((qint64(subtaskId) << 32) | quint32(factId));
+    const auto it = rulesFor_.constFind({subtaskId, factId});
     return it == rulesFor_.constEnd() ? none : *it;
 }
 
-const std::vector<int> &Knowledge::concludedIn(int subtaskId) const
+const std::vector<qint64> &Knowledge::concludedIn(qint64 subtaskId) const
 {
-    static const std::vector<int> none;
+    static const std::vector<qint64> none;
     const auto it = concludedIn_.constFind(subtaskId);
     return it == concludedIn_.constEnd() ? none : *it;
 }
 
-const std::vector<int> &Knowledge::metarulesFrom(int subtaskId) const
+const std::vector<int> &Knowledge::metarulesFrom(qint64 subtaskId) const
 {
     static const std::vector<int> none;
     const auto it = metaFrom_.constFind(subtaskId);

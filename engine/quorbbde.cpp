@@ -117,16 +117,16 @@ QUORB_API void Clean_table(void)
     guarded([] { engineForCall().cleanTable(); });
 }
 
-QUORB_API int Init_base(int task, int goal, int /*mode*/)
+QUORB_API long long Init_base(long long task, long long goal, int /*mode*/)
 {
-    int sitting = 0;
+    long long sitting = 0;
     if (!guarded([&] { sitting = engineForCall().initBase(task, goal); }).isEmpty())
         return 0;
     return sitting;
 }
 
-QUORB_API void Dial(char **stepText, char **secondText, int sitting, int /*valueId*/, int /*trust*/,
-                    int *nextFact, double /*number*/, int /*mode*/)
+QUORB_API void Dial(char **stepText, char **secondText, long long sitting, long long /*valueId*/, int /*trust*/,
+                    long long *nextFact, double /*number*/, int /*mode*/)
 {
     engine::Engine::Step step;
     const QString fault = guarded([&] { step = engineForCall().dial(sitting); });
@@ -141,10 +141,10 @@ QUORB_API void Dial(char **stepText, char **secondText, int sitting, int /*value
     put(secondText, step.secondText);
 }
 
-QUORB_API int BackStep(int *sitting, char **stepText)
+QUORB_API long long BackStep(long long *sitting, char **stepText)
 {
     engine::Engine::Step step;
-    const int id = sitting ? *sitting : 0;
+    const long long id = sitting ? *sitting : 0;
     const QString fault = guarded([&] { step = engineForCall().backStep(id); });
     if (!fault.isEmpty()) {
         put(stepText, errorMessage(fault));

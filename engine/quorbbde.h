@@ -18,6 +18,9 @@
 // Explain returns a text that names no step as it stands, so an error text kept by the
 // program as a step shows in the course of the consultation.
 //
+// Keys (task, goal, sitting, entity and value identifiers) cross the interface whole, as
+// long long: the tables hold 64-bit keys, and a key cut to int would name another row.
+//
 // Step texts look like "Сеанс 12, шаг 3": the account from the third answer of sitting 12 up
 // to the next question. Dial returns an empty step text when the consultation is over and
 // the goal has no value. "Сеанс 12, шаг 0" is the start of sitting 12; Explain("") explains
@@ -37,17 +40,17 @@ extern "C" {
 // another program runs and that waits for an answer stay: it is under way.
 QUORB_API void Clean_table(void);
 // Starts a sitting of a task with its goal entity; returns the new SITTING_ID. mode: 1.
-QUORB_API int Init_base(int task, int goal, int mode);
+QUORB_API long long Init_base(long long task, long long goal, int mode);
 // Continues the sitting after the program has recorded an answer in `questions` (the answer
 // arguments are not used: the table is the record). *nextFact: the entity to ask, 0 at the
 // end. The second text is not for showing: at an end without a result it names the last
 // step (for Explain), the step text being empty then; otherwise it says where the
 // consultation stands.
-QUORB_API void Dial(char **stepText, char **secondText, int sitting, int valueId, int trust,
-                    int *nextFact, double number, int mode);
+QUORB_API void Dial(char **stepText, char **secondText, long long sitting, long long valueId, int trust,
+                    long long *nextFact, double number, int mode);
 // Removes the sitting's last answer; returns the entity whose question comes again. The
 // sitting identifier is left as it is.
-QUORB_API int BackStep(int *sitting, char **stepText);
+QUORB_API long long BackStep(long long *sitting, char **stepText);
 // A readable Russian account of one step.
 QUORB_API void Explain(char **text, const char *stepText);
 // The words of a relation code for the rules listing ("принимает", ...; "?" when unknown).

@@ -124,7 +124,7 @@ int roundPixel(double v)
 
 }  // namespace
 
-LoadedNetwork loadNetwork(int taskId, int goal, int sitting, bool withSubtasks)
+LoadedNetwork loadNetwork(int taskId, int goal, qint64 sitting, bool withSubtasks)
 {
     static std::atomic<quint64> loadings{0};
     LoadedNetwork out;
@@ -256,7 +256,7 @@ LoadedNetwork loadNetwork(int taskId, int goal, int sitting, bool withSubtasks)
     return out;
 }
 
-SittingMarks readSittingMarks(int sitting)
+SittingMarks readSittingMarks(qint64 sitting)
 {
     SittingMarks marks;
     {

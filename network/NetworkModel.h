@@ -60,7 +60,7 @@ struct SittingMarks {
     bool fired(int ruleId) const { return lresOfRule.value(ruleId, 0) == 1; }
 };
 // Reads the marks of a sitting (TDIALOG and TRFACT).
-SittingMarks readSittingMarks(int sitting);
+SittingMarks readSittingMarks(qint64 sitting);
 
 // The loaded lists. Vertices are held in descending vertex number: position p holds vertex
 // (count - p), so the goal comes last. Edges keep the order of their rows. The marks of the
@@ -107,7 +107,7 @@ struct ViewState {
 // the entities' short names with one statement as well, and the marks of the sitting with
 // two. The rules' subtasks, which only a highlighted subtask needs, take one more statement
 // and are read when asked for.
-LoadedNetwork loadNetwork(int taskId, int goal, int sitting = 0, bool subtasks = true);
+LoadedNetwork loadNetwork(int taskId, int goal, qint64 sitting = 0, bool subtasks = true);
 
 // The drawn list for a surface of width x height pixels: vertical orientation places a vertex
 // at (W * x fraction, H * y fraction); horizontal at (W * y fraction * z, H * x fraction * z);

@@ -1,5 +1,6 @@
 #include "TestKb.h"
 
+#include "consultation/UseDLL.h"
 #include "dbengine/Aliases.h"
 #include "dbengine/Copy.h"
 #include "dbengine/Paths.h"
@@ -315,6 +316,9 @@ void KbTest::SetUp()
 
 void KbTest::TearDown()
 {
+    // The next test starts as a program that has just started: the engine library is loaded
+    // again from that test's program directory, or found missing there.
+    consultation::UseDLL::instance().unload();
     dbengine::Session::instance().close();
     if (!database_.isEmpty()) {
         try {

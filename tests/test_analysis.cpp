@@ -290,6 +290,29 @@ TEST_F(KbTest, FindingsNameTheirRulesAndEntities)
                           .arg(r2));
 }
 
+// A conclusion or a condition naming a value of another entity: the engine rejects the rule,
+// and the analysis says so, naming the value and both entities.
+TEST_F(KbTest, AValueOfAnotherEntityMakesTheRuleUnsatisfiable)
+{
+    Kb k = makeTask("Чужие значения");
+    const int r1 = rule(k.t, k.s1, k.goal, k.xa, 80);  // Цель = a of Икс
+    condition(r1, k.y, k.ya, 2);
+    const int r2 = rule(k.t, k.s1, k.goal, k.g1, 80);
+    condition(r2, k.x, k.ya, 5);  // Икс "не принимает" a of Игрек
+    const int r3 = rule(k.t, k.s1, k.goal, k.g2, 80);  // sound
+    condition(r3, k.x, k.xb, 2);
+    EXPECT_EQ(findings(k.t, "UNSATISFIABLE", true),
+              QStringList({QString("UNSATISFIABLE R%1,V%2 Правило %1 никогда не сработает: в заключении значение «a» "
+                                   "(№ %2) принадлежит сущности «Икс», а не сущности «Цель»")
+                               .arg(r1)
+                               .arg(k.xa),
+                           QString("UNSATISFIABLE R%1 Правило %1 никогда не сработает: в условии на \"Икс\" значение "
+                                   "«a» (№ %2) принадлежит сущности «Игрек», а не сущности «Икс»")
+                               .arg(r2)
+                               .arg(k.ya)}))
+        << show(findings(k.t, {}, true));
+}
+
 // A symbolic and a numeric determining object: Икс {a, b, c}; Температура cut at 38 into
 // below, at and above. Rule 1 covers (a, above), rule 2 all of b, rule 3 everything below 38.
 // Uncovered: a and c at 38, and c from 38 on; each region widened as far as it goes.

@@ -9,6 +9,7 @@
 #include "consultation/Result.h"
 #include "consultation/UseDLL.h"
 #include "dbengine/Settings.h"
+#include "kb/Dialect.h"
 #include "kb/Sql.h"
 #include "ui/Modal.h"
 #include "ui/Prompts.h"
@@ -87,8 +88,8 @@ public:
     int backs = 0;
     bool failNext = false;
     void cleanTable() override {}
-    int initBase(int, int) override { return 7; }
-    consultation::UseDLL::DialResult dial(int sitting, int, int, double) override
+    qint64 initBase(qint64, qint64) override { return 7; }
+    consultation::UseDLL::DialResult dial(qint64 sitting, qint64, int, double) override
     {
         if (failNext)
             throw std::runtime_error("Ошибка машины вывода: сбой");
@@ -96,7 +97,7 @@ public:
         ++dials;
         return {QStringLiteral("%1:%2").arg(sitting).arg(dials), next, QString()};
     }
-    consultation::UseDLL::BackResult backStep(int sitting) override
+    consultation::UseDLL::BackResult backStep(qint64 sitting) override
     {
         ++backs;
         return {sitting, asks.value(0), QStringLiteral("back")};
@@ -313,6 +314,70 @@ TEST_F(ConsultationKb, SymbolicEntityWithoutValuesSaysSo)
     EXPECT_EQ(c.acceptValue(0, 100).refusal, consultation::noValuesMessage());
     EXPECT_TRUE(rows("select * from questions").isEmpty());
     EXPECT_TRUE(c.running());
+}
+
+// Keys beyond 32 bits go through the library, the dialogue and the panel whole: sittings
+// numbered from 2^32, and the cough with its values moved beyond 2^32.
+TEST_F(ConsultationKb, KeysBeyond32BitsGoThroughTheLibraryWhole)
+{
+    const qint64 big = qint64(1) << 32;
+    const qint64 bigCough = big + cough, bigYes = big + coughYes, bigNo = big + coughNo;
+    kb::execSql(QString("UPDATE TFACT SET FACT_ID=%1 WHERE FACT_ID=%2").arg(bigCough).arg(cough));
+    for (const char *table : {"TVALUE", "TCONDITION"})
+        kb::execSql(QString("UPDATE %1 SET FACT_ID=%2 WHERE FACT_ID=%3").arg(table).arg(bigCough).arg(cough));
+    for (const auto &[from, to] : {std::pair{qint64(coughYes), bigYes}, std::pair{qint64(coughNo), bigNo}}) {
+        kb::execSql(QString("UPDATE TVALUE SET VALUE_ID=%1 WHERE VALUE_ID=%2").arg(to).arg(from));
+        kb::execSql(QString("UPDATE TCONDITION SET VALUE_ID=%1 WHERE VALUE_ID=%2").arg(to).arg(from));
+    }
+    // The next sitting is numbered 2^32 + 5.
+    kb::execSql(QString("INSERT INTO TSitting (SITTING_ID, TASK_ID, GOAL_ID, STARTED) VALUES (%1, %2, %3, '')")
+                    .arg(big + 4)
+                    .arg(taskId)
+                    .arg(goal));
+    if (kb::isPostgres(kb::defaultDb()))
+        kb::execSql(QString("SELECT setval(pg_get_serial_sequence('tsitting', 'sitting_id'), %1)").arg(big + 4));
+
+    ASSERT_TRUE(consultation::UseDLL::instance().load()) << consultation::UseDLL::instance().error().toStdString();
+    Consultation c;
+    c.cleanTable();
+    c.start(taskId, goal);
+    EXPECT_EQ(c.sitting(), big + 5);
+    ASSERT_EQ(c.asked(), temperature);
+    ASSERT_TRUE(c.acceptNumber("39", 100).refusal.isEmpty());
+    ASSERT_EQ(c.asked(), bigCough);
+    ASSERT_EQ(c.question().values.size(), 2);
+    EXPECT_EQ(c.question().values[0].id, bigYes);
+    EXPECT_EQ(c.stepBack(), temperature);
+    EXPECT_EQ(c.sitting(), big + 5);
+    ASSERT_TRUE(c.acceptNumber("39", 100).refusal.isEmpty());
+    const Consultation::Outcome over = c.acceptValue(bigYes, 100);
+    EXPECT_TRUE(over.over);
+    EXPECT_FALSE(over.noResult);
+    const QList<consultation::GoalResult> found = consultation::goalResults(taskId, goal, c.sitting());
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].mean, "Грипп");
+    EXPECT_EQ(found[0].trust, 90);
+
+    // The panel: its answer list carries the value's whole key, the window the sitting's.
+    ui::ScriptedPrompts prompts;
+    auto w = openWindow();
+    TDialogPanel *panel = w->dialogPanel();
+    keyClick(w.get(), Qt::Key_F9);
+    ASSERT_TRUE(w->dialogRunning()) << prompts.texts().join('|').toStdString();
+    EXPECT_EQ(w->sitting(), big + 6);
+    panel->numberField()->setText("39");
+    panel->acceptButton()->click();
+    ASSERT_EQ(panel->answerList()->count(), 2);
+    panel->answerList()->setCurrentRow(0);
+    QStringList results;
+    auto seen = onResults([&](TfResult &r) { results = r.pane()->lines(); });
+    panel->acceptButton()->click();
+    EXPECT_TRUE(*seen);
+    EXPECT_EQ(results.value(2), "1)Грипп - КД=90") << results.join('|').toStdString();
+    EXPECT_EQ(rows("select value_ans from questions where sitting_id=" + QString::number(big + 6) +
+                   " and fact_id=" + QString::number(bigCough)),
+              QStringList{QString::number(bigYes)});
+    EXPECT_TRUE(prompts.texts(Kind::Error).isEmpty()) << prompts.texts().join('|').toStdString();
 }
 
 // --- The results ------------------------------------------------------------------------
@@ -679,8 +744,11 @@ TEST_F(ConsultationKb, NothingToAskEndsAtOnceWithTheMessage)
 
 TEST_F(ConsultationKb, SymbolicEntityWithoutValuesInThePanel)
 {
-    // The first thing asked has no values: "Принять" explains instead of failing.
+    // The first thing asked has no values: "Принять" explains instead of failing. (It is asked
+    // through a comparison with a number: a condition naming a value it does not have would
+    // reject its rule without asking.)
     kb::execSql("DELETE FROM TVALUE WHERE FACT_ID=" + QString::number(cough));
+    kb::execSql("UPDATE TCONDITION SET VALUE_ID=-1, NOTEQUAL=1, ACTION='0' WHERE FACT_ID=" + QString::number(cough));
     kb::execSql("DELETE FROM TCONDITION WHERE FACT_ID=" + QString::number(temperature));
     ui::ScriptedPrompts prompts;
     auto w = openWindow();

@@ -259,14 +259,16 @@ public:
         } else {
             const QString f = conclusion.section('=', 0, 0).trimmed();
             const QString v = conclusion.section('=', 1).trimmed();
-            ruleId = testing_kb::rule(task_, subtasks_.value(subtaskName), facts_.value(f), values_.value(f + ":" + v),
-                                      trust, " ");
+            // "Г = Б:б1" names a value of another entity.
+            ruleId = testing_kb::rule(task_, subtasks_.value(subtaskName), facts_.value(f),
+                                      values_.value(values_.contains(v) ? v : f + ":" + v), trust, " ");
         }
         rules_[label] = ruleId;
         labelById_[ruleId] = label;
     }
     // A condition "short rel value": rel one of = (2), != (5), > (1), >= (3), < (4), <= (6),
-    // ? (0), or a digit for any code. A numeric entity's value is an expression.
+    // ? (0), or a digit for any code. A numeric entity's value is an expression; "short:mean"
+    // names a value of another entity.
     void cond(const QString &owner, const QString &text)
     {
         static const QRegularExpression re("^(\\S+)\\s+(=|!=|>=|<=|>|<|\\?|#\\d+)\\s*(.*)$");
@@ -277,8 +279,9 @@ public:
         const QString v = m.captured(3).trimmed();
         const QMap<QString, int> codes{{"=", 2}, {"!=", 5}, {">", 1}, {">=", 3}, {"<", 4}, {"<=", 6}, {"?", 0}};
         const int code = op.startsWith('#') ? op.mid(1).toInt() : codes[op];
-        const bool numeric = !values_.contains(f + ":" + v);
-        const int valueId = numeric ? -1 : values_[f + ":" + v];
+        const QString key = values_.contains(v) ? v : f + ":" + v;
+        const bool numeric = !values_.contains(key);
+        const int valueId = numeric ? -1 : values_[key];
         if (metas_.contains(owner))
             condition(-1, facts_.value(f), valueId, code, numeric ? v : "", metas_[owner]);
         else
@@ -1046,11 +1049,11 @@ struct Library {
         freeText(text);
         return s;
     }
-    int callDial(int sitting, QString *step, QString *second = nullptr)
+    long long callDial(long long sitting, QString *step, QString *second = nullptr)
     {
         char *a = nullptr;
         char *b = nullptr;
-        int next = -1;
+        long long next = -1;
         dial(&a, &b, sitting, 0, 100, &next, 0.0, 1);
         *step = take(a);
         const QString s2 = take(b);
@@ -1091,7 +1094,7 @@ TEST_F(EngineTest, LibraryGivesTheSameRowsAsTheCore)
     EXPECT_EQ(readRows(b, sitting), expected);
 
     // Step back through the library: the sitting stays, the last question comes again.
-    int id = sitting;
+    long long id = sitting;
     char *text = nullptr;
     EXPECT_EQ(lib.back(&id, &text), b.factId("Боль"));
     EXPECT_EQ(id, sitting);
@@ -1127,7 +1130,7 @@ TEST_F(EngineTest, LibraryReportsDatabaseFaultsInsteadOfCrashing)
     EXPECT_TRUE(step.startsWith("Ошибка машины вывода: ")) << step.toStdString();
     EXPECT_TRUE(step.contains(empty)) << step.toStdString();
     EXPECT_EQ(second, step);
-    int id = 1;
+    long long id = 1;
     char *text = nullptr;
     EXPECT_EQ(lib.back(&id, &text), 0);
     EXPECT_TRUE(lib.take(text).startsWith("Ошибка машины вывода: "));
@@ -1812,5 +1815,424 @@ TEST_F(EngineTest, EachRuleGetsItsOwnConditionsWhateverLiesBetweenItsRules)
             actual << line;
         }
         EXPECT_EQ(actual, expected);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Keys: whole 64-bit numbers everywhere, and values that belong to their entity.
+
+namespace {
+
+// The key columns the engine reads.
+enum KeyColumn { TaskKey, SubtaskKey, FactKey, ValueKey, RuleKey, CondKey, MetaKey, SittingKey, KeyColumnCount };
+const char *const kKeyColumnNames[KeyColumnCount] = {"TTASK.TASK_ID",     "TSUBTASK.SUBTASK_ID", "TFACT.FACT_ID",
+                                                     "TVALUE.VALUE_ID",   "TRULE.RULE_ID",       "TCONDITION.COND_ID",
+                                                     "TMETA.META_ID",     "TSitting.SITTING_ID"};
+
+// A task whose keys in one column are `high` + 200 + i; every other column has keys 1000 + i.
+// Beside it lie decoys with the keys 200 + i in the column under test, which a key cut to 32
+// bits takes for the task's own rows (2^32 + 201 cut is 201; 2^31 + 201 becomes negative).
+//
+// The task: the goal Г (single-valued: г1, г2, г3), the asked А (а1, а2) and Б (б1, б2);
+// subtasks S1, S2, S3 in turn;
+//   r1 (S1): Г = г1 [90] if А = а1;   r2 (S1): Г = г2 [80] if А = а2;
+//   r3 (S2): Г = г3 [60] if Б = б1;   r4 (S3): Г = г2 [50];
+//   m1: from S1 to S3 if А = а2 (with А = а1 it does not switch, so S2 comes next).
+struct KeyedTask {
+    KeyColumn column;
+    qint64 high;
+    qint64 task = 0, s1 = 0, s2 = 0, s3 = 0, g = 0, a = 0, b = 0, g1 = 0, g2 = 0, g3 = 0, a1 = 0, a2 = 0, b1 = 0,
+           b2 = 0, r1 = 0, r2 = 0, r3 = 0, r4 = 0, m1 = 0;
+
+    qint64 key(KeyColumn c, int i) const { return (c == column ? high + 200 : 1000) + i; }
+
+    static void put(const QString &sql) { kb::execSql(sql); }
+    static QString q(const QString &text) { return "'" + text + "'"; }
+    static void fact(qint64 id, qint64 taskId, const QString &shortName, int goal)
+    {
+        put(QString("INSERT INTO TFACT (FACT_ID, FACT_NAME, FACT_SHORT, FACT_QUESTION, TASK_ID, GOAL, COMPLEX, "
+                    "NON_DET, ALIAS, MULTY, FACT_TEXT, NORMAL, TYPE) VALUES (%1, %2, %3, %4, %5, %6, 0, 0, '', 0, '', 0, 'C')")
+                .arg(id)
+                .arg(q("Сущность " + shortName), q(shortName), q("Каково значение " + shortName + "?"))
+                .arg(taskId)
+                .arg(goal));
+    }
+    static void value(qint64 id, qint64 factId, const QString &mean)
+    {
+        put(QString("INSERT INTO TVALUE (VALUE_ID, FACT_ID, VALUE_MEAN, VALUE_TEXT) VALUES (%1, %2, %3, '')")
+                .arg(id)
+                .arg(factId)
+                .arg(q(mean)));
+    }
+    static void subtask(qint64 id, qint64 taskId, const QString &name, int turn)
+    {
+        put(QString("INSERT INTO TSUBTASK (SUBTASK_ID, SUBTASK_NAME, COMMENTS, TURN, TASK_ID) VALUES (%1, %2, '', %3, %4)")
+                .arg(id)
+                .arg(q(name))
+                .arg(turn)
+                .arg(taskId));
+    }
+    static void rule(qint64 id, qint64 taskId, qint64 subtaskId, qint64 factId, qint64 valueId, int trust)
+    {
+        put(QString("INSERT INTO TRULE (RULE_ID, FACT_ID, VALUE_ID, TASK_ID, TRUST, SUBTASK_ID, RULE_SOURCE, ACTION) "
+                    "VALUES (%1, %2, %3, %4, %5, %6, '', ' ')")
+                .arg(id)
+                .arg(factId)
+                .arg(valueId)
+                .arg(taskId)
+                .arg(trust)
+                .arg(subtaskId));
+    }
+    static void cond(qint64 id, qint64 ruleId, qint64 metaId, qint64 factId, qint64 valueId)
+    {
+        put(QString("INSERT INTO TCONDITION (COND_ID, FACT_ID, VALUE_ID, BOOL, RULE_ID, META_ID, META, NOTEQUAL, ACTION) "
+                    "VALUES (%1, %2, %3, 'F', %4, %5, %6, 2, '')")
+                .arg(id)
+                .arg(factId)
+                .arg(valueId)
+                .arg(ruleId)
+                .arg(metaId)
+                .arg(metaId == -1 ? "'F'" : "'T'"));
+    }
+    static void meta(qint64 id, qint64 taskId, qint64 from, qint64 to)
+    {
+        put(QString("INSERT INTO TMETA (META_ID, OLDSUBTASK_ID, SUBTASK_ID, TASK_ID) VALUES (%1, %2, %3, %4)")
+                .arg(id)
+                .arg(from)
+                .arg(to)
+                .arg(taskId));
+    }
+
+    KeyedTask(KeyColumn c, qint64 h) : column(c), high(h)
+    {
+        const int topicId = testing_kb::topic("Тема");
+        task = key(TaskKey, 0);
+        put(QString("INSERT INTO TTASK (TASK_ID, TASK_NAME, GOALFACT_ID, TRUSTLIMIT, DESCRIPTION, TOPIC_ID) "
+                    "VALUES (%1, 'Задача', 0, 30, '', %2)")
+                .arg(task)
+                .arg(topicId));
+        s1 = key(SubtaskKey, 0), s2 = key(SubtaskKey, 1), s3 = key(SubtaskKey, 2);
+        subtask(s1, task, "S1", 1);
+        subtask(s2, task, "S2", 2);
+        subtask(s3, task, "S3", 3);
+        g = key(FactKey, 0), a = key(FactKey, 1), b = key(FactKey, 2);
+        fact(g, task, "Г", 1);
+        fact(a, task, "А", 0);
+        fact(b, task, "Б", 0);
+        g1 = key(ValueKey, 0), g2 = key(ValueKey, 1), g3 = key(ValueKey, 2);
+        a1 = key(ValueKey, 3), a2 = key(ValueKey, 4), b1 = key(ValueKey, 5), b2 = key(ValueKey, 6);
+        value(g1, g, "г1");
+        value(g2, g, "г2");
+        value(g3, g, "г3");
+        value(a1, a, "а1");
+        value(a2, a, "а2");
+        value(b1, b, "б1");
+        value(b2, b, "б2");
+        r1 = key(RuleKey, 0), r2 = key(RuleKey, 1), r3 = key(RuleKey, 2), r4 = key(RuleKey, 3);
+        rule(r1, task, s1, g, g1, 90);
+        rule(r2, task, s1, g, g2, 80);
+        rule(r3, task, s2, g, g3, 60);
+        rule(r4, task, s3, g, g2, 50);
+        m1 = key(MetaKey, 0);
+        meta(m1, task, s1, s3);
+        cond(key(CondKey, 0), r1, -1, a, a1);
+        cond(key(CondKey, 1), r2, -1, a, a2);
+        cond(key(CondKey, 2), r3, -1, b, b1);
+        cond(key(CondKey, 3), -1, m1, a, a2);
+
+        // The decoys of the column under test.
+        // Another task, to hold what needs a task of its own.
+        const qint64 other = 600;
+        put(QString("INSERT INTO TTASK (TASK_ID, TASK_NAME, GOALFACT_ID, TRUSTLIMIT, DESCRIPTION, TOPIC_ID) "
+                    "VALUES (%1, 'Другая', 0, 30, '', %2)")
+                .arg(other)
+                .arg(topicId));
+        subtask(600, other, "Другая", 1);
+        fact(600, other, "Д", 1);
+        value(600, 600, "д");
+        switch (column) {
+        case TaskKey:  // an empty task: consulted instead, it would ask nothing
+            put(QString("INSERT INTO TTASK (TASK_ID, TASK_NAME, GOALFACT_ID, TRUSTLIMIT, DESCRIPTION, TOPIC_ID) "
+                        "VALUES (200, 'Приманка', 0, 30, '', %1)")
+                    .arg(topicId));
+            break;
+        case SubtaskKey:  // subtasks without rules, one before the task's own, two after
+            for (int i = 0; i < 3; ++i)
+                subtask(200 + i, task, QString("Приманка %1").arg(i), i == 2 ? 0 : 10 + i);
+            break;
+        case FactKey:  // entities of the task that nothing names
+            for (int i = 0; i < 3; ++i)
+                fact(200 + i, task, QString("П%1").arg(i), 0);
+            break;
+        case ValueKey:  // values of an entity of the task that nothing names
+            fact(500, task, "П", 0);
+            for (int i = 0; i < 7; ++i)
+                value(200 + i, 500, QString("п%1").arg(i));
+            break;
+        case RuleKey:  // rules of the other task
+            for (int i = 0; i < 4; ++i)
+                rule(200 + i, other, 600, 600, 600, 100);
+            break;
+        case CondKey:  // conditions of a rule of the other task
+            rule(601, other, 600, 600, 600, 100);
+            for (int i = 0; i < 4; ++i)
+                cond(200 + i, 601, -1, 600, 600);
+            break;
+        case MetaKey:  // a metarule of the task out of S3, with a condition that does not hold
+            meta(200, task, s3, s1);
+            cond(700, -1, 200, b, b2);
+            break;
+        case SittingKey: {  // the next sitting is numbered high + 200; sitting 200 is of the other task
+            put(QString("INSERT INTO TSitting (SITTING_ID, TASK_ID, GOAL_ID, STARTED) VALUES (200, %1, 600, '')").arg(other));
+            put(QString("INSERT INTO TSitting (SITTING_ID, TASK_ID, GOAL_ID, STARTED) VALUES (%1, %2, %3, '')")
+                    .arg(high + 199)
+                    .arg(task)
+                    .arg(g));
+            if (kb::isPostgres(kb::defaultDb()))
+                put(QString("SELECT setval(pg_get_serial_sequence('tsitting', 'sitting_id'), %1)").arg(high + 199));
+            break;
+        }
+        case KeyColumnCount:
+            break;
+        }
+    }
+
+    // The sitting's rows by name: TRFACT "short=mean cf comment", TDIALOG "label+" or "label-",
+    // TNextver the entities asked.
+    QStringList results(qint64 sitting) const
+    {
+        QStringList out;
+        const QMap<qint64, QString> labels{{r1, "r1"}, {r2, "r2"}, {r3, "r3"}, {r4, "r4"}};
+        for (const QString &line : rows(QString("SELECT F.FACT_SHORT, V.VALUE_MEAN, R.TRUST, R.COMMENT FROM TRFACT R "
+                                                "JOIN TFACT F ON F.FACT_ID=R.FACT_ID JOIN TVALUE V ON "
+                                                "V.VALUE_ID=R.VALUE_ID AND V.FACT_ID=R.FACT_ID "
+                                                "WHERE R.SITTING_ID=%1 ORDER BY R.trfact_id")
+                                            .arg(sitting))) {
+            const QStringList f = line.split('\t');
+            QString comment = f[3];
+            for (auto it = labels.cbegin(); it != labels.cend(); ++it)
+                comment.replace(QString::number(it.key()), it.value());
+            out << QString("%1=%2 %3 %4").arg(f[0], f[1], cfText(f[2].toDouble()), comment);
+        }
+        QStringList dialog;
+        for (const QString &line : rows(QString("SELECT RULE_ID, LRES FROM TDIALOG WHERE SITTING_ID=%1 ORDER BY rowid")
+                                            .arg(sitting))) {
+            const QStringList f = line.split('\t');
+            dialog << labels.value(f[0].toLongLong(), f[0]) + (f[1] == "1" ? "+" : "-");
+        }
+        out << dialog.join(' ');
+        QStringList asked;
+        for (const QString &line : rows(QString("SELECT OBJ_ID FROM TNextver WHERE SITTING_ID=%1 ORDER BY NVER").arg(sitting)))
+            asked << (line.toLongLong() == a ? "А" : line.toLongLong() == b ? "Б" : line);
+        out << asked.join(' ');
+        return out;
+    }
+};
+
+void insertKeyedAnswer(qint64 sitting, qint64 fact, qint64 valueId)
+{
+    kb::Query q("INSERT INTO questions (SITTING_ID, FACT_ID, value_ans, TRUST, nnum) VALUES (:P0, :P1, :P2, 100, 0)");
+    q.setInteger("P0", sitting);
+    q.setInteger("P1", fact);
+    q.setInteger("P2", valueId);
+    q.exec();
+}
+
+}  // namespace
+
+TEST_F(EngineTest, KeysBeyond32BitsAreKeptWholeInEveryColumn)
+{
+    const QStringList expected{"А=а1 100 ответ пользователя",
+                               "Г=г1 90 правило r1",
+                               "Г=г3 60 правило r3",
+                               "Г=г2 50 правило r4",
+                               "Б=б1 100 ответ пользователя",
+                               "r1+ r2- r3+ r4+",
+                               "А Б"};
+    Library lib;
+    ASSERT_TRUE(lib.load()) << lib.lib.errorString().toStdString();
+    // The task with small keys first, then each column with keys from 2^31 and from 2^32.
+    std::vector<std::pair<KeyColumn, qint64>> cases{{KeyColumnCount, 0}};
+    for (int column = 0; column < KeyColumnCount; ++column)
+        for (const qint64 high : {qint64(1) << 31, qint64(1) << 32})
+            cases.emplace_back(KeyColumn(column), high);
+    for (const auto &[column, high] : cases) {
+        {
+            SCOPED_TRACE(column == KeyColumnCount
+                             ? std::string("small keys")
+                             : QString("%1 from %2").arg(kKeyColumnNames[column]).arg(high + 200).toStdString());
+            emptyKnowledge();
+            const KeyedTask t(column, high);
+            // Through the engine's core, as the command line consults.
+            [&] {
+                engine::Engine eng(kb::defaultDb());
+                eng.cleanTable();
+                const qint64 sitting = eng.initBase(t.task, t.g);
+                if (column == SittingKey) {
+                    EXPECT_EQ(sitting, high + 200);
+                }
+                engine::Engine::Step step = eng.dial(sitting);
+                ASSERT_EQ(step.nextFact, t.a);
+                insertKeyedAnswer(sitting, t.a, t.a1);
+                step = eng.dial(sitting);
+                EXPECT_EQ(step.stepText, engine::Engine::stepName(sitting, 1));
+                ASSERT_EQ(step.nextFact, t.b);
+                insertKeyedAnswer(sitting, t.b, t.b1);
+                step = eng.dial(sitting);
+                EXPECT_EQ(step.nextFact, 0);
+                EXPECT_EQ(t.results(sitting), expected);
+                const QString two = eng.explain(step.stepText);
+                EXPECT_TRUE(two.contains(QString("Правило № %1 сработало").arg(t.r3))) << two.toStdString();
+                EXPECT_TRUE(eng.explain(engine::Engine::stepName(sitting, 1))
+                                .contains(QString("Метаправило № %1 не сработало").arg(t.m1)));
+                // A step back keeps the sitting and asks Б again.
+                EXPECT_EQ(eng.backStep(sitting).nextFact, t.b);
+            }();
+            // Through the library's C interface, as the program consults.
+            [&] {
+                lib.clean();
+                const long long sitting = lib.init(t.task, t.g, 1);
+                ASSERT_GT(sitting, 0);
+                QString step;
+                ASSERT_EQ(lib.callDial(sitting, &step), t.a);
+                insertKeyedAnswer(sitting, t.a, t.a1);
+                ASSERT_EQ(lib.callDial(sitting, &step), t.b);
+                insertKeyedAnswer(sitting, t.b, t.b1);
+                EXPECT_EQ(lib.callDial(sitting, &step), 0);
+                EXPECT_EQ(t.results(sitting), expected);
+                long long id = sitting;
+                char *text = nullptr;
+                EXPECT_EQ(lib.back(&id, &text), t.b);
+                EXPECT_EQ(id, sitting);
+                EXPECT_EQ(lib.take(text), engine::Engine::stepName(sitting, 1));
+            }();
+            // Through the command line.
+            {
+                const QString answers = writeFile(dir_.path() + "/keys.answers", "А = а1\nБ = б1\n");
+                const CliRun r = runCli({"--db", kbSource().text(), "consult", "--task", QString::number(t.task),
+                                         "--answers", answers},
+                                        configDir());
+                EXPECT_EQ(r.code, 0) << r.err.toStdString();
+                QStringList lines = r.out.split('\n');
+                std::sort(lines.begin() + std::min<qsizetype>(2, lines.size()), lines.end());  // results: any order
+                EXPECT_EQ(lines, QStringList({"? Сущность А", "? Сущность Б", "", "= г1\t90", "= г2\t50", "= г3\t60"}));
+            }
+        }
+    }
+}
+
+// A conclusion or a condition that names a value of another entity (or a value that no entity
+// of the task has) rejects its rule with the reason, and the value reaches no row: the
+// entity never gets a value that is not its own.
+TEST_F(EngineTest, AValueOfAnotherEntityRejectsTheRuleWithItsReason)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Builder &)> build;  // after Г, А, Б, В and the subtasks S1, S2, S3
+        QStringList asked;
+        QStringList facts;
+        QStringList dialog;
+        QString because;  // the rejection as the explanation gives it ({r1} the rule's number,
+                          // {x} the value's); empty: nothing is rejected
+    };
+    const Case cases[] = {
+        {"a conclusion naming a value of another entity of the task",
+         [](Builder &b) {
+             b.rule("r1", "S1", "Г = А:а1", 90);
+             b.cond("r1", "Б = б1");
+             b.rule("r2", "S1", "Г = нет", 50);
+         },
+         {}, {"Г=нет 50 [r2]"}, {"r1-", "r2+"},
+         "Правило № {r1} отвергнуто: в заключении значение «а1» (№ {x}) принадлежит сущности «Сущность А», а не "
+         "сущности «Сущность Г»."},
+        {"a conclusion naming a value of an entity of another task",
+         [](Builder &b) {
+             const int other = task(topic("Другая тема"), "Другая задача");
+             const int foreign = value(fact(other, "Чужая", "Ч"), "ч");
+             b.rule("r1", "S1", "Г = да", 90);
+             kb::execSql(QString("UPDATE TRULE SET VALUE_ID=%1 WHERE RULE_ID=%2").arg(foreign).arg(b.ruleId("r1")));
+         },
+         {}, {}, {"r1-"},
+         "Правило № {r1} отвергнуто: в заключении значения № {x} нет среди значений сущности «Сущность Г» и других "
+         "сущностей задачи."},
+        {"a conclusion naming a value that does not exist",
+         [](Builder &b) {
+             b.rule("r1", "S1", "Г = да", 90);
+             kb::execSql(QString("UPDATE TRULE SET VALUE_ID=4294967297 WHERE RULE_ID=%1").arg(b.ruleId("r1")));
+         },
+         {}, {}, {"r1-"},
+         "Правило № {r1} отвергнуто: в заключении значения № 4294967297 нет среди значений сущности «Сущность Г» и "
+         "других сущностей задачи."},
+        {"a condition naming a value of another entity: nobody is asked about it",
+         [](Builder &b) {
+             b.rule("r1", "S1", "Г = да", 90);
+             b.cond("r1", "А = Б:б1");
+             b.rule("r2", "S1", "Г = нет", 50);
+             b.cond("r2", "А = а1");
+         },
+         {"А"}, {"А=а1 100 [ответ]", "Г=нет 50 [r2]"}, {"r1-", "r2+"},
+         "Правило № {r1} отвергнуто: условие «Сущность А» принимает «б1» имеет степень 0 (меньше 20): значение «б1» "
+         "(№ {x}) принадлежит сущности «Сущность Б», а не сущности «Сущность А»."},
+        {"\"не принимает\" a value of another entity holds for no value either",
+         [](Builder &b) {
+             b.rule("r1", "S1", "Г = да", 90);
+             b.cond("r1", "А = а1");
+             b.cond("r1", "А != Б:б1");
+         },
+         {"А"}, {"А=а1 100 [ответ]"}, {"r1-"},
+         "Правило № {r1} отвергнуто: условие «Сущность А» не принимает «б1» имеет степень 0 (меньше 20): значение "
+         "«б1» (№ {x}) принадлежит сущности «Сущность Б», а не сущности «Сущность А»."},
+        {"a metarule's condition naming a value of another entity does not switch",
+         [](Builder &b) {
+             b.rule("r1", "S1", "В = в1", 100);
+             b.metarule("m1", "S1", "S3");
+             b.cond("m1", "В = Г:да");
+             b.rule("r2", "S2", "Г = да", 70);
+             b.rule("r3", "S3", "Г = нет", 70);
+         },
+         {}, {"В=в1 100 [r1]", "Г=да 70 [r2]", "Г=нет 70 [r3]"}, {"r1+", "r2+", "r3+"},
+         "не сработало: условие «Сущность В» принимает «да» имеет степень 0 (меньше 20): значение «да» (№ {x}) "
+         "принадлежит сущности «Сущность Г», а не сущности «Сущность В»."},
+        {"the entity's own values are taken as always",
+         [](Builder &b) {
+             b.rule("r1", "S1", "Г = да", 90);
+             b.cond("r1", "А = а1");
+             b.cond("r1", "Б != б2");
+         },
+         {"А", "Б"}, {"А=а1 100 [ответ]", "Б=б1 100 [ответ]", "Г=да 90 [r1]"}, {"r1+"}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        emptyKnowledge();
+        Builder b;
+        b.sub("S1", 1);
+        b.sub("S2", 2);
+        b.sub("S3", 3);
+        b.entity("Г", {"да", "нет"}, true, 1);
+        b.entity("А", {"а1", "а2"});
+        b.entity("Б", {"б1", "б2"});
+        b.entity("В", {"в1"});
+        c.build(b);
+        engine::Engine eng(kb::defaultDb());
+        const Consultation run = consult(eng, b, {"А=а1", "Б=б1"});
+        EXPECT_EQ(run.asked, c.asked);
+        EXPECT_EQ(run.last.nextFact, 0);
+        const Rows r = readRows(b, run.sitting);
+        EXPECT_EQ(r.facts, c.facts);
+        EXPECT_EQ(r.dialog, c.dialog);
+        const QString explanation = explainAll(eng, run);
+        if (c.because.isEmpty()) {
+            EXPECT_FALSE(explanation.contains("отвергнуто")) << explanation.toStdString();
+            continue;
+        }
+        // The value named is the one the rule's row holds.
+        const QString ruleValue =
+            rows(QString("SELECT VALUE_ID FROM TRULE WHERE RULE_ID=%1").arg(b.ruleId("r1"))).value(0);
+        const QStringList condValues = rows(QString("SELECT VALUE_ID FROM TCONDITION WHERE VALUE_ID NOT IN "
+                                                    "(SELECT V.VALUE_ID FROM TVALUE V WHERE V.FACT_ID=TCONDITION.FACT_ID)"));
+        QString because = c.because;
+        because.replace("{r1}", QString::number(b.ruleId("r1")));
+        because.replace("{x}", condValues.isEmpty() ? ruleValue : condValues.value(0));
+        EXPECT_TRUE(explanation.contains(because)) << explanation.toStdString() << "\nwanted: " << because.toStdString();
     }
 }

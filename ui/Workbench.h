@@ -13,7 +13,7 @@ struct Workbench {
     QString taskName;           // its name as the "Текущая задача" strip shows it
     int goal = 0;               // the goal entity of the drawn network, 0 for none
     int highlightedSubtask = 0;  // the subtask whose rules are numbered in bold, 0 for none
-    int sitting = 0;            // the sitting of the last consultation of the run (0 before it)
+    qint64 sitting = 0;         // the sitting of the last consultation of the run (0 before it)
     bool dialogue = false;      // a consultation is running
     int selectedFact = 0;       // the entity the user last pointed at (network, lists)
     int selectedRule = 0;       // the rule the user last pointed at

@@ -211,7 +211,9 @@ public:
         for (const engine::Rule &r : k_.rules) {
             rules_.push_back(conditions(r.conditions));
             if (r.valueId != -1) {
-                concludedValues_[r.factId].insert(r.valueId);
+                // A value of another entity is never concluded: the engine rejects the rule.
+                if (k_.foreignValue(r.factId, r.valueId).isEmpty())
+                    concludedValues_[r.factId].insert(r.valueId);
             } else {
                 auto &numbers = concludedNumbers_[r.factId];
                 double n = 0;
@@ -310,6 +312,12 @@ private:
                 out.reason = QStringLiteral("у условия на %1 отношение с кодом %2, не применимое к значению из списка")
                                  .arg(name)
                                  .arg(c.relation);
+                return out;
+            }
+            // The engine rejects a condition that names a value of another entity.
+            if (const QString foreign = k_.foreignValue(c.factId, c.valueId); !foreign.isEmpty()) {
+                out.kind = Cond::Never;
+                out.reason = QStringLiteral("в условии на %1 ").arg(name) + foreign;
                 return out;
             }
             out.kind = f->numeric ? Cond::Unknown : Cond::Symbolic;
@@ -443,6 +451,16 @@ private:
     void unsatisfiable()
     {
         for (size_t i = 0; i < k_.rules.size(); ++i) {
+            const engine::Rule &r = k_.rules[i];
+            // A conclusion naming a value of another entity: the engine rejects the rule.
+            if (r.valueId != -1) {
+                if (const QString foreign = k_.foreignValue(r.factId, r.valueId); !foreign.isEmpty()) {
+                    ruleNever_[i] = true;
+                    add(Unsatisfiable, {{ObjRule, r.id}, {ObjValue, r.valueId}},
+                        QStringLiteral("Правило %1 никогда не сработает: в заключении %2").arg(r.id).arg(foreign));
+                    continue;
+                }
+            }
             const QString why = contradiction(rules_[i]);
             if (why.isEmpty())
                 continue;
@@ -570,7 +588,8 @@ private:
                 return *it;
             };
             struct Edge {
-                int to, ruleId;
+                int to;
+                qint64 ruleId;
             };
             std::vector<std::vector<Edge>> edges;
             for (size_t i : ruleIndexes) {

@@ -7,7 +7,8 @@
 //  SUBSUMED        the same conclusion, the conditions of one a proper part of the other's;
 //  CONFLICT        different values of a single-valued entity, the conditions of one rule the
 //                  same as or a part of the other's;
-//  UNSATISFIABLE   a rule or metarule whose conditions can never hold together;
+//  UNSATISFIABLE   a rule or metarule whose conditions can never hold together, or that names
+//                  a value of another entity;
 //  DEAD-CONDITION  a condition on a concluded entity (never asked) for a value no rule concludes;
 //  DEAD-END        an entity concluded by rules that nothing uses and that is not the goal;
 //  UNUSED-VALUE    an admissible value that no conclusion and no condition names;
