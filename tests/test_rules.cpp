@@ -754,8 +754,12 @@ TEST_F(RuleList, KeysActOnTheGridWithTheFocus)
         form->activateWindow();
         QApplication::processEvents();
         ui::RecordGrid *grid = QString(c.grid) == "rules" ? form->ruleGrid() : form->conditionGrid();
+        ui::RecordGrid *other = grid == form->ruleGrid() ? form->conditionGrid() : form->ruleGrid();
         grid->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), grid);
+        // The other grid's current row is shown pale: the user sees where a key acts.
+        EXPECT_EQ(grid->palette().color(QPalette::Highlight), QApplication::palette().color(QPalette::Highlight));
+        EXPECT_NE(other->palette().color(QPalette::Highlight), grid->palette().color(QPalette::Highlight));
         pressKey(grid, QKeySequence(c.key));
         const QStringList said = modal.opened + prompts.texts();
         EXPECT_EQ(said, c.said.isEmpty() ? QStringList{} : QStringList{c.said});

@@ -207,6 +207,7 @@ void RecordPanel::setShortcutsFollowFocus(bool follow)
     for (QAction *a : {menuAdd_, menuDelete_, menuChange_})
         if (a)
             a->setShortcutContext(context);
+    grid_->setFocusShown(follow);
 }
 
 bool RecordPanel::masterHasRecord() const { return !master_ || !master_->grid()->isEmpty(); }
