@@ -11,6 +11,7 @@
 #include "network/RuleByObj.h"
 #include "ui/Guard.h"
 #include "ui/Prompts.h"
+#include "ui/RecordPanel.h"
 #include "ui/Workbench.h"
 
 #include <QAction>
@@ -117,7 +118,8 @@ void NetworkPopup::run(Item which)
 
 void NetworkPopup::deleteFact()
 {
-    if (!ui::Prompts::instance().ask(parentWidget(), QStringLiteral("Вы уверены, что нужно удалить объект ?")))
+    // The question names the entity, as the entity list asks.
+    if (!ui::Prompts::instance().ask(parentWidget(), editors::FactDeletionQuestion(state_.selectedFact)))
         return;
     // The entity list's own checks: its values, and the rules, conditions and metarules that
     // still name it, refuse the deletion.
@@ -127,7 +129,9 @@ void NetworkPopup::deleteFact()
 
 void NetworkPopup::deleteRule()
 {
-    if (!ui::Prompts::instance().ask(parentWidget(), QStringLiteral("Вы уверены, что нужно удалить запись?")))
+    // The question names the rule and its conditions, as the rule list asks.
+    if (!ui::Prompts::instance().ask(parentWidget(),
+                                     ui::deletionQuestion(editors::ruleDeletionText(state_.selectedRule))))
         return;
     // As the rule list deletes: the conditions and the rule together or not at all.
     editors::DeleteRule(state_.selectedRule);

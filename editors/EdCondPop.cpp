@@ -61,7 +61,16 @@ TfedCondPop::TfedCondPop(QWidget *parent, ui::Workbench &workbench, qint64 ruleI
     panel_->setPrecondition([this] { return headerFilled_; });
     // A new condition is the last of the order in use; a changed one is found again.
     panel_->setRepositioning(ui::Reposition::Last, ui::Reposition::SameOid, ui::Reposition::First);
-    panel_->setDeletion({{}, {}, {}, {}, &editors::DeleteCondition});
+    panel_->setDeletion({[this] {
+                             ui::RecordGrid *g = panel_->grid();
+                             return ui::deletionQuestion(editors::conditionDeletionText(
+                                 false, ruleId_, g->text(QStringLiteral("fact_name")), g->value(QStringLiteral("NOTEQUAL")),
+                                 g->text(QStringLiteral("mean"))));
+                         },
+                         {},
+                         {},
+                         {},
+                         &editors::DeleteCondition});
     connect(panel_, &ui::RecordPanel::commandRan, this, [this] { workbench_.RuleConditionsChanged = true; });
     contentLayout()->addWidget(panel_, 1);
 

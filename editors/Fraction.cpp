@@ -31,6 +31,12 @@ TfFraction::TfFraction(QWidget *parent, const editors::TaskContext &task)
     setDeleteStatement(QStringLiteral("DELETE FROM TSUBTASK WHERE SUBTASK_ID="));
 }
 
+QString TfFraction::deleteQuestion() const
+{
+    return ui::deletionQuestion(QStringLiteral("Подзадача ") +
+                                ui::quotedText(grid()->text(QStringLiteral("INAME"))));
+}
+
 void TfFraction::editRecord(int mode, qint64 id) { editors::EditSubtask(this, task_, mode, id); }
 
 void TfFraction::RText()

@@ -10,6 +10,7 @@ public:
     TfFraction(QWidget *parent, const editors::TaskContext &task);
 
 protected:
+    QString deleteQuestion() const override;
     void editRecord(int mode, qint64 id) override;
     void RText() override;
 

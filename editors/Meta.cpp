@@ -100,8 +100,9 @@ TfrmMeta::TfrmMeta(QWidget *parent, const editors::TaskContext &task)
         editors::EditMetarule(this, task_, mode, id, target, source);
     });
     metas_->setRepositioning(ui::Reposition::Last, ui::Reposition::SameOid, ui::Reposition::First);
-    // The conditions go before their metarule, both in one transaction.
-    metas_->setDeletion({{},
+    // The conditions go before their metarule, both in one transaction; the question says
+    // which metarule and how many conditions.
+    metas_->setDeletion({[this] { return metaruleDeletionQuestion(); },
                          {},
                          {QStringLiteral("DELETE  FROM TCONDITION  WHERE META_ID="),
                           QStringLiteral("DELETE FROM TMETA  WHERE META_ID=")},
@@ -128,7 +129,15 @@ TfrmMeta::TfrmMeta(QWidget *parent, const editors::TaskContext &task)
     // its conditions in their default order; deleting one reads the conditions alone.
     conditions_->setMasterRefresh(true, true, false);
     conditions_->setRepositioning(ui::Reposition::First, ui::Reposition::First, ui::Reposition::First);
-    conditions_->setDeletion({{}, {}, {QStringLiteral("DELETE  FROM TCONDITION  WHERE COND_ID=")}, {}});
+    conditions_->setDeletion({[this] {
+                                  ui::RecordGrid *g = conditions_->grid();
+                                  return ui::deletionQuestion(editors::conditionDeletionText(
+                                      true, metas_->oid(), g->text(QStringLiteral("OFNAME")),
+                                      g->value(QStringLiteral("ONOTEQUAL")), g->text(QStringLiteral("OVMEAN"))));
+                              },
+                              {},
+                              {QStringLiteral("DELETE  FROM TCONDITION  WHERE COND_ID=")},
+                              {}});
 
     ui::connectGuarded(metas_, &ui::RecordPanel::currentRecordChanged, this, [this] { FreshRichEdit(); });
     ui::connectGuarded(conditions_, &ui::RecordPanel::currentRecordChanged, this, [this] { FreshRichEdit(); });
@@ -167,6 +176,20 @@ void TfrmMeta::FormClose()
     // list keeps no change flag, so its closing always rebuilds.
     ui::WaitCursor wait;
     TDataModule1::instance().FreshGraph(task_.taskId);
+}
+
+QString TfrmMeta::metaruleDeletionQuestion() const
+{
+    ui::RecordGrid *metas = metas_->grid();
+    const QString id = QString::number(metas_->oid());
+    QString what = QStringLiteral("Метаправило № ") + id + QStringLiteral(": из подзадачи ") +
+                   quoted(metas->text(QStringLiteral("ONAMEO"))) + QStringLiteral(" на подзадачу ") +
+                   quoted(metas->text(QStringLiteral("ONAME")));
+    // Counted in the table: the conditions the list does not show go as well.
+    const qint64 conditions = kb::scalarInteger(QStringLiteral("SELECT COUNT(*) FROM TCONDITION WHERE META_ID=") + id);
+    if (conditions > 0)
+        what += QStringLiteral("\nВместе с метаправилом удаляются его условия: ") + QString::number(conditions);
+    return ui::deletionQuestion(what);
 }
 
 void TfrmMeta::FreshRichEdit()

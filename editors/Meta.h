@@ -31,6 +31,8 @@ protected:
 
 private:
     void FreshRichEdit();
+    // The confirmation of the current metarule's deletion, naming it and its conditions.
+    QString metaruleDeletionQuestion() const;
 
     editors::TaskContext task_;
     ui::RecordPanel *metas_;

@@ -24,6 +24,11 @@ const QString kConditionsCheck = QStringLiteral("SELECT COND_ID FROM TCONDITION 
 const QString kDeleteFailed = QStringLiteral("Удаление не прошло.Возможно данная сущность") + QChar(13) +
                               QStringLiteral(" используется в заключениях или условиях правил или метаправил.");
 
+QString factQuestion(const QString &name)
+{
+    return QStringLiteral("Вы уверены, что нужно удалить объект \"") + name + QStringLiteral("\"?");
+}
+
 QString yesNo(bool yes) { return yes ? QStringLiteral("Да") : QStringLiteral("Нет"); }
 
 // What deleting an entity checks and runs, the same from the list and from the network.
@@ -83,8 +88,7 @@ TfObj::TfObj(QWidget *parent, const editors::TaskContext &task)
 
 QString TfObj::deleteQuestion() const
 {
-    return QStringLiteral("Вы уверены, что нужно удалить объект \"") + grid()->text(QStringLiteral("INAME")) +
-           QStringLiteral("\"?");
+    return factQuestion(grid()->text(QStringLiteral("INAME")));
 }
 
 QString TfObj::deleteFailedMessage() const { return kDeleteFailed; }
@@ -125,6 +129,13 @@ void ShowFacts(QWidget *parent, const TaskContext &task)
 {
     TfObj form(parent, task);
     ui::execModal(&form);
+}
+
+QString FactDeletionQuestion(qint64 factId)
+{
+    kb::Query name(QStringLiteral("SELECT FACT_NAME FROM TFACT WHERE FACT_ID=") + QString::number(factId));
+    name.open();
+    return factQuestion(name.eof() ? QString() : name.asString(QStringLiteral("FACT_NAME")));
 }
 
 bool DeleteFact(QWidget *parent, qint64 factId)

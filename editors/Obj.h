@@ -25,6 +25,9 @@ namespace editors {
 // rebuilt.
 void ShowFacts(QWidget *parent, const TaskContext &task);
 
+// The question asked before an entity is deleted, naming it as the knowledge base holds it.
+QString FactDeletionQuestion(qint64 factId);
+
 // Deletes an entity after the checks of the entity list (values, then rules and conditions
 // that use it), telling the user why when it cannot; true when it was deleted. Asks nothing.
 bool DeleteFact(QWidget *parent, qint64 factId);

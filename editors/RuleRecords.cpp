@@ -6,6 +6,10 @@
 
 namespace editors {
 
+namespace {
+QString quoted(const QString &s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
+}  // namespace
+
 void DeleteRule(qint64 ruleId)
 {
     const QString id = QString::number(ruleId);
@@ -60,6 +64,42 @@ QString relationText(const QVariant &code)
     bool ok = false;
     const int n = code.toInt(&ok);
     return ok ? kb::relationName(n) : QStringLiteral("?");
+}
+
+QString ruleDeletionText(qint64 ruleId)
+{
+    const QString id = QString::number(ruleId);
+    QString what = QStringLiteral("Правило № ") + id;
+    kb::Query rule(QStringLiteral("SELECT F.FACT_NAME, R.VALUE_ID, R.ACTION FROM TRULE R, TFACT F "
+                                  " WHERE F.FACT_ID=R.FACT_ID AND R.RULE_ID=") +
+                   id);
+    rule.open();
+    if (!rule.eof()) {
+        // The conclusion as the rule's text says it: the value's text, or the expression of a
+        // numeric conclusion.
+        QString mean = rule.asString(QStringLiteral("ACTION"));
+        const qint64 valueId = rule.asInteger(QStringLiteral("VALUE_ID"));
+        if (valueId != -1) {
+            kb::Query value(QStringLiteral("SELECT VALUE_MEAN FROM TVALUE WHERE VALUE_ID=") + QString::number(valueId));
+            value.open();
+            mean = value.eof() ? QString() : value.asString(QStringLiteral("VALUE_MEAN"));
+        }
+        what += QStringLiteral(": ") + quoted(rule.asString(QStringLiteral("FACT_NAME"))) +
+                QStringLiteral(" принимает значение ") + quoted(mean);
+    }
+    const qint64 conditions =
+        kb::scalarInteger(QStringLiteral("SELECT COUNT(*) FROM TCONDITION WHERE RULE_ID=") + id);
+    if (conditions > 0)
+        what += QStringLiteral("\nВместе с правилом удаляются его условия: ") + QString::number(conditions);
+    return what;
+}
+
+QString conditionDeletionText(bool metarule, qint64 ownerId, const QString &factName, const QVariant &relation,
+                              const QString &mean)
+{
+    return (metarule ? QStringLiteral("Условие метаправила № ") : QStringLiteral("Условие правила № ")) +
+           QString::number(ownerId) + QStringLiteral(": ") + quoted(factName) + QLatin1Char(' ') +
+           relationText(relation) + QLatin1Char(' ') + quoted(mean);
 }
 
 }  // namespace editors

@@ -33,4 +33,12 @@ bool RebuildRuleNetwork(int taskId);
 // What a cell or a text shows for a relation code: its name, "?" outside the table.
 QString relationText(const QVariant &code);
 
+// What goes when a rule is deleted, for the question asked first: the rule's number and
+// conclusion and how many conditions go with it, as the knowledge base holds them now.
+QString ruleDeletionText(qint64 ruleId);
+// A condition named for the question before its deletion: whose condition it is (a rule's or
+// a metarule's number) and its text: the entity, the relation and the value or expression.
+QString conditionDeletionText(bool metarule, qint64 ownerId, const QString &factName, const QVariant &relation,
+                              const QString &mean);
+
 }  // namespace editors

@@ -66,8 +66,11 @@ TfrmRules::TfrmRules(QWidget *parent, ui::Workbench &workbench)
     rules_->setEditor([this, task](int mode, qint64 id) { editors::EditRule(this, task, mode, id); });
     // A new rule is the last; a changed one is found again by its number.
     rules_->setRepositioning(ui::Reposition::Last, ui::Reposition::SameOid, ui::Reposition::First);
-    // The rule goes with its conditions, as everywhere a rule is deleted.
-    rules_->setDeletion({{}, {}, {}, {}, &editors::DeleteRule});
+    // The rule goes with its conditions, as everywhere a rule is deleted; the question says
+    // which rule and how many conditions.
+    rules_->setDeletion(
+        {[this] { return ui::deletionQuestion(editors::ruleDeletionText(rules_->oid())); }, {}, {}, {},
+         &editors::DeleteRule});
 
     // The conditions of the current rule, with the navigator and the condition commands,
     // all with hints.
@@ -90,7 +93,16 @@ TfrmRules::TfrmRules(QWidget *parent, ui::Workbench &workbench)
     // follow in their order by name; a deletion reads the conditions again in the order chosen.
     conditions_->setRepositioning(ui::Reposition::First, ui::Reposition::First, ui::Reposition::First);
     conditions_->setMasterRefresh(true, true, false);
-    conditions_->setDeletion({{}, {}, {}, {}, &editors::DeleteCondition});
+    conditions_->setDeletion({[this] {
+                                  ui::RecordGrid *g = conditions_->grid();
+                                  return ui::deletionQuestion(editors::conditionDeletionText(
+                                      false, rules_->oid(), g->text(QStringLiteral("FACT_NAME")),
+                                      g->value(QStringLiteral("NOTEQUAL")), g->text(QStringLiteral("MEAN"))));
+                              },
+                              {},
+                              {},
+                              {},
+                              &editors::DeleteCondition});
 
     // Every command may change the rules: the network is rebuilt when the list closes.
     for (ui::RecordPanel *panel : {rules_, conditions_})

@@ -37,6 +37,11 @@ TFrTask::TFrTask(QWidget *parent) : ui::ListForm(parent, QStringLiteral("Task"))
     okButton()->setText(QStringLiteral("&OK"));
 }
 
+QString TFrTask::deleteQuestion() const
+{
+    return ui::deletionQuestion(QStringLiteral("Задача ") + ui::quotedText(grid()->text(QStringLiteral("INAME"))));
+}
+
 void TFrTask::editRecord(int mode, qint64 id) { editors::EditTask(this, mode, id); }
 
 void TFrTask::RText()

@@ -10,6 +10,7 @@ public:
     explicit TFrTask(QWidget *parent = nullptr);
 
 protected:
+    QString deleteQuestion() const override;
     void editRecord(int mode, qint64 id) override;
     void RText() override;
 };

@@ -25,6 +25,11 @@ TfTopic::TfTopic(QWidget *parent) : ui::ListForm(parent, QStringLiteral("Topic")
     setDeleteStatement(QStringLiteral("DELETE FROM TTOPIC WHERE TOPIC_ID="));
 }
 
+QString TfTopic::deleteQuestion() const
+{
+    return ui::deletionQuestion(QStringLiteral("Тема ") + ui::quotedText(grid()->text(QStringLiteral("ONAME"))));
+}
+
 void TfTopic::editRecord(int mode, qint64 id) { editors::EditTopic(this, mode, id); }
 
 void TfTopic::RText()

@@ -9,6 +9,7 @@ public:
     explicit TfTopic(QWidget *parent = nullptr);
 
 protected:
+    QString deleteQuestion() const override;
     void editRecord(int mode, qint64 id) override;
     void RText() override;
 };

@@ -96,7 +96,13 @@ void TfrValue::addRecord() { values_->addRecord(); }
 void TfrValue::changeRecord() { values_->changeRecord(); }
 void TfrValue::deleteRecord() { values_->deleteRecord(); }
 
-void TfrValue::FormShow() { entities_->open(); }
+void TfrValue::FormShow()
+{
+    entities_->open();
+    // The value commands' keys act in the value grid only. Opened for one entity, the values
+    // are what the user came for; opened for all, an entity is chosen first.
+    (factId_ != 0 ? values_ : entities_)->grid()->setFocus();
+}
 
 void TfrValue::FormClose()
 {

@@ -8,7 +8,10 @@
 #include "kb/Dialect.h"
 #include "kb/Sql.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QWidget>
 #include <QFile>
 #include <QProcess>
 #include <QSqlError>
@@ -236,6 +239,15 @@ int meta(int taskId, int fromSubtask, int toSubtask)
                           .arg(fromSubtask)
                           .arg(toSubtask)
                           .arg(taskId)));
+}
+
+void pressKey(QWidget *widget, const QKeySequence &key)
+{
+    const QKeyCombination k = key[0];
+    QKeyEvent press(QEvent::KeyPress, k.key(), k.keyboardModifiers());
+    QKeyEvent release(QEvent::KeyRelease, k.key(), k.keyboardModifiers());
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
 }
 
 QStringList rows(const QString &sql)

@@ -4,9 +4,12 @@
 
 #include "dbengine/Source.h"
 
+#include <QKeySequence>
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+class QWidget;
 
 namespace testing_kb {
 
@@ -40,6 +43,10 @@ void allowRowsAgain(const QString &name, const QString &table);
 
 // Rows of a SELECT as lines of tab-separated fields (for exact comparisons).
 QStringList rows(const QString &sql);
+
+// A key as the keyboard delivers it to a widget: a press that the window's shortcuts see
+// first, then the release.
+void pressKey(QWidget *widget, const QKeySequence &key);
 
 // zelmora-cli run as a user runs it: a separate process with its own configuration directory.
 struct CliRun {

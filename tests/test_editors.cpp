@@ -322,7 +322,7 @@ TEST_F(Topics, EmptyListPaneAndAdd)
               QStringList{"Медицина\tБолезни\t1\t0"});
 }
 
-TEST_F(Topics, AddAndChangeReturnToTheRememberedRowDeleteToTheFirst)
+TEST_F(Topics, AddAndChangeReturnToTheRecordDeleteToTheFirst)
 {
     ScriptedPrompts prompts;
     ui::ScriptedModal modal;
@@ -333,7 +333,7 @@ TEST_F(Topics, AddAndChangeReturnToTheRememberedRowDeleteToTheFirst)
     modal.drivers.push_back(typeName("А"));
     form->addRecord();
     EXPECT_EQ(gridRows(form->grid()), (QStringList{"А", "Б", "Г", "Е"}));
-    EXPECT_EQ(form->grid()->currentRow(), 1) << "the remembered position, now Б";
+    EXPECT_EQ(form->grid()->text("ONAME"), QString("А")) << "the topic added, not the row that was current";
 
     form->grid()->setCurrentRow(3);
     modal.drivers.push_back(onForm<TfEdTopic>([](TfEdTopic *f) {
@@ -344,12 +344,12 @@ TEST_F(Topics, AddAndChangeReturnToTheRememberedRowDeleteToTheFirst)
     }));
     form->changeRecord();
     EXPECT_EQ(gridRows(form->grid()), (QStringList{"А", "Б", "В", "Г"}));
-    EXPECT_EQ(form->grid()->currentRow(), 3);
+    EXPECT_EQ(form->grid()->currentRow(), 2) << "the topic renamed, where its new name sorts";
 
     prompts.answers = {true};
     form->grid()->setCurrentRow(2);
     form->deleteRecord();
-    EXPECT_EQ(prompts.texts(ScriptedPrompts::Kind::Ask), QStringList{"Вы уверены, что нужно удалить запись?"});
+    EXPECT_EQ(prompts.texts(ScriptedPrompts::Kind::Ask), QStringList{"Вы уверены, что нужно удалить запись?\nТема \"В\""});
     EXPECT_EQ(gridRows(form->grid()), (QStringList{"А", "Б", "Г"}));
     EXPECT_EQ(form->grid()->currentRow(), 0);
 }
@@ -363,7 +363,7 @@ TEST_F(Topics, DeleteRefusedWhileTasksRemain)
     auto form = openList();
     prompts.answers = {false};
     form->deleteRecord();
-    EXPECT_EQ(prompts.texts(), QStringList{"Вы уверены, что нужно удалить запись?"});
+    EXPECT_EQ(prompts.texts(), QStringList{"Вы уверены, что нужно удалить запись?\nТема \"Медицина\""});
     prompts.said.clear();
     prompts.answers = {true};
     form->deleteRecord();
@@ -527,7 +527,7 @@ TEST_F(Tasks, DeleteReportsSubtasksThenEntities)
     EXPECT_EQ(rows("SELECT COUNT(*) FROM TTASK"), QStringList{"0"});
 }
 
-TEST_F(Tasks, ChangingTheTopicStaysOnTheTaskAddGoesToTheFirst)
+TEST_F(Tasks, ChangingTheTopicStaysOnTheTaskAddGoesToTheNewTask)
 {
     ScriptedPrompts prompts;
     ui::ScriptedModal modal;
@@ -561,7 +561,7 @@ TEST_F(Tasks, ChangingTheTopicStaysOnTheTaskAddGoesToTheFirst)
         f->saveButton()->click();
     }));
     form->addRecord();
-    EXPECT_EQ(form->grid()->currentRow(), 0);
+    EXPECT_EQ(form->grid()->text("INAME"), QString("Ячмень")) << "the new task, the last by name";
     EXPECT_EQ(rows("SELECT TASK_NAME, TRUSTLIMIT, GOALFACT_ID, length(TASK_PICTURE) FROM TTASK WHERE TASK_NAME='Ячмень'"),
               QStringList{"Ячмень\t0\t1\t0"});
 }
@@ -664,7 +664,7 @@ TEST_F(Subtasks, DeleteRefusedByRulesThenMetarules)
     EXPECT_EQ(gridRows(form->grid()), QStringList{"2\tЛечение"});
 }
 
-TEST_F(Subtasks, EditFormTurnAndRememberedPosition)
+TEST_F(Subtasks, EditFormTurnAndTheChangedSubtaskStaysCurrent)
 {
     ScriptedPrompts prompts;
     ui::ScriptedModal modal;
@@ -697,7 +697,7 @@ TEST_F(Subtasks, EditFormTurnAndRememberedPosition)
     }));
     form->changeRecord();
     EXPECT_EQ(gridRows(form->grid()), (QStringList{"5\tА", "7\tВ", "6\tЯ"}));
-    EXPECT_EQ(form->grid()->currentRow(), 1) << "the remembered position";
+    EXPECT_EQ(form->grid()->text("INAME"), QString("Я")) << "the renamed subtask, not the row it had";
 
     modal.drivers.push_back(onForm<TfEdSubtask>([](TfEdSubtask *f) {
         f->nameBox()->clear();
@@ -834,7 +834,7 @@ TEST_F(Entities, GoalReplacementAnsweredYesAndNo)
     form->addRecord();
     EXPECT_EQ(prompts.texts(ScriptedPrompts::Kind::Ask), QStringList{question});
     EXPECT_EQ(goals(), QStringList{"Лечение"});
-    EXPECT_EQ(form->grid()->currentRow(), 0) << "first record after an add";
+    EXPECT_EQ(form->grid()->text("INAME"), QString("Лечение")) << "the entity added";
 
     // Saving the goal itself again asks nothing.
     prompts.said.clear();
@@ -1097,6 +1097,50 @@ TEST_F(Values, DeleteRefusedByRulesAndConditions)
     EXPECT_EQ(form->entityGrid()->text("INAME"), QString("Цвет"));
 }
 
+// The value commands' keys act in the value grid only: with the focus among the entities,
+// Ctrl+D deletes nothing (the user is looking at an entity, not at a value). Opened for one
+// entity the form starts in its values, opened for all in the entities.
+TEST_F(Values, KeysActOnTheGridWithTheFocus)
+{
+    value(colour, "красный");
+    value(colour, "синий");
+    struct Case {
+        const char *grid;
+        const char *key;
+        QString said;  // the form opened or the question asked, empty for nothing
+        QStringList remaining;
+    };
+    const QStringList both{"красный", "синий"};
+    const Case cases[] = {
+        {"entities", "Ctrl+I", "", both},
+        {"entities", "Ctrl+D", "", both},
+        {"entities", "Ctrl+U", "", both},
+        {"values", "Ctrl+I", "Ввод нового значения", both},
+        {"values", "Ctrl+U", "Редактирование значения", both},
+        {"values", "Ctrl+D", "Вы уверены, что нужно удалить значение \"красный\"?", {"синий"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.grid) + " " + c.key);
+        ScriptedPrompts prompts;
+        prompts.answers = {true};
+        ui::ScriptedModal modal;
+        auto form = openList(colour);
+        form->activateWindow();
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), form->valueGrid()) << "opened for one entity";
+        ui::RecordGrid *grid = QString(c.grid) == "values" ? form->valueGrid() : form->entityGrid();
+        grid->setFocus();
+        pressKey(grid, QKeySequence(c.key));
+        EXPECT_EQ(modal.opened + prompts.texts(), c.said.isEmpty() ? QStringList{} : QStringList{c.said});
+        EXPECT_EQ(rows("SELECT VALUE_MEAN FROM TVALUE WHERE FACT_ID=" + QString::number(colour) + " ORDER BY VALUE_MEAN"),
+                  c.remaining);
+    }
+    auto all = openList(0);
+    all->activateWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), all->entityGrid()) << "opened for all entities";
+}
+
 TEST_F(Values, FailedSaveShowsBothMessagesAndStaysOpen)
 {
     ScriptedPrompts prompts;
@@ -1114,6 +1158,138 @@ TEST_F(Values, FailedSaveShowsBothMessagesAndStaysOpen)
 }
 
 // --- The main window's commands -----------------------------------------------------------
+
+// --- Where a list returns after a command ----------------------------------------------------
+
+namespace {
+
+// One list form under test: its grid, its commands and its pane.
+struct ListUnderTest {
+    std::shared_ptr<QWidget> form;
+    ui::RecordGrid *grid = nullptr;
+    std::function<void()> add, change, remove, sortByName;
+    std::function<QStringList()> pane;
+};
+
+template <typename F>
+ListUnderTest listForm(F *raw, const QString &nameField)
+{
+    std::shared_ptr<F> form(raw);
+    form->show();
+    F *f = form.get();
+    return {form,
+            f->grid(),
+            [f] { f->addRecord(); },
+            [f] { f->changeRecord(); },
+            [f] { f->deleteRecord(); },
+            [f, nameField] { f->sortBy(f->grid()->records()->columnOf(nameField)); },
+            [f] { return f->pane()->lines(); }};
+}
+
+// An edit form of type F that saves the name typed into its name box.
+template <typename F>
+ui::ModalDriver savingName(const QString &name)
+{
+    return onForm<F>([name](F *f) {
+        f->nameBox()->setText(name);
+        f->saveButton()->click();
+    });
+}
+
+}  // namespace
+
+// After an add the list stands on the record added, after a change on the record changed,
+// found by its key wherever its name now sorts (also in an order chosen by a title click);
+// the pane shows it, so the next change or deletion is of that record. The deletion question
+// names the record it will delete.
+TEST_F(Values, EveryListReturnsToTheRecordAddedOrChanged)
+{
+    const int topicId = int(kb::scalarInteger("SELECT TOPIC_ID FROM TTASK WHERE TASK_ID=" + QString::number(taskId)));
+    const QString sure = "Вы уверены, что нужно удалить запись?\n";
+    struct Case {
+        const char *list;
+        std::function<void(const QString &)> make;  // a record of the kind with this name
+        std::function<ListUnderTest()> open;
+        std::function<ui::ModalDriver(const QString &)> saveAs;
+        QString nameField;
+        QString question;  // asked before deleting the record "Г"
+    };
+    const Case cases[] = {
+        {"topics", [](const QString &name) { topic(name); }, [] { return listForm(new TfTopic, "ONAME"); },
+         savingName<TfEdTopic>, "ONAME", sure + "Тема \"Г\""},
+        {"tasks", [&](const QString &name) { task(topicId, name); }, [] { return listForm(new TFrTask, "INAME"); },
+         savingName<TfEdTask>, "INAME", sure + "Задача \"Г\""},
+        {"subtasks", [&](const QString &name) { subtask(taskId, name, 1); },
+         [&] { return listForm(new TfFraction(nullptr, ctx), "INAME"); }, savingName<TfEdSubtask>, "INAME",
+         sure + "Подзадача \"Г\""},
+        {"entities", [&](const QString &name) { fact(taskId, name, name + "-к"); },
+         [&] { return listForm(new TfObj(nullptr, ctx), "INAME"); },
+         [](const QString &name) {
+             return onForm<TfEdFact>([name](TfEdFact *f) {
+                 f->nameBox()->setText(name);
+                 if (f->shortBox()->text().isEmpty())
+                     f->shortBox()->setText(name + "-к");
+                 f->saveButton()->click();
+             });
+         },
+         "INAME", "Вы уверены, что нужно удалить объект \"Г\"?"},
+        {"values", [&](const QString &name) { value(colour, name); },
+         [&] {
+             auto form = std::make_shared<TfrValue>(nullptr, ctx, colour);
+             form->show();
+             TfrValue *f = form.get();
+             return ListUnderTest{form,
+                                  f->valueGrid(),
+                                  [f] { f->addRecord(); },
+                                  [f] { f->changeRecord(); },
+                                  [f] { f->deleteRecord(); },
+                                  {},  // the value grid keeps its order
+                                  [f] { return f->pane()->lines(); }};
+         },
+         [](const QString &name) {
+             return onForm<TfedValue>([name](TfedValue *f) {
+                 f->valueBox()->setText(name);
+                 f->saveButton()->click();
+             });
+         },
+         "OMEAN", "Вы уверены, что нужно удалить значение \"Г\"?"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.list);
+        ScriptedPrompts prompts;
+        ui::ScriptedModal modal;
+        for (const char *name : {"Б", "Г", "Е", "И"})
+            c.make(name);
+        ListUnderTest list = c.open();
+        if (list.sortByName)
+            list.sortByName();
+        auto current = [&] { return list.grid->text(c.nameField); };
+        ASSERT_TRUE(list.grid->locate(c.nameField, "И"));
+
+        // Added: the new record, between Е and И, neither first nor where the current row was.
+        modal.drivers.push_back(c.saveAs("Жж"));
+        list.add();
+        EXPECT_EQ(current(), "Жж");
+        EXPECT_TRUE(list.pane().contains("\"Жж\"")) << list.pane().join('|').toStdString();
+        // Renamed: it moves to the top of the order, and the list goes with it.
+        modal.drivers.push_back(c.saveAs("Аа"));
+        list.change();
+        EXPECT_EQ(current(), "Аа");
+        EXPECT_EQ(list.grid->currentRow(), 0);
+        EXPECT_TRUE(list.pane().contains("\"Аа\""));
+        // A cancelled add or change stays on the record.
+        list.grid->locate(c.nameField, "Е");
+        list.add();
+        EXPECT_EQ(current(), "Е");
+        list.change();
+        EXPECT_EQ(current(), "Е");
+
+        list.grid->locate(c.nameField, "Г");
+        list.remove();
+        EXPECT_EQ(prompts.texts(ScriptedPrompts::Kind::Ask), QStringList{c.question});
+        EXPECT_EQ(modal.opened.size(), 4);
+    }
+}
 
 TEST_F(Editors, MainWindowOpensTheEditorsWithTheCurrentTaskAndRefreshes)
 {

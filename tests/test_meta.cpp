@@ -19,6 +19,7 @@
 #include "ui/RecordPanel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
@@ -222,6 +223,98 @@ TEST_F(MetaList, CommandsShortcutsAndHints)
                                   "Добавить запись", "Удалить запись", "Исправить запись"}));
 }
 
+// Each grid's keys act on that grid alone, where the focus is, and every deletion question
+// names what will go.
+TEST_F(MetaList, KeysActOnTheGridWithTheFocus)
+{
+    struct Case {
+        const char *grid;       // where the focus is
+        const char *key;
+        QString said;           // the form opened or the question asked, empty for nothing
+        QStringList remaining;  // metarules and their conditions afterwards (Yes to a question)
+    };
+    const QStringList all{"meta " + n(m1), "meta " + n(m2), "cond " + n(mc1), "cond " + n(mc2), "cond " + n(mc3)};
+    const QString sure = "Вы уверены, что нужно удалить запись?\n";
+    const Case cases[] = {
+        {"conditions", "Ctrl+I", "", all},
+        {"conditions", "Ctrl+D", "", all},
+        {"conditions", "Ctrl+Alt+U", "", all},
+        {"metarules", "Ins", "", all},
+        {"metarules", "Del", "", all},
+        {"metarules", "F4", "", all},
+        {"metarules", "Ctrl+I", "Ввод нового метаправила", all},
+        {"metarules", "Ctrl+Alt+U", "Редактирование метаправила", all},
+        {"conditions", "Ins", "Ввод нового условия для метаправила " + n(m1), all},
+        {"conditions", "F4", "Редактирование условия для метаправила " + n(m1), all},
+        {"conditions", "Del", sure + "Условие метаправила № " + n(m1) + ": \"Кашель\" Равно \"Есть\"",
+         {"meta " + n(m1), "meta " + n(m2), "cond " + n(mc2), "cond " + n(mc3)}},
+        {"metarules", "Ctrl+D",
+         sure + "Метаправило № " + n(m1) +
+             ": из подзадачи \"Первичный осмотр\" на подзадачу \"Анализы\"\nВместе с метаправилом удаляются его условия: 2",
+         {"meta " + n(m2)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.grid) + " " + c.key);
+        ScriptedPrompts prompts;
+        prompts.answers = {true};
+        ui::ScriptedModal modal;  // an editor that opens is cancelled
+        auto form = openList();
+        form->activateWindow();
+        QApplication::processEvents();
+        ui::RecordGrid *grid = QString(c.grid) == "metarules" ? form->metaGrid() : form->conditionGrid();
+        grid->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), grid);
+        pressKey(grid, QKeySequence(c.key));
+        EXPECT_EQ(modal.opened + prompts.texts(), c.said.isEmpty() ? QStringList{} : QStringList{c.said});
+        EXPECT_EQ(rows("SELECT 'meta ' || META_ID FROM TMETA ORDER BY META_ID") +
+                      rows("SELECT 'cond ' || COND_ID FROM TCONDITION WHERE META_ID<>-1 ORDER BY COND_ID"),
+                  c.remaining);
+    }
+}
+
+// After an add or a change the list stands on that metarule or condition, found by its
+// number, also where an order chosen by a title click puts it.
+TEST_F(MetaList, ListsReturnToTheMetaruleOrConditionAddedOrChanged)
+{
+    ScriptedPrompts prompts;
+    ui::ScriptedModal modal;
+    subtask(taskId, "Выписка", 3);
+    auto form = openList();
+    form->metaPanel()->sortBy(1);  // by the subtask it starts from
+    modal.drivers.push_back(onForm<TfedMeta>([](TfedMeta *f) {
+        pick(f->sourceList(), "Выписка");
+        f->saveButton()->click();
+    }));
+    form->metaPanel()->addRecord();
+    const int added = rows("SELECT MAX(META_ID) FROM TMETA").value(0).toInt();
+    EXPECT_EQ(form->metaGrid()->oid(), added);
+    EXPECT_EQ(form->metaGrid()->currentRow(), 1) << "between Анализы and Первичный осмотр";
+    EXPECT_EQ(form->pane()->lines().value(0), "Метаправило № " + n(added));
+    form->metaPanel()->addRecord();  // cancelled
+    EXPECT_EQ(form->metaGrid()->oid(), added);
+
+    // A condition added to m1 becomes current (the last by name), and stays so when changed.
+    form->metaGrid()->locate("OID", m1);
+    modal.drivers.push_back(onForm<TfedCond>([](TfedCond *f) {
+        pick(f->factList(), "Диагноз");
+        f->saveButton()->click();
+    }));
+    form->conditionPanel()->addRecord();
+    const int cond = rows("SELECT MAX(COND_ID) FROM TCONDITION").value(0).toInt();
+    EXPECT_EQ(form->metaGrid()->oid(), m1);
+    EXPECT_EQ(form->conditionGrid()->oid(), cond);
+    EXPECT_EQ(form->conditionGrid()->currentRow(), 0) << "Диагноз sorts first";
+    modal.drivers.push_back(onForm<TfedCond>([](TfedCond *f) {
+        pick(f->factList(), "Насморк");
+        pick(f->valueList(), "Есть");
+        pick(f->relationList(), "Не принимает");
+        f->saveButton()->click();
+    }));
+    form->conditionPanel()->changeRecord();
+    EXPECT_EQ(form->conditionGrid()->oid(), cond);
+    EXPECT_EQ(form->conditionGrid()->text("OFNAME"), "Насморк");
+}
+
 TEST_F(MetaList, SortingByTheTitles)
 {
     ScriptedPrompts prompts;
@@ -286,7 +379,9 @@ TEST_F(MetaList, AddingChangingAndDeletingMetarules)
 
     // Deleting asks; No keeps the metarule, Yes takes it with its conditions.
     form->metaPanel()->deleteRecord();
-    EXPECT_EQ(prompts.last(), "Вы уверены, что нужно удалить запись?");
+    EXPECT_EQ(prompts.last(), "Вы уверены, что нужно удалить запись?\nМетаправило № " + n(m1) +
+                                  ": из подзадачи \"Первичный осмотр\" на подзадачу \"Первичный осмотр\"\n"
+                                  "Вместе с метаправилом удаляются его условия: 3");
     EXPECT_EQ(form->metaGrid()->rowCount(), 3);
     prompts.answers = {true};
     form->metaPanel()->deleteRecord();

@@ -566,13 +566,14 @@ TEST_F(NetworkWindow, DeletingAnEntityFromThePicture)
     };
     const QString inUse = QString("Удаление не прошло.Возможно данная сущность") + QChar(13) +
                           " используется в заключениях или условиях правил или метаправил.";
-    EXPECT_EQ(remove(a), (QStringList{"Вы уверены, что нужно удалить объект ?",
-                                      "Не удалены значения этой сущности: первое, второе"}));
+    // The question names the entity, as the entity list's does.
+    const QString sure = "Вы уверены, что нужно удалить объект \"Лист\"?";
+    EXPECT_EQ(remove(a), (QStringList{sure, "Не удалены значения этой сущности: первое, второе"}));
     kb::execSql("DELETE FROM TVALUE");
-    EXPECT_EQ(remove(a), (QStringList{"Вы уверены, что нужно удалить объект ?", inUse}));
+    EXPECT_EQ(remove(a), (QStringList{sure, inUse}));
     EXPECT_EQ(rows("SELECT COUNT(*) FROM TFACT"), QStringList{"2"});
     kb::execSql("DELETE FROM TCONDITION");
-    EXPECT_EQ(remove(a), QStringList{"Вы уверены, что нужно удалить объект ?"});
+    EXPECT_EQ(remove(a), QStringList{sure});
     EXPECT_EQ(rows("SELECT COUNT(*) FROM TFACT WHERE FACT_ID=" + n(a)), QStringList{"0"});
     EXPECT_EQ(drawn(*w).size(), 2) << "the network was rebuilt without the entity";
 }
@@ -689,7 +690,10 @@ TEST_F(NetworkWindow, DeletingARuleFromThePicture)
         prompts.said.clear();
         prompts.answers = {c.answer};
         w->networkPopup()->item(NetworkPopup::DeleteRule)->trigger();
-        EXPECT_EQ(prompts.texts(), QStringList{"Вы уверены, что нужно удалить запись?"});
+        // The question names the rule and what goes with it, as the rule list's does.
+        EXPECT_EQ(prompts.texts(), QStringList{"Вы уверены, что нужно удалить запись?\nПравило № " + n(c.rule) +
+                                               ": \"Середина\" принимает значение \"\"\n"
+                                               "Вместе с правилом удаляются его условия: 1"});
         EXPECT_EQ(rows("SELECT COUNT(*) FROM TRULE"), QStringList{n(c.rulesLeft)});
         EXPECT_EQ(rows("SELECT COUNT(*) FROM TCONDITION WHERE RULE_ID=" + n(c.rule)),
                   QStringList{c.answer ? "0" : "1"});

@@ -723,6 +723,103 @@ TEST_F(RuleList, CommandsShortcutsAndWhereTheyAre)
                                   "Добавить запись", "Удалить запись", "Исправить запись"}));
 }
 
+// Each grid's keys act on that grid alone, where the focus is: Ctrl+D among the conditions
+// never deletes the rule, Del among the rules never deletes a condition, and every deletion
+// question names what will go.
+TEST_F(RuleList, KeysActOnTheGridWithTheFocus)
+{
+    struct Case {
+        const char *grid;         // where the focus is
+        const char *key;
+        QString said;             // the form opened or the question asked, empty for nothing
+        QStringList remaining;    // rules and conditions afterwards (a question answered Yes)
+    };
+    const QStringList all{"rule " + n(r1), "rule " + n(r2), "cond " + n(c1), "cond " + n(c2)};
+    const Case cases[] = {
+        {"conditions", "Ctrl+I", "", all},
+        {"conditions", "Ctrl+D", "", all},
+        {"conditions", "Ctrl+U", "", all},
+        {"rules", "Ins", "", all},
+        {"rules", "Del", "", all},
+        {"rules", "F4", "", all},
+        {"rules", "Ctrl+I", "Ввод утверждения нового правила", all},
+        {"rules", "Ctrl+U", "Редактирование утверждения", all},
+        {"conditions", "Ins", "Ввод нового условия для правила " + n(r1), all},
+        {"conditions", "F4", "Редактирование условия для правила " + n(r1), all},
+        {"conditions", "Del", "Вы уверены, что нужно удалить запись?\nУсловие правила № " + n(r1) +
+                                  ": \"Кашель\" Равно \"Есть\"",
+         {"rule " + n(r1), "rule " + n(r2), "cond " + n(c2)}},
+        {"rules", "Ctrl+D", "Вы уверены, что нужно удалить запись?\nПравило № " + n(r1) +
+                                ": \"Диагноз\" принимает значение \"Грипп\"\nВместе с правилом удаляются его условия: 1",
+         {"rule " + n(r2)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.grid) + " " + c.key);
+        ScriptedPrompts prompts;
+        prompts.answers = {true};
+        ui::ScriptedModal modal;  // an editor that opens is cancelled
+        auto form = openList();
+        form->activateWindow();
+        QApplication::processEvents();
+        ui::RecordGrid *grid = QString(c.grid) == "rules" ? form->ruleGrid() : form->conditionGrid();
+        ui::RecordGrid *other = grid == form->ruleGrid() ? form->conditionGrid() : form->ruleGrid();
+        grid->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), grid);
+        // The other grid's current row is shown pale: the user sees where a key acts.
+        EXPECT_EQ(grid->palette().color(QPalette::Highlight), QApplication::palette().color(QPalette::Highlight));
+        EXPECT_NE(other->palette().color(QPalette::Highlight), grid->palette().color(QPalette::Highlight));
+        pressKey(grid, QKeySequence(c.key));
+        const QStringList said = modal.opened + prompts.texts();
+        EXPECT_EQ(said, c.said.isEmpty() ? QStringList{} : QStringList{c.said});
+        EXPECT_EQ(rows("SELECT 'rule ' || RULE_ID FROM TRULE ORDER BY RULE_ID") +
+                      rows("SELECT 'cond ' || COND_ID FROM TCONDITION ORDER BY COND_ID"),
+                  c.remaining);
+    }
+}
+
+// After an add or a change the list stands on that rule or condition, found by its number,
+// also in an order chosen by a title click that puts it elsewhere than last.
+TEST_F(RuleList, ListsReturnToTheRuleOrConditionAddedOrChanged)
+{
+    ScriptedPrompts prompts;
+    ui::ScriptedModal modal;
+    auto form = openList();
+    form->sortRules(2);  // by entity: Диагноз, Температура
+    modal.drivers.push_back(onForm<TfedRule>([](TfedRule *f) {
+        pick(f->factList(), "Диагноз");
+        f->saveButton()->click();
+    }));
+    form->addRuleClick();
+    const int added = rows("SELECT MAX(RULE_ID) FROM TRULE").value(0).toInt();
+    EXPECT_EQ(form->ruleGrid()->oid(), added) << "the new rule, not the last row";
+    EXPECT_NE(form->ruleGrid()->currentRow(), form->ruleGrid()->rowCount() - 1);
+    EXPECT_EQ(form->pane()->lines().value(0), "Правило № " + n(added));
+    // Cancelled: the list stays on the rule.
+    form->addRuleClick();
+    EXPECT_EQ(form->ruleGrid()->oid(), added);
+
+    // A condition added to the first rule becomes current, and stays current when changed to
+    // another entity that sorts it elsewhere.
+    form->ruleGrid()->locate("OID", r1);
+    modal.drivers.push_back(onForm<TfedCond>([](TfedCond *f) {
+        pick(f->factList(), "Диагноз");
+        f->saveButton()->click();
+    }));
+    form->addConditionClick();
+    const int cond = rows("SELECT MAX(COND_ID) FROM TCONDITION").value(0).toInt();
+    EXPECT_EQ(form->ruleGrid()->oid(), r1);
+    EXPECT_EQ(form->conditionGrid()->text("COND_ID").toInt(), cond);
+    EXPECT_EQ(form->conditionGrid()->currentRow(), 0) << "Диагноз sorts first";
+    modal.drivers.push_back(onForm<TfedCond>([](TfedCond *f) {
+        pick(f->factList(), "Температура");
+        f->actionField()->setText("40");
+        f->saveButton()->click();
+    }));
+    form->changeConditionClick();
+    EXPECT_EQ(form->conditionGrid()->text("COND_ID").toInt(), cond);
+    EXPECT_EQ(form->conditionGrid()->text("MEAN"), "40");
+}
+
 TEST_F(RuleList, AddingChangingAndDeletingRules)
 {
     ScriptedPrompts prompts;
@@ -752,7 +849,9 @@ TEST_F(RuleList, AddingChangingAndDeletingRules)
 
     // Deleting asks first; No keeps the rule, Yes takes it with its conditions.
     form->deleteRuleClick();
-    EXPECT_EQ(prompts.last(), "Вы уверены, что нужно удалить запись?");
+    EXPECT_EQ(prompts.last(), "Вы уверены, что нужно удалить запись?\nПравило № " + n(r1) +
+                                  ": \"Диагноз\" принимает значение \"Грипп\"\n"
+                                  "Вместе с правилом удаляются его условия: 2");
     EXPECT_EQ(form->ruleGrid()->rowCount(), 3);
     prompts.answers = {true};
     form->deleteRuleClick();

@@ -17,11 +17,13 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPalette>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -166,6 +168,42 @@ TEST(Prompts, LineBreaksOfTheStoredTextsShowAsOneBreak)
 }
 
 // --- Delegates ----------------------------------------------------------------------------
+
+// The message boxes take their text as plain text: a record's name in a question or a message
+// is data, and one that looks like markup or a picture shows as the characters it is made of.
+TEST(Prompts, MessageBoxesShowTheirTextAsPlainText)
+{
+    ui::DialogPrompts dialogs;
+    const QString text = "Удалить \"<b>Жирная</b><img src=\"/dev/zero\">\"?\n\rДа";
+    const std::function<void()> kinds[] = {
+        [&] { EXPECT_FALSE(dialogs.ask(nullptr, text)); },
+        [&] { dialogs.info(nullptr, text); },
+        [&] { dialogs.warning(nullptr, text); },
+        [&] { dialogs.error(nullptr, text); },
+    };
+    for (const auto &say : kinds) {
+        QString seen;
+        Qt::TextFormat format = Qt::AutoText;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box) {
+                if (QApplication::activeModalWidget())
+                    QApplication::activeModalWidget()->close();
+                return;
+            }
+            seen = box->text();
+            format = box->textFormat();
+            // A look by eye: ZELMORA_SHOTS names a directory for the picture.
+            const QString shots = qEnvironmentVariable("ZELMORA_SHOTS");
+            if (!shots.isEmpty())
+                box->grab().save(shots + "/prompt_" + QString::number(int(box->icon())) + ".png");
+            box->defaultButton()->click();
+        });
+        say();
+        EXPECT_EQ(format, Qt::PlainText);
+        EXPECT_EQ(seen, "Удалить \"<b>Жирная</b><img src=\"/dev/zero\">\"?\nДа");
+    }
+}
 
 TEST(RelationDelegate, CodesReadAsTheirNames)
 {
@@ -326,33 +364,75 @@ TEST_F(Panels, DeleteStatementsRunTogetherOrNotAtAll)
     EXPECT_EQ(ran, 1);
 }
 
+// After a change the panel stands on the changed record, wherever its new name sorts; only
+// when the record is gone (another user deleted it meanwhile) does the panel's positioning
+// say where to go.
 TEST_F(Panels, RepositioningAfterAChange)
 {
     ScriptedPrompts prompts;
     const struct {
         ui::Reposition how;
-        QString current;
+        QString whenGone;
     } cases[] = {
         {ui::Reposition::First, "Б"},
         {ui::Reposition::Remembered, "Е"},  // the second row, whatever it holds now
-        {ui::Reposition::SameOid, "Ж"},
+        {ui::Reposition::SameOid, "Б"},     // not there: the first
         {ui::Reposition::Last, "И"},
     };
     for (const auto &c : cases) {
+        for (const bool gone : {false, true}) {
+            kb::execSql("DELETE FROM TTOPIC");
+            for (const char *n : {"Б", "Г", "Е", "И"})
+                topic(n);
+            TopicPanel p;
+            p.panel->setRepositioning(ui::Reposition::First, c.how, ui::Reposition::First);
+            p.panel->setEditor([gone](int mode, qint64 id) {
+                ASSERT_EQ(mode, 1);
+                kb::execSql((gone ? QString("DELETE FROM TTOPIC") : QString("UPDATE TTOPIC SET TOPIC_NAME='Ж'")) +
+                            " WHERE TOPIC_ID=" + QString::number(id));
+            });
+            p.panel->open();
+            p.panel->grid()->locate("ONAME", "Г");
+            p.panel->changeRecord();
+            EXPECT_EQ(shown(p.panel->grid()), gone ? (QStringList{"Б", "Е", "И"}) : (QStringList{"Б", "Е", "Ж", "И"}));
+            EXPECT_EQ(p.panel->grid()->text("ONAME"), gone ? c.whenGone : QString("Ж")) << int(c.how) << gone;
+        }
+    }
+}
+
+// After an add the panel stands on the record the edit form added: the key that was not
+// listed before (the newest, when another user added one meanwhile). A cancelled add stays
+// on the record that was current; only an empty list falls back to the panel's positioning.
+TEST_F(Panels, AddGoesToTheRecordAdded)
+{
+    ScriptedPrompts prompts;
+    const struct {
+        const char *what;
+        QStringList before;  // the topics listed when the user adds
+        QStringList added;   // what the edit form (and anybody else) inserted
+        QString current;     // the topic current afterwards
+    } cases[] = {
+        {"one added", {"Б", "Г", "И"}, {"Е"}, "Е"},
+        {"cancelled", {"Б", "Г", "И"}, {}, "Г"},
+        {"two added meanwhile: the newest", {"Б", "Г", "И"}, {"Д", "Ж"}, "Ж"},
+        {"cancelled on an empty list", {}, {}, ""},
+        {"the first of an empty list", {}, {"Я"}, "Я"},
+    };
+    for (const auto &c : cases) {
         kb::execSql("DELETE FROM TTOPIC");
-        for (const char *n : {"Б", "Г", "Е", "И"})
+        for (const QString &n : c.before)
             topic(n);
         TopicPanel p;
-        p.panel->setRepositioning(ui::Reposition::First, c.how, ui::Reposition::First);
-        p.panel->setEditor([](int mode, qint64 id) {
-            ASSERT_EQ(mode, 1);
-            kb::execSql("UPDATE TTOPIC SET TOPIC_NAME='Ж' WHERE TOPIC_ID=" + QString::number(id));
+        p.panel->setRepositioning(ui::Reposition::Last, ui::Reposition::SameOid, ui::Reposition::First);
+        p.panel->setEditor([&c](int mode, qint64) {
+            ASSERT_EQ(mode, 0);
+            for (const QString &n : c.added)
+                topic(n);
         });
         p.panel->open();
         p.panel->grid()->locate("ONAME", "Г");
-        p.panel->changeRecord();
-        EXPECT_EQ(shown(p.panel->grid()), (QStringList{"Б", "Е", "Ж", "И"}));
-        EXPECT_EQ(p.panel->grid()->text("ONAME"), c.current) << int(c.how);
+        p.panel->addRecord();
+        EXPECT_EQ(p.panel->grid()->text("ONAME"), c.current) << c.what;
     }
 }
 

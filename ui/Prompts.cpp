@@ -14,6 +14,18 @@ Prompts *&installed()
 }
 
 QString title() { return QApplication::applicationName(); }
+
+// A message box whose text is taken as plain text: the texts name records of the knowledge
+// base, and a name is data, never markup (a name that looks like a tag or a picture is shown
+// as the characters it is made of).
+QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const QString &text,
+                                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton byDefault)
+{
+    QMessageBox box(icon, title(), shownText(text), buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(byDefault);
+    return QMessageBox::StandardButton(box.exec());
+}
 }  // namespace
 
 Prompts &Prompts::instance()
@@ -35,23 +47,23 @@ QString shownText(const QString &text)
 
 bool DialogPrompts::ask(QWidget *parent, const QString &text)
 {
-    return QMessageBox::question(parent, title(), shownText(text), QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    return show(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 void DialogPrompts::info(QWidget *parent, const QString &text)
 {
-    QMessageBox::information(parent, title(), shownText(text));
+    show(parent, QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void DialogPrompts::warning(QWidget *parent, const QString &text)
 {
-    QMessageBox::warning(parent, title(), shownText(text));
+    show(parent, QMessageBox::Warning, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void DialogPrompts::error(QWidget *parent, const QString &text)
 {
-    QMessageBox::critical(parent, title(), shownText(text));
+    show(parent, QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 QString DialogPrompts::openFile(QWidget *parent, const QString &caption, const QString &filter)

@@ -316,6 +316,47 @@ bool RecordGrid::locate(const QString &field, const QVariant &value)
     return true;
 }
 
+void RecordGrid::setFocusShown(bool shown)
+{
+    focusShown_ = shown;
+    paintSelection();
+}
+
+void RecordGrid::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    paintSelection();
+}
+
+void RecordGrid::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    paintSelection();
+}
+
+void RecordGrid::paintSelection()
+{
+    // Only the highlight changes: a grid may have a background of its own.
+    const QPalette app = QApplication::palette(this);
+    QPalette pal = palette();
+    const bool full = !focusShown_ || hasFocus();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        QColor highlight = app.color(group, QPalette::Highlight);
+        QColor text = app.color(group, QPalette::HighlightedText);
+        if (!full) {
+            // The highlight laid thinly over the cell's own background, the text as in the
+            // other rows.
+            const QColor base = pal.color(group, QPalette::Base);
+            highlight = QColor((highlight.red() + 3 * base.red()) / 4, (highlight.green() + 3 * base.green()) / 4,
+                               (highlight.blue() + 3 * base.blue()) / 4);
+            text = pal.color(group, QPalette::Text);
+        }
+        pal.setColor(group, QPalette::Highlight, highlight);
+        pal.setColor(group, QPalette::HighlightedText, text);
+    }
+    setPalette(pal);
+}
+
 void RecordGrid::addNavigator(QToolBar *bar)
 {
     struct Button {

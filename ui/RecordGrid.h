@@ -120,8 +120,14 @@ public:
     // Adds the record navigator (first, previous, next, last) to a tool bar.
     void addNavigator(QToolBar *bar);
 
+    // Whether the current row is shown pale while the focus is elsewhere: in a window with two
+    // grids whose keys act where the focus is, the user sees which grid a key will act on.
+    void setFocusShown(bool shown);
+
 protected:
     bool viewportEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 signals:
     // The current record changed (also after every opening that yields or loses records).
@@ -132,11 +138,13 @@ signals:
 private:
     void selectionMoved(const QModelIndex &current);
     void followSelection();
+    void paintSelection();
 
     RecordModel *model_;
     int current_ = -1;
     bool sortable_ = false;
     bool moving_ = false;
+    bool focusShown_ = false;
 };
 
 }  // namespace ui

@@ -44,6 +44,13 @@ QString listMessage(const QString &prefix, const QStringList &items, ListFormat 
     return text;
 }
 
+QString deletionQuestion(const QString &what)
+{
+    return QStringLiteral("Вы уверены, что нужно удалить запись?\n") + what;
+}
+
+QString quotedText(const QString &text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+
 RecordPanel::RecordPanel(QWidget *parent, Parts parts) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
@@ -179,6 +186,9 @@ void RecordPanel::setRepositioning(Reposition afterAdd, Reposition afterChange, 
 void RecordPanel::setMaster(RecordPanel *master)
 {
     master_ = master;
+    // Two grids in one window: a key acts on the grid the user is in, never on the other one.
+    setShortcutsFollowFocus(true);
+    master->setShortcutsFollowFocus(true);
     connectGuarded(master->grid(), &RecordGrid::currentRecordChanged, this, [this] { followMaster(); });
 }
 
@@ -187,6 +197,17 @@ void RecordPanel::setMasterRefresh(bool afterAdd, bool afterChange, bool afterDe
     masterAfterAdd_ = afterAdd;
     masterAfterChange_ = afterChange;
     masterAfterDelete_ = afterDelete;
+}
+
+void RecordPanel::setShortcutsFollowFocus(bool follow)
+{
+    // The menu items belong to the grid: with the narrower context their keys work while the
+    // grid or one of its parts (the cells, the titles) has the focus.
+    const Qt::ShortcutContext context = follow ? Qt::WidgetWithChildrenShortcut : Qt::WindowShortcut;
+    for (QAction *a : {menuAdd_, menuDelete_, menuChange_})
+        if (a)
+            a->setShortcutContext(context);
+    grid_->setFocusShown(follow);
 }
 
 bool RecordPanel::masterHasRecord() const { return !master_ || !master_->grid()->isEmpty(); }
@@ -240,21 +261,35 @@ void RecordPanel::sortBy(int column)
     grid_->open(listSql());
 }
 
-void RecordPanel::refresh(Reposition how, bool viaMaster, qint64 masterOid, qint64 oid, int row)
+QSet<qint64> RecordPanel::listedKeys() const
 {
-    FrozenPaint frozen(window());
+    QSet<qint64> keys;
+    const RecordModel *records = grid_->records();
+    if (!records->isOpen())
+        return keys;
+    for (int row = 0; row < records->rowCount(); ++row)
+        keys.insert(records->field(row, keyField_).toLongLong());
+    return keys;
+}
+
+void RecordPanel::reread(bool viaMaster, qint64 masterOid)
+{
     if (master_ && viaMaster)
         master_->reopenOn(masterOid);  // which reads this list again in its default order
     else
         reopen();
-    switch (how) {
+}
+
+void RecordPanel::place(qint64 key, Reposition fallback, int row)
+{
+    if (key != 0 && !grid_->isEmpty() && grid_->locate(keyField_, key))
+        return;
+    switch (fallback) {
     case Reposition::First:
+    case Reposition::SameOid:  // the record is gone: the first, where the reading left the list
         break;
     case Reposition::Remembered:
         grid_->setCurrentRow(row);
-        break;
-    case Reposition::SameOid:
-        grid_->locate(keyField_, oid);
         break;
     case Reposition::Last:
         grid_->last();
@@ -269,8 +304,21 @@ void RecordPanel::addRecord()
     const qint64 masterOid = master_ ? master_->oid() : 0;
     const qint64 id = oid();
     const int row = grid_->currentRow();
+    const QSet<qint64> before = listedKeys();
     editor_(0, 0);
-    refresh(afterAdd_, masterAfterAdd_, masterOid, id, row);
+    {
+        FrozenPaint frozen(window());
+        reread(masterAfterAdd_, masterOid);
+        // The edit form does not say what it added: the added record is the key that was not
+        // listed before (the newest, should another user have added one meanwhile). None:
+        // the form was cancelled or refused, and the list stays on the record it was on.
+        qint64 added = 0;
+        const bool sameMaster = !master_ || master_->oid() == masterOid;  // else other records
+        for (qint64 key : listedKeys())
+            if (sameMaster && !before.contains(key))
+                added = std::max(added, key);
+        place(added != 0 ? added : id, afterAdd_, row);
+    }
     emit commandRan(Command::Add);
 }
 
@@ -282,7 +330,12 @@ void RecordPanel::changeRecord()
     const qint64 id = oid();
     const int row = grid_->currentRow();
     editor_(1, id);
-    refresh(afterChange_, masterAfterChange_, masterOid, id, row);
+    {
+        FrozenPaint frozen(window());
+        reread(masterAfterChange_, masterOid);
+        // The changed record, wherever a new name or number has put it in the order.
+        place(id, afterChange_, row);
+    }
     emit commandRan(Command::Change);
 }
 
@@ -344,7 +397,11 @@ void RecordPanel::deleteRecord()
     // The work queries of the checks leave the list on its current record.
     if (!runDeletion(window(), deletion_, id))
         return;
-    refresh(afterDelete_, masterAfterDelete_, masterOid, id, row);
+    {
+        FrozenPaint frozen(window());
+        reread(masterAfterDelete_, masterOid);
+        place(0, afterDelete_, row);
+    }
     emit commandRan(Command::Delete);
 }
 

@@ -32,6 +32,16 @@
 // says which commands re-read only the detail. commandRan() tells the form that a command
 // ran (a rules form sets its change flag there).
 //
+// After an add the list goes to the record the edit form added, after a change to the record
+// changed, both found by their key wherever the order puts them now: the pane and the next
+// command then show and act on the record the user just worked on, never on whatever moved
+// into its row. A cancelled add stays on the record that was current. Where that record is no
+// longer listed, setRepositioning() says where to go.
+//
+// In a window with two grids (a master and its detail), each grid's shortcuts act only while
+// the focus is in that grid: Del in a rule's conditions deletes a condition, Ctrl+D in the
+// rules a rule, and neither reaches the other grid's record.
+//
 // A panel may carry a caption above its tool bar (setCaption: "Заключение" over the rules),
 // and its records may be told apart by another field than OID (setKeyField: a conditions
 // list, whose statement names its key COND_ID); the key field is what a change locates and
@@ -41,6 +51,8 @@
 
 #include <QWidget>
 
+#include <QSet>
+
 #include <functional>
 
 class QAction;
@@ -49,7 +61,9 @@ class QToolBar;
 
 namespace ui {
 
-// Where the current record goes after a command has read the list again.
+// Where the current record goes after a command has read the list again when the record the
+// command worked on is not listed (a deletion, a cancelled add on an empty list, a record
+// another user deleted meanwhile).
 enum class Reposition {
     Remembered,  // the row that was current before
     First,
@@ -65,6 +79,12 @@ enum class ListFormat {
 
 // The refusal text: the prefix followed by the items in the given format.
 QString listMessage(const QString &prefix, const QStringList &items, ListFormat format);
+
+// The confirmation of a deletion: "Вы уверены, что нужно удалить запись?" and, on the next
+// line, what will go (such as: Тема "Медицина").
+QString deletionQuestion(const QString &what);
+// A text of the knowledge base in double quotes, for a question or a message.
+QString quotedText(const QString &text);
 
 // One check before a deletion: a SELECT whose rows refuse it, listed in the message.
 struct DependencyCheck {
@@ -151,6 +171,9 @@ public:
     RecordPanel *master() const { return master_; }
     // Which commands read the master again (all unless set); the others re-read this list only.
     void setMasterRefresh(bool afterAdd, bool afterChange, bool afterDelete);
+    // Whether the shortcuts act only while the focus is in this grid (set for a master and its
+    // detail by setMaster) or anywhere in the window (a window with one grid).
+    void setShortcutsFollowFocus(bool follow);
 
     // --- Used by the form and the user ------------------------------------------------------
 
@@ -180,8 +203,13 @@ signals:
 private:
     QAction *tool(int standardIcon, const QString &hint, void (RecordPanel::*cmd)());
     bool masterHasRecord() const;
-    // Reads the lists again after a command and puts the current record as asked.
-    void refresh(Reposition how, bool viaMaster, qint64 masterOid, qint64 oid, int row);
+    // The keys of the records listed now.
+    QSet<qint64> listedKeys() const;
+    // Reads the lists again after a command (the master too when asked, on its record).
+    void reread(bool viaMaster, qint64 masterOid);
+    // Makes the record with the key current; when it is not listed (or the key is 0), goes
+    // where `fallback` says (`row` was current before the command).
+    void place(qint64 key, Reposition fallback, int row);
     void followMaster();
 
     RecordGrid *grid_;
