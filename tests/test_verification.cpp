@@ -460,8 +460,8 @@ TEST_F(Completeness, ChecksAboveTheLimitAreNotEnumerated)
     condition(r1, nose, noseYes, 2);
     const int r2 = rule(t, s2, diag, cold, 90);
     condition(r2, cough, coughYes, 2);
-    const QString over = "Подзадача \"Первая\": комбинаций значений 4 — больше предела 3, перебор не выполнялся. "
-                         "Непокрытые области без перебора покажет анализ базы знаний.";
+    const QString over = "Подзадача \"Первая\": комбинаций значений 4 — больше предела 3, перебор не выполнялся.";
+    const QString hint = "Непокрытые области без перебора покажет анализ базы знаний.";
 
     for (const bool brief : {true, false}) {
         QList<kb::ReportLine> lines;
@@ -481,7 +481,7 @@ TEST_F(Completeness, ChecksAboveTheLimitAreNotEnumerated)
             report.add(l.text, l.bold, l.italic, l.color);
         if (brief) {
             EXPECT_LINES(report, "*Задача: \"Простуда\"", "*", "*Проверка правил для сущности -- \"Диагноз\"",
-                         "*" + over, "*" + kUncovered, "*-  Нет");
+                         "*" + over, "*" + hint, "*" + kUncovered, "*-  Нет");
         } else {
             // The objects are listed; the message takes the place of the coverage lines.
             const QStringList texts = styled(report);
@@ -490,7 +490,8 @@ TEST_F(Completeness, ChecksAboveTheLimitAreNotEnumerated)
             ASSERT_TRUE(from >= 0 && to > from) << show(texts);
             EXPECT_EQ(texts.mid(from, to - from),
                       (QStringList{"*Подзадача \"Первая\"", "", "Допустимые значения для определяющих объектов:", "",
-                                   "Кашель", B14 + "Да", B14 + "Нет", "Насморк", B14 + "Да", B14 + "Нет", "", over, ""}))
+                                   "Кашель", B14 + "Да", B14 + "Нет", "Насморк", B14 + "Да", B14 + "Нет", "", over, hint,
+                                   ""}))
                 << show(texts);
         }
     }
@@ -515,7 +516,7 @@ TEST_F(Completeness, CountBeyondSixtyFourBitsIsSaidAsAPowerOfTen)
     const QStringList texts = verification::completenessReport(t, true).texts();
     // 4^33 = 7.4·10^19
     EXPECT_TRUE(texts.contains("Подзадача \"Первая\": комбинаций значений около 7,4·10^19 — больше предела 1 000 000, "
-                               "перебор не выполнялся. Непокрытые области без перебора покажет анализ базы знаний."))
+                               "перебор не выполнялся."))
         << show(texts);
 }
 
@@ -845,6 +846,8 @@ TEST_F(LongRun, ShowsProgressAndStops)
                 EXPECT_TRUE(labels.contains("Проверено комбинаций: " + QLocale().toString(p.combinations) + " из " +
                                             QLocale().toString(kTotal)))
                     << labels.join(" | ").toStdString();
+                EXPECT_EQ(f->size(), QSize(516, 379)) << "the count fits without widening the window";
+                EXPECT_NEAR(f->progressBar()->value(), 0, 5) << "a few million of a thousand million";
                 EXPECT_TRUE(f->running());
                 EXPECT_TRUE(f->progressBar()->isVisible());
                 EXPECT_TRUE(f->stopButton()->isVisible());

@@ -115,6 +115,7 @@ struct DeterminingObject {
 };
 
 const QString kFourteenBlanks = QString(14, QLatin1Char(' '));
+const QString kAnalysisHint = QStringLiteral("Непокрытые области без перебора покажет анализ базы знаний.");
 
 // The number of combinations as the report says it: exact while it fits in 64 bits, beyond
 // that as a power of ten.
@@ -174,7 +175,8 @@ bool coverageCheck(Writer &w, bool brief, const QList<DeterminingObject> &object
             w.line(QString());
         w.line(QStringLiteral("Подзадача ") + quoted(subtask.name) + QStringLiteral(": комбинаций значений ") +
                combinationCountText(order) + QStringLiteral(" — больше предела ") + groupedNumber(limit) +
-               QStringLiteral(", перебор не выполнялся. Непокрытые области без перебора покажет анализ базы знаний."));
+               QStringLiteral(", перебор не выполнялся."));
+        w.line(kAnalysisHint);
         return true;
     }
 

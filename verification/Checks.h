@@ -19,6 +19,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -35,7 +36,13 @@ struct Progress {
     quint64 pairs = 0;         // rule pairs compared so far (consistency)
     quint64 findings = 0;      // findings so far (analysis)
 
-    double share() const { return steps > 0 ? (double(step) + within) / double(steps) : 1.0; }
+    double share() const
+    {
+        // The completeness test knows its combinations in advance: they measure it best.
+        if (combinationsTotal > 0)
+            return std::min(1.0, double(combinations) / double(combinationsTotal));
+        return steps > 0 ? (double(step) + within) / double(steps) : 1.0;
+    }
 };
 
 // Returns false to stop the test.

@@ -36,6 +36,8 @@ TestWindow::TestWindow(QWidget *parent, Kind kind, int taskId, const QString &pr
     progress_->setObjectName(QStringLiteral("ProgressBar1"));
     progress_->setRange(0, 1000);
     progress_->setTextVisible(false);
+    // The count beside it is long; the bar gives way rather than widen the window.
+    progress_->setMinimumWidth(48);
     stopButton_ = new QPushButton(QStringLiteral("&Прервать"), this);
     stopButton_->setObjectName(QStringLiteral("BitBtnStop"));
     stopButton_->setAutoDefault(false);
