@@ -50,9 +50,11 @@ int tasksCommand(cli::Context &c)
     kb::Query q(QStringLiteral("SELECT T.TASK_ID, T.TASK_NAME, P.TOPIC_NAME FROM TTASK T "
                                "LEFT JOIN TTOPIC P ON P.TOPIC_ID=T.TOPIC_ID ORDER BY T.TASK_ID"));
     q.open();
-    for (; !q.eof(); q.next())
+    for (; !q.eof(); q.next()) {
         c.out << q.asInteger(QStringLiteral("TASK_ID")) << '\t' << q.asString(QStringLiteral("TASK_NAME"))
               << '\t' << q.asString(QStringLiteral("TOPIC_NAME")) << '\n';
+        c.checkOutput();
+    }
     return 0;
 }
 

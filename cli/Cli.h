@@ -44,6 +44,11 @@ struct Context {
     qint64 keyOption(const QString &name, qint64 def) const;
     qint64 requiredKeyOption(const QString &name) const;
     bool flag(const QString &name) const;
+    // Ends the command at once when its output could not be written (a full disk, a file
+    // too large): whatever comes after a lost line is no whole output, and a stream that
+    // cannot write keeps what it was given. Throws UsageError, exit code 2. Every command
+    // calls it after each line of a long output; main checks the rest once more at the end.
+    void checkOutput() const;
     // Arguments that are neither options nor option values.
     QStringList positional(const QStringList &optionsWithValues) const;
 };
@@ -55,6 +60,9 @@ inline constexpr qint64 kMaxInputFileSize = 16 * 1024 * 1024;
 // Reads a whole input file of at most kMaxInputFileSize bytes. Throws UsageError (code 1)
 // when it cannot be read or is larger; `what` names it in the message ("the answers file").
 QByteArray readInputFile(const QString &path, const QString &what);
+
+// The message for an output that could not be written.
+QString outputFailedText(const QTextStream &out);
 
 using Command = std::function<int(Context &)>;
 

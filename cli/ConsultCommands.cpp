@@ -210,6 +210,7 @@ int consultCommand(cli::Context &c)
                                       .arg(task),
                                   1);
         c.out << "? " << fact->name << '\n';
+        c.checkOutput();
         const auto it = replies.constFind(fact->shortName);
         if (it == replies.constEnd()) {
             c.out.flush();
@@ -228,11 +229,15 @@ int consultCommand(cli::Context &c)
             throw cli::UsageError(QStringLiteral("the consultation does not come to an end"), 1);
     }
     if (info.goal)
-        for (const consultation::GoalResult &r : consultation::goalResults(task, info.goal, dialogue.sitting()))
+        for (const consultation::GoalResult &r : consultation::goalResults(task, info.goal, dialogue.sitting())) {
             c.out << "= " << r.mean << '\t' << engine::cfText(r.trust) << '\n';
+            c.checkOutput();
+        }
     if (explain) {
-        for (const QString &s : dialogue.steps())
+        for (const QString &s : dialogue.steps()) {
             c.out << '\n' << eng.explain(s);
+            c.checkOutput();
+        }
         c.out << '\n';
     }
     return 0;

@@ -45,7 +45,10 @@ Options options(cli::Context &c)
 int listingCommand(cli::Context &c)
 {
     const Options o = options(c);
-    auto write = [&c](const kb::ReportLine &line) { c.out << (line.bold ? "*" : "") << line.text << '\n'; };
+    auto write = [&c](const kb::ReportLine &line) {
+        c.out << (line.bold ? "*" : "") << line.text << '\n';
+        c.checkOutput();
+    };
     if (o.rules) {
         // A million lines at 100,000 rules: written as they are made, not held.
         app::ruleCondListing(o.task, app::RuleOrder(o.order), relationWords, write);

@@ -17,17 +17,18 @@
 
 namespace {
 
-void printRows(QTextStream &out, const QString &sql)
+void printRows(const cli::Context &c, const QString &sql)
 {
     kb::Query q(sql);
     q.open();
     for (; !q.eof(); q.next()) {
         for (int i = 0; i < q.fieldCount(); ++i) {
             if (i)
-                out << '\t';
-            out << q.value(i).toString();
+                c.out << '\t';
+            c.out << q.value(i).toString();
         }
-        out << '\n';
+        c.out << '\n';
+        c.checkOutput();
     }
 }
 
@@ -70,10 +71,10 @@ int networkCommand(cli::Context &c)
     }
     const QString t = QString::number(task);
     c.out << "# TVER\n";
-    printRows(c.out, QStringLiteral("SELECT NVER, OBJ_ID, VERT, HOR, RULE_ID, TERMIN FROM TVER WHERE TASK_ID=") + t +
+    printRows(c, QStringLiteral("SELECT NVER, OBJ_ID, VERT, HOR, RULE_ID, TERMIN FROM TVER WHERE TASK_ID=") + t +
                          QStringLiteral(" ORDER BY NVER"));
     c.out << "# TREB\n";
-    printRows(c.out, QStringLiteral("SELECT VERFROM, VERTO, RESUME FROM TREB WHERE TASK_ID=") + t +
+    printRows(c, QStringLiteral("SELECT VERFROM, VERTO, RESUME FROM TREB WHERE TASK_ID=") + t +
                          QStringLiteral(" ORDER BY VERFROM, VERTO"));
     return 0;
 }

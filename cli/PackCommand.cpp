@@ -16,7 +16,8 @@ int packCommand(cli::Context &c)
             throw cli::UsageError(QStringLiteral("unknown option %1").arg(arg));
     c.openKnowledgeBase();
     maintenance::packKnowledgeBase(c.flag(QStringLiteral("--all")), [&c](int, const QString &table) {
-        // Each table as it is packed: a long run shows how far it has come.
+        // Each table as it is packed: a long run shows how far it has come. A packing is not
+        // broken off for a line that could not be written; the end of the command reports it.
         c.out << table << '\n';
         c.out.flush();
     });

@@ -3,7 +3,9 @@
 // also be written as tab-separated lines, one per finding: CLASS, OBJECTS, TEXT.
 //
 // verify exits 0 when the test found nothing to report, 1 when it found something, and 2 on
-// an error, so that a team can run it on every change of its knowledge base.
+// an error, so that a team can run it on every change of its knowledge base. The completeness
+// test of an entity in a subtask with more combinations than --limit (a million unless given)
+// is not run: the report says so, and the exit code is 2, since the answer is not whole.
 
 #include "cli/Bench.h"
 #include "cli/Cli.h"
@@ -24,6 +26,7 @@ struct Options {
     Kind kind = Kind::Completeness;
     bool brief = false;
     bool tsv = false;
+    quint64 limit = verification::kDefaultCombinationLimit;
 };
 
 Options options(const cli::Context &c, bool connectivityToo)
@@ -44,6 +47,13 @@ Options options(const cli::Context &c, bool connectivityToo)
                                   ? QStringLiteral("--test is completeness, consistency, connectivity or analysis")
                                   : QStringLiteral("--test is completeness, consistency or analysis"));
     o.brief = c.flag(QStringLiteral("--brief"));
+    if (c.flag(QStringLiteral("--limit"))) {
+        const QString text = c.option(QStringLiteral("--limit"));
+        bool ok = false;
+        o.limit = text.toULongLong(&ok);
+        if (!ok || o.limit == 0)
+            throw cli::UsageError(QStringLiteral("--limit needs a positive whole number, not '%1'").arg(text));
+    }
     const QString format = c.option(QStringLiteral("--format"), QStringLiteral("text"));
     if (format == QLatin1String("tsv") && o.kind == Kind::Analysis)
         o.tsv = true;
@@ -81,10 +91,25 @@ int verifyCommand(cli::Context &c)
             o.tsv ? verification::analyse(o.task,
                                           [&](const verification::Finding &f) {
                                               c.out << verification::tsvLine(f) << '\n';
+                                              c.checkOutput();
                                           })
-                  : verification::runTest(o.kind, o.task, o.brief,
-                                          [&](const kb::ReportLine &line) { c.out << line.text << '\n'; });
+                  : verification::runTest(
+                        o.kind, o.task, o.brief,
+                        [&](const kb::ReportLine &line) {
+                            c.out << line.text << '\n';
+                            c.checkOutput();
+                        },
+                        {}, o.limit);
         c.out.flush();
+        c.checkOutput();
+        if (outcome.overLimit > 0)
+            throw cli::UsageError(
+                QStringLiteral("проверок полноты не выполнено: %1, в каждой больше %2 комбинаций значений; "
+                               "задайте больший предел (--limit) или найдите непокрытые области анализом "
+                               "(--test analysis)")
+                    .arg(outcome.overLimit)
+                    .arg(verification::groupedNumber(o.limit)),
+                2);
         return outcome.found ? 1 : 0;
     });
 }
@@ -114,7 +139,7 @@ int benchVerify(cli::Context &c)
                 ++lines;
                 characters += quint64(line.text.size());
             },
-            [&](const verification::Progress &) { return watch.wallMs() < seconds * 1000.0; });
+            [&](const verification::Progress &) { return watch.wallMs() < seconds * 1000.0; }, o.limit);
         const double ms = watch.wallMs();
         wall << ms;
         cpu << watch.cpuMs();
@@ -131,12 +156,13 @@ int benchVerify(cli::Context &c)
 }
 
 ZELMORA_CLI_COMMAND("verify",
-                    "verify --task N --test completeness|consistency|connectivity|analysis [--brief] [--format tsv]   "
-                    "a test of a task's rules; tsv for the analysis: CLASS, OBJECTS, TEXT per finding "
-                    "(exit 0 nothing found, 1 found, 2 error)",
+                    "verify --task N --test completeness|consistency|connectivity|analysis [--brief] [--limit N] "
+                    "[--format tsv]   a test of a task's rules; completeness goes through at most N combinations "
+                    "of an entity in a subtask (1000000); tsv for the analysis: CLASS, OBJECTS, TEXT per finding "
+                    "(exit 0 nothing found, 1 found, 2 error or over the limit)",
                     verifyCommand);
 ZELMORA_CLI_BENCH("verify",
-                  "verify --task N --test completeness|consistency|analysis [--brief] [--runs K] [--seconds S]   time a test "
+                  "verify --task N --test completeness|consistency|analysis [--brief] [--limit N] [--runs K] [--seconds S]   time a test "
                   "(each run stops after S seconds)",
                   benchVerify);
 

@@ -101,6 +101,20 @@ int Context::runsOption(int def) const
 
 bool Context::flag(const QString &name) const { return args.contains(name); }
 
+QString outputFailedText(const QTextStream &out)
+{
+    const auto *file = qobject_cast<const QFileDevice *>(out.device());
+    const QString reason = file && file->error() != QFileDevice::NoError ? file->errorString() : QString();
+    return reason.isEmpty() ? QStringLiteral("не удалось записать вывод; команда прервана")
+                            : QStringLiteral("не удалось записать вывод (%1); команда прервана").arg(reason);
+}
+
+void Context::checkOutput() const
+{
+    if (out.status() != QTextStream::Ok)
+        throw UsageError(outputFailedText(out), 2);
+}
+
 QStringList Context::positional(const QStringList &optionsWithValues) const
 {
     QStringList out;
@@ -169,6 +183,10 @@ int main(int argc, char *argv[])
     int code = 1;
     try {
         code = it->second.command(context);
+        // The last lines are still in the stream's buffer: an output that could not be
+        // written is a failure, whatever the command made of its work.
+        out.flush();
+        context.checkOutput();
     } catch (const cli::UsageError &e) {
         err << "zelmora-cli: " << e.text() << "\n";
         code = e.code();

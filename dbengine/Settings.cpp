@@ -49,6 +49,18 @@ bool writeOrderVertices(bool on)
     return writeSetting(QStringLiteral("Network"), QStringLiteral("OrderVertices"), on ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
+quint64 readCombinationLimit(quint64 def)
+{
+    bool ok = false;
+    const quint64 limit = readSetting(QStringLiteral("TestRule"), QStringLiteral("CombinationLimit")).trimmed().toULongLong(&ok);
+    return ok && limit > 0 ? limit : def;
+}
+
+bool writeCombinationLimit(quint64 limit)
+{
+    return writeSetting(QStringLiteral("TestRule"), QStringLiteral("CombinationLimit"), QString::number(limit));
+}
+
 MainSettings readMainSettings()
 {
     const IniFile ini(settingsFile());

@@ -24,6 +24,12 @@ bool WriteFormSize(const QString &section, int width, int height);
 bool readOrderVertices();
 bool writeOrderVertices(bool on);
 
+// The most combinations of one entity in one subtask that the completeness test goes through:
+// the key "CombinationLimit" of the section "TestRule"; def when absent or not a positive
+// whole number.
+quint64 readCombinationLimit(quint64 def);
+bool writeCombinationLimit(quint64 limit);
+
 // The settings of the section "Main".
 struct MainSettings {
     QString winAppName, winAppPath, intAppName, intAppPath, url;

@@ -236,3 +236,84 @@ TEST(Cli, HostileInputFilesAreRefusedCalmly)
     }
     EXPECT_EQ(tasks(kb, dir.path()), "1\tЗадача\tТема\n");
 }
+
+namespace {
+
+// zelmora-cli with its standard output sent to a file (a device) instead of a pipe.
+CliRun cliWritingTo(const QStringList &args, const QString &configDir, const QString &outFile)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", configDir);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.setStandardOutputFile(outFile);
+    p.start(QString(ZELMORA_BIN_DIR) + "/zelmora-cli", args);
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString(),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+}  // namespace
+
+// An output that cannot be written (here a full device) ends every command that writes one
+// with exit code 2 and a message on stderr: nothing may pass for a whole output. A command
+// that writes nothing to its output is not troubled by it.
+TEST_F(KbTest, OutputThatCannotBeWrittenIsAFailure)
+{
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full on this system";
+    useSample();
+    // Beside the sample: a task whose detailed completeness report would run to a thousand
+    // million lines under the largest limit, so that it has to end at the first lost line.
+    const int t = testing_kb::task(testing_kb::topic("Большая"), "Большая");
+    const int s = testing_kb::subtask(t, "Одна", 1);
+    const int goal = testing_kb::fact(t, "Итог", "И", "C", 1);
+    const int yes = testing_kb::value(goal, "да");
+    for (int k = 0; k < 15; ++k) {
+        const int f = testing_kb::fact(t, QString("Признак %1").arg(k), QString("П%1").arg(k));
+        int first = 0;
+        for (int v = 0; v < 4; ++v) {
+            const int id = testing_kb::value(f, QString("в%1").arg(v));
+            first = first ? first : id;
+        }
+        testing_kb::condition(testing_kb::rule(t, s, goal, yes, 50), f, first, 2);
+    }
+    const QString db = kbSource().text();
+    const QString big = QString::number(t);
+    const QString answers = QString(ZELMORA_SOURCE_DIR) + "/samples/sample-bmi.answers";
+
+    struct Case {
+        QStringList args;
+        int code;
+    };
+    const Case cases[] = {
+        {{"--db", db, "tasks"}, 2},
+        {{"--db", db, "listing", "--task", "1"}, 2},
+        {{"--db", db, "listing", "--task", "1", "--rules"}, 2},
+        {{"--db", db, "network", "--task", "1"}, 2},
+        {{"--db", db, "network", "--task", "1", "--crossings"}, 2},
+        {{"--db", db, "verify", "--task", "1", "--test", "completeness"}, 2},
+        {{"--db", db, "verify", "--task", "1", "--test", "completeness", "--brief"}, 2},
+        {{"--db", db, "verify", "--task", "1", "--test", "consistency"}, 2},
+        {{"--db", db, "verify", "--task", "1", "--test", "connectivity"}, 2},
+        {{"--db", db, "verify", "--task", "1", "--test", "analysis"}, 2},
+        {{"--db", db, "verify", "--task", "1", "--test", "analysis", "--format", "tsv"}, 2},
+        {{"--db", db, "verify", "--task", big, "--test", "completeness", "--limit", "2000000000"}, 2},
+        {{"--db", db, "consult", "--task", "2", "--answers", answers, "--explain"}, 2},
+        {{"--db", db, "bench", "listings", "--task", "1", "--runs", "1"}, 2},
+        {{"generate", "--out", dir_.filePath("generated"), "--rules", "20", "--entities", "20", "--conditions", "40"}, 2},
+        // Nothing written to the output: nothing lost.
+        {{"init", dir_.filePath("new")}, 0},
+    };
+    for (const Case &c : cases) {
+        const QString what = c.args.mid(2).join(' ');
+        const CliRun r = cliWritingTo(c.args, configDir(), "/dev/full");
+        EXPECT_EQ(r.code, c.code) << what.toStdString() << "\n" << r.err.toStdString();
+        if (c.code == 2)
+            EXPECT_TRUE(r.err.contains("zelmora-cli: не удалось записать вывод")) << what.toStdString() << "\n"
+                                                                                    << r.err.toStdString();
+        else
+            EXPECT_EQ(r.err, "") << what.toStdString();
+    }
+}

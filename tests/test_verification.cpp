@@ -3,11 +3,13 @@
 
 #include "TestKb.h"
 
+#include "dbengine/Settings.h"
 #include "kb/Sql.h"
 #include "network/DataModule.h"
 #include "ui/Modal.h"
 #include "ui/Prompts.h"
 #include "ui/ReportPane.h"
+#include "verification/Analysis.h"
 #include "verification/Checks.h"
 #include "verification/Combinations.h"
 #include "verification/TestConf.h"
@@ -17,6 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLocale>
+#include <QSpinBox>
 #include <QPrinterInfo>
 #include <QProgressBar>
 #include <QPushButton>
@@ -176,10 +180,10 @@ TEST_F(Completeness, DetailedAndBriefReports)
     const int r1 = rule(t, s1, diag, flu, 90);
     condition(r1, cough, coughYes, 2);
     condition(r1, nose, noseYes, 2);
-    // "Не принимает" counts as "Принимает": this rule covers (Нет, Нет).
+    // "Не принимает Да" of a two-valued entity holds for Нет: this rule covers (Нет, Нет).
     const int r2 = rule(t, s1, diag, cold, 70);
-    condition(r2, nose, noseNo, 5);
-    condition(r2, cough, coughNo, 5);
+    condition(r2, nose, noseYes, 5);
+    condition(r2, cough, coughYes, 5);
 
     // The second subtask has no rule for the entity: its headings stand alone.
     EXPECT_LINES(verification::completenessReport(t, false),
@@ -274,8 +278,8 @@ TEST_F(Completeness, EmptyTaskAndUnknownTask)
 
 // The coverage of the builder against the test's own way, rule by rule over a list of every
 // combination, on knowledge bases made from a seed: several objects, rules without
-// conditions, repeated and contradictory conditions, both relations, and more than 64 rules
-// in one subtask.
+// conditions, repeated and contradictory conditions, both relations ("Не принимает" v holding
+// for every value but v), and more than 64 rules in one subtask.
 TEST_F(Completeness, CoverageAgreesWithMarkingRuleByRule)
 {
     struct Shape {
@@ -305,17 +309,21 @@ TEST_F(Completeness, CoverageAgreesWithMarkingRuleByRule)
         }
         const int goal = fact(tk, "Цель", "Ц");
         const int yes = value(goal, "да");
-        QList<QList<QPair<int, int>>> conditionsOf;  // per rule: (object, value index)
+        struct Cond {
+            int object, value, relation;
+        };
+        QList<QList<Cond>> conditionsOf;  // per rule
         std::set<int> usedObjects;
         for (int r = 0; r < shape.rules; ++r) {
             const int ruleId = rule(tk, st, goal, yes, 50);
-            conditionsOf.append(QList<QPair<int, int>>());
+            conditionsOf.append(QList<Cond>());
             const int conds = rnd(4) == 0 ? 0 : 1 + rnd(shape.objects);
             for (int c = 0; c < conds; ++c) {
                 const int k = rnd(shape.objects);
                 const int v = rnd(int(values[k].size()));
-                condition(ruleId, facts[k], values[k][v], rnd(2) ? 2 : 5);
-                conditionsOf.last().append({k, v});
+                const int relation = rnd(2) ? 2 : 5;
+                condition(ruleId, facts[k], values[k][v], relation);
+                conditionsOf.last().append({k, v, relation});
                 usedObjects.insert(k);
             }
         }
@@ -331,8 +339,8 @@ TEST_F(Completeness, CoverageAgreesWithMarkingRuleByRule)
         for (const auto &conds : conditionsOf)
             for (qsizetype p = 0; p < combos.size(); ++p) {
                 bool all = true;
-                for (const auto &[k, v] : conds)
-                    all = all && combos[p][objects.indexOf(k)] == v;
+                for (const Cond &c : conds)
+                    all = all && (combos[p][objects.indexOf(c.object)] == c.value) == (c.relation == 2);
                 if (all)
                     uncovered[p] = false;
             }
@@ -348,6 +356,168 @@ TEST_F(Completeness, CoverageAgreesWithMarkingRuleByRule)
         ASSERT_GE(at, 0) << show(report);
         EXPECT_EQ(report.mid(at + 2), expected) << "seed " << shape.seed;
     }
+}
+
+// Which values of an entity one rule covers, by the relations of its conditions on it, as the
+// engine reads them: "Принимает" v holds for v, "Не принимает" v for every other value, and a
+// relation that a value from the list cannot be compared by for none. The detailed report, the
+// brief one and the gaps of the analysis say the same of every case.
+TEST_F(Completeness, RelationsDecideWhichValuesARuleCovers)
+{
+    const int unsure = value(cough, "Не знаю");
+    struct Cond {
+        int valueId;
+        int relation;
+    };
+    struct Case {
+        const char *name;
+        QList<Cond> conditions;
+        QStringList covered;
+    };
+    const Case cases[] = {
+        {"принимает Да", {{coughYes, 2}}, {"Да"}},
+        {"не принимает Да", {{coughYes, 5}}, {"Нет", "Не знаю"}},
+        {"не принимает Да и не принимает Нет", {{coughYes, 5}, {coughNo, 5}}, {"Не знаю"}},
+        {"принимает Да и не принимает Нет", {{coughYes, 2}, {coughNo, 5}}, {"Да"}},
+        {"принимает и не принимает Да", {{coughYes, 2}, {coughYes, 5}}, {}},
+        {"принимает Да и принимает Нет", {{coughYes, 2}, {coughNo, 2}}, {}},
+        {"не принимает Не знаю", {{unsure, 5}}, {"Да", "Нет"}},
+        {"не принимает значение другой сущности", {{noseYes, 5}}, {"Да", "Нет", "Не знаю"}},
+        {"принимает значение другой сущности", {{noseYes, 2}}, {}},
+        {"отношение не определено", {{coughYes, 0}}, {}},
+        {"больше", {{coughYes, 1}}, {}},
+    };
+    const QStringList all{"Да", "Нет", "Не знаю"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kb::execSql(QString("DELETE FROM TCONDITION WHERE RULE_ID IN (SELECT RULE_ID FROM TRULE WHERE TASK_ID=%1)").arg(t));
+        kb::execSql(QString("DELETE FROM TRULE WHERE TASK_ID=%1").arg(t));
+        const int r = rule(t, s1, diag, flu, 90);
+        for (const Cond &cond : c.conditions)
+            condition(r, cough, cond.valueId, cond.relation);
+        QStringList uncovered;
+        for (const QString &v : all)
+            if (!c.covered.contains(v))
+                uncovered << v;
+
+        // Detailed: a line per value, "+ " when covered, "-" when not.
+        const QStringList detailed = verification::completenessReport(t, false).texts();
+        const qsizetype at = detailed.indexOf(kHeading);
+        ASSERT_GE(at, 0) << show(detailed);
+        QStringList plus, minus;
+        for (const QString &line : detailed.mid(at + 2).mid(0, all.size()))
+            (line.startsWith("+ ") ? plus : minus) << line.mid(line.startsWith("+ ") ? 4 : 3);
+        EXPECT_EQ(plus, c.covered) << show(detailed);
+        EXPECT_EQ(minus, uncovered) << show(detailed);
+
+        // Brief: the uncovered values, or the line that all are covered.
+        QStringList brief = verification::completenessReport(t, true).texts().mid(3);
+        if (uncovered.isEmpty()) {
+            EXPECT_EQ(brief, QStringList{kAllCovered});
+        } else {
+            ASSERT_FALSE(brief.isEmpty());
+            EXPECT_EQ(brief.takeFirst(), kUncovered);
+            for (QString &line : brief)
+                line = line.mid(3);
+            EXPECT_EQ(brief, uncovered);
+        }
+
+        // The analysis: its gaps for the entity in the subtask name the same values, and a rule
+        // that covers nothing is one it finds can never fire. A relation that never holds
+        // leaves it nothing to sweep: no gap, only that finding.
+        const bool never = std::any_of(c.conditions.begin(), c.conditions.end(),
+                                       [](const Cond &cond) { return cond.relation != 2 && cond.relation != 5; });
+        QStringList gaps;
+        bool ruleNeverHolds = false;
+        verification::analyse(t, [&](const verification::Finding &f) {
+            if (f.kind == "UNSATISFIABLE" && f.objects == QString("R%1").arg(r))
+                ruleNeverHolds = true;
+            if (f.kind != "GAP")
+                return;
+            if (f.text == "*") {
+                gaps << all;
+                return;
+            }
+            const QString prefix = "\"Кашель\": ";
+            ASSERT_TRUE(f.text.startsWith(prefix)) << f.text.toStdString();
+            for (const QString &v : f.text.mid(prefix.size()).split(", "))
+                gaps << v.mid(1, v.size() - 2);
+        });
+        std::sort(gaps.begin(), gaps.end());
+        QStringList expectedGaps = never ? QStringList() : uncovered;
+        std::sort(expectedGaps.begin(), expectedGaps.end());
+        EXPECT_EQ(gaps, expectedGaps);
+        EXPECT_EQ(ruleNeverHolds, c.covered.isEmpty()) << "a rule that covers nothing can never fire";
+    }
+}
+
+// A check with more combinations than the limit goes through none of them: it says how many
+// there would be, for its subtask, and the report goes on with the next one.
+TEST_F(Completeness, ChecksAboveTheLimitAreNotEnumerated)
+{
+    const int r1 = rule(t, s1, diag, flu, 90);
+    condition(r1, cough, coughYes, 2);
+    condition(r1, nose, noseYes, 2);
+    const int r2 = rule(t, s2, diag, cold, 90);
+    condition(r2, cough, coughYes, 2);
+    const QString over = "Подзадача \"Первая\": комбинаций значений 4 — больше предела 3, перебор не выполнялся.";
+    const QString hint = "Непокрытые области без перебора покажет анализ базы знаний.";
+
+    for (const bool brief : {true, false}) {
+        QList<kb::ReportLine> lines;
+        quint64 total = 0;
+        const verification::Outcome outcome = verification::completenessTest(
+            t, brief, [&](const kb::ReportLine &l) { lines.append(l); },
+            [&](const verification::Progress &p) {
+                total = p.combinationsTotal;
+                return true;
+            },
+            3);
+        EXPECT_EQ(outcome.overLimit, 1u);
+        EXPECT_EQ(outcome.combinations, 2u) << "only the second subtask's";
+        EXPECT_EQ(total, 2u) << "the total leaves out what is not gone through";
+        kb::Report report;
+        for (const kb::ReportLine &l : lines)
+            report.add(l.text, l.bold, l.italic, l.color);
+        if (brief) {
+            EXPECT_LINES(report, "*Задача: \"Простуда\"", "*", "*Проверка правил для сущности -- \"Диагноз\"",
+                         "*" + over, "*" + hint, "*" + kUncovered, "*-  Нет");
+        } else {
+            // The objects are listed; the message takes the place of the coverage lines.
+            const QStringList texts = styled(report);
+            const qsizetype from = texts.indexOf("*Подзадача \"Первая\"");
+            const qsizetype to = texts.indexOf("*Подзадача \"Вторая\"");
+            ASSERT_TRUE(from >= 0 && to > from) << show(texts);
+            EXPECT_EQ(texts.mid(from, to - from),
+                      (QStringList{"*Подзадача \"Первая\"", "", "Допустимые значения для определяющих объектов:", "",
+                                   "Кашель", B14 + "Да", B14 + "Нет", "Насморк", B14 + "Да", B14 + "Нет", "", over, hint,
+                                   ""}))
+                << show(texts);
+        }
+    }
+    // At the limit itself the combinations are gone through.
+    EXPECT_FALSE(verification::completenessReport(t, true, 4).texts().join('\n').contains("больше предела"));
+    EXPECT_EQ(verification::completenessReport(t, true, 4).texts(),
+              verification::completenessReport(t, true).texts());
+}
+
+// A count beyond 64 bits is said as a power of ten.
+TEST_F(Completeness, CountBeyondSixtyFourBitsIsSaidAsAPowerOfTen)
+{
+    const int r = rule(t, s1, diag, flu, 90);
+    for (int k = 0; k < 33; ++k) {
+        const int f = fact(t, QString("Признак %1").arg(k), QString("П%1").arg(k));
+        const int first = value(f, "в0");
+        value(f, "в1");
+        value(f, "в2");
+        value(f, "в3");
+        condition(r, f, first, 2);
+    }
+    const QStringList texts = verification::completenessReport(t, true).texts();
+    // 4^33 = 7.4·10^19
+    EXPECT_TRUE(texts.contains("Подзадача \"Первая\": комбинаций значений около 7,4·10^19 — больше предела 1 000 000, "
+                               "перебор не выполнялся."))
+        << show(texts);
 }
 
 // ----------------------------------------------------------------------------------------
@@ -434,7 +604,9 @@ TEST_F(Consistency, NothingToReport)
 // ----------------------------------------------------------------------------------------
 // The connectivity test
 
-TEST_F(KbTest, ConnectivityReadsTheNetworkAsItStands)
+// An entity takes part when a path of the task's network links it to the goal. The network is
+// read as it stands: the test builds nothing.
+TEST_F(KbTest, ConnectivityListsTheEntitiesNoPathLinksToTheGoal)
 {
     const int t = task(topic("Медицина"), "Простуда");
     const int s = subtask(t, "Первая", 1);
@@ -442,29 +614,84 @@ TEST_F(KbTest, ConnectivityReadsTheNetworkAsItStands)
     const int g = value(goal, "Грипп");
     const int cough = fact(t, "Кашель", "К");
     const int yes = value(cough, "Да");
-    fact(t, "Рост", "Р", "N");
+    const int height = fact(t, "Рост", "Р", "N");  // named by no rule
+    // Concluded from Кашель and Возраст, but used by no rule: apart from the goal, and so is
+    // Возраст, which only it tests.
+    const int complication = fact(t, "Осложнение", "О");
+    const int severe = value(complication, "Есть");
+    const int age = fact(t, "Возраст", "В");
+    const int old = value(age, "Пожилой");
     const int r = rule(t, s, goal, g, 90);
     condition(r, cough, yes, 2);
+    const int r2 = rule(t, s, complication, severe, 80);
+    condition(r2, cough, yes, 2);
+    condition(r2, age, old, 2);
     const int other = task(topic("Другая"), "Чужая");
     fact(other, "Чужая сущность", "Ч");
 
-    // No network built: every entity is listed, in the order of entry.
-    kb::Report report;
-    verification::Outcome outcome = verification::connectivityTest(t, [&](const kb::ReportLine &l) {
-        report.add(l.text, l.bold, l.italic, l.color);
-    });
-    EXPECT_LINES(report, "*Задача: \"Простуда\"", "*", "Не задействованы сущности:", "*Диагноз", "*Кашель", "*Рост");
-    EXPECT_TRUE(outcome.found);
-
-    // Right after the network is built every entity has a vertex, linked or not.
-    TDataModule1::instance().FreshGraph(t);
-    EXPECT_LINES(verification::connectivityReport(t), "*Задача: \"Простуда\"", "*", "Все сущности задействованы");
-    kb::execSql(QString("DELETE FROM TVER WHERE TASK_ID=%1 AND OBJ_ID=%2").arg(t).arg(cough));
-    EXPECT_LINES(verification::connectivityReport(t), "*Задача: \"Простуда\"", "*", "Не задействованы сущности:",
-                 "*Кашель");
+    const QStringList apart{"*Рост", "*Осложнение", "*Возраст"};
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        QStringList listed;  // empty: "Все сущности задействованы"
+    };
+    const Case cases[] = {
+        {"no network built", [] {}, QStringList{"*Диагноз", "*Кашель"} + apart},
+        {"right after the rebuild", [&] { TDataModule1::instance().FreshGraph(t); }, apart},
+        {"a vertex missing from the tables",
+         [&] { kb::execSql(QString("DELETE FROM TVER WHERE TASK_ID=%1 AND OBJ_ID=%2").arg(t).arg(cough)); },
+         QStringList{"*Кашель"} + apart},
+        {"the edge to a vertex missing",
+         [&] {
+             TDataModule1::instance().FreshGraph(t);
+             kb::execSql(QString("DELETE FROM TREB WHERE TASK_ID=%1 AND VERTO IN (SELECT NVER FROM TVER WHERE "
+                                 "TASK_ID=%1 AND OBJ_ID=%2)")
+                             .arg(t)
+                             .arg(cough));
+         },
+         QStringList{"*Кашель"} + apart},
+        {"everything linked once a rule uses Осложнение and Рост",
+         [&] {
+             const int r3 = rule(t, s, goal, g, 60);
+             condition(r3, complication, severe, 2);
+             condition(r3, height, -1, 1, "170");
+             TDataModule1::instance().FreshGraph(t);
+         },
+         {}},
+        {"no goal: nothing is linked",
+         [&] {
+             kb::execSql(QString("UPDATE TFACT SET GOAL=0 WHERE FACT_ID=%1").arg(goal));
+             TDataModule1::instance().FreshGraph(t);
+         },
+         QStringList{"*Диагноз", "*Кашель", "*Рост", "*Осложнение", "*Возраст"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        kb::Report report;
+        const verification::Outcome outcome = verification::connectivityTest(t, [&](const kb::ReportLine &l) {
+            report.add(l.text, l.bold, l.italic, l.color);
+        });
+        if (c.listed.isEmpty())
+            EXPECT_LINES(report, "*Задача: \"Простуда\"", "*", "Все сущности задействованы");
+        else
+            EXPECT_LINES(report, QStringList{"*Задача: \"Простуда\"", "*", "Не задействованы сущности:"} + c.listed);
+        EXPECT_EQ(outcome.found, !c.listed.isEmpty());
+    }
 
     const int empty = task(topic("Пусто"), "Пустая");
     EXPECT_LINES(verification::connectivityReport(empty), "*Задача: \"Пустая\"", "*", "Все сущности задействованы");
+}
+
+// In the sample's first task the two side conclusions lead to nothing further: the network
+// drawn back from the goal leaves them apart, and the test names them.
+TEST_F(KbTest, ConnectivityOnTheSample)
+{
+    useSample();
+    TDataModule1::instance().FreshGraph(1);
+    EXPECT_LINES(verification::connectivityReport(1),
+                 "*Задача: \"Диагностика острой респираторной инфекции\"", "*", "Не задействованы сущности:",
+                 "*Неотложные мероприятия", "*Рекомендуемая тактика");
 }
 
 // ----------------------------------------------------------------------------------------
@@ -505,6 +732,35 @@ TEST_F(Windows, CompletenessAsksBriefThenShowsTheReport)
     }
 }
 
+// The limit is a setting of the program: a value typed in the window is kept, and the next
+// run goes through no more combinations than it allows.
+TEST_F(Windows, CombinationLimitIsKeptInTheSettings)
+{
+    ui::ScriptedPrompts prompts;
+    prompts.answers = {true, false};
+    ui::ScriptedModal modal;
+    modal.drivers.push_back(onForm<verification::TfTestRule>([&](verification::TfTestRule *f) {
+        EXPECT_EQ(f->limitBox()->value(), 1000000);
+        f->FormShow();
+        EXPECT_EQ(f->pane()->report().lines(), verification::completenessReport(t, true).lines());
+        f->limitBox()->setValue(3);
+        f->okButton()->click();
+    }));
+    modal.drivers.push_back(onForm<verification::TfTestRule>([&](verification::TfTestRule *f) {
+        EXPECT_EQ(f->limitBox()->value(), 3);
+        f->FormShow();
+        EXPECT_EQ(f->pane()->report().lines(), verification::completenessReport(t, false, 3).lines());
+        EXPECT_TRUE(f->pane()->report().texts().join('\n').contains("больше предела 3"));
+        EXPECT_EQ(f->outcome().overLimit, 1u);
+        shot(f, "test-rule-over-limit");
+        f->reject();
+    }));
+    verification::ShowTestRule(nullptr, t);
+    EXPECT_EQ(dbengine::readCombinationLimit(0), 3u);
+    verification::ShowTestRule(nullptr, t);
+    EXPECT_EQ(modal.opened.size(), 2);
+}
+
 TEST_F(Windows, ConsistencyAndConnectivityWindows)
 {
     ui::ScriptedPrompts prompts;
@@ -541,9 +797,10 @@ TEST_F(Windows, ConsistencyAndConnectivityWindows)
     EXPECT_TRUE(prompts.texts(ui::ScriptedPrompts::Kind::Error).isEmpty()) << prompts.last().toStdString();
 }
 
-// A subtask whose rules test forty entities of four values each: more combinations than any
-// run could go through. The run shows its progress, and stopping it (with the button, or by
-// closing the window) ends the report with a line saying it was cut short.
+// A subtask whose rules test fifteen entities of four values each: a thousand million
+// combinations, under the window's largest limit. The run shows its progress towards the
+// total, and stopping it (with the button, or by closing the window) ends the report with a
+// line saying it was cut short.
 class LongRun : public Windows {
 protected:
     void SetUp() override
@@ -552,7 +809,7 @@ protected:
         const int goal = fact(t, "Итог", "И");
         const int done = value(goal, "да");
         rule(t, s2, goal, done, 50);  // covers everything: a brief report only counts
-        for (int k = 0; k < 40; ++k) {
+        for (int k = 0; k < 15; ++k) {
             const int f = fact(t, QString("Признак %1").arg(k), QString("П%1").arg(k));
             int first = 0;
             for (int v = 0; v < 4; ++v) {
@@ -563,6 +820,8 @@ protected:
             condition(r, f, first, 2);
         }
     }
+    static constexpr int kLargestLimit = 2000000000;
+    static constexpr quint64 kTotal = 4 + (quint64(1) << 30);  // Диагноз in the first subtask, Итог in the second
 };
 
 TEST_F(LongRun, ShowsProgressAndStops)
@@ -575,10 +834,20 @@ TEST_F(LongRun, ShowsProgressAndStops)
         bool sawProgress = false;
         modal.drivers.push_back(onForm<verification::TfTestRule>([&](verification::TfTestRule *f) {
             f->setProgressDelay(0);
+            f->limitBox()->setValue(kLargestLimit);
             f->onProgressForTests = [&, f](const verification::Progress &p) {
                 if (p.combinations < 3000000 || sawProgress)
                     return;
                 sawProgress = true;
+                EXPECT_EQ(p.combinationsTotal, kTotal);
+                QStringList labels;
+                for (const QLabel *label : f->findChildren<QLabel *>())
+                    labels << label->text();
+                EXPECT_TRUE(labels.contains("Проверено комбинаций: " + QLocale().toString(p.combinations) + " из " +
+                                            QLocale().toString(kTotal)))
+                    << labels.join(" | ").toStdString();
+                EXPECT_EQ(f->size(), QSize(516, 379)) << "the count fits without widening the window";
+                EXPECT_NEAR(f->progressBar()->value(), 0, 5) << "a few million of a thousand million";
                 EXPECT_TRUE(f->running());
                 EXPECT_TRUE(f->progressBar()->isVisible());
                 EXPECT_TRUE(f->stopButton()->isVisible());
@@ -624,6 +893,7 @@ TEST_F(LongRun, StoppedReportIsTheBeginningOfTheWholeOne)
     QList<kb::ReportLine> shown;
     modal.drivers.push_back(onForm<verification::TfTestRule>([&](verification::TfTestRule *f) {
         f->setProgressDelay(0);
+        f->limitBox()->setValue(kLargestLimit);
         QTimer::singleShot(400, f->stopButton(), [f] { f->stopButton()->click(); });
         f->FormShow();
         shown = f->pane()->report().lines();
@@ -637,7 +907,7 @@ TEST_F(LongRun, StoppedReportIsTheBeginningOfTheWholeOne)
     QList<kb::ReportLine> whole;
     verification::completenessTest(
         t, false, [&](const kb::ReportLine &l) { whole.append(l); },
-        [&](const verification::Progress &) { return whole.size() < shown.size() + 10; });
+        [&](const verification::Progress &) { return whole.size() < shown.size() + 10; }, kLargestLimit);
     ASSERT_GE(whole.size(), shown.size());
     EXPECT_EQ(shown, whole.mid(0, shown.size()));
 }
@@ -676,13 +946,32 @@ TEST_F(Completeness, CommandLineVerify)
     EXPECT_TRUE(verify(cases[0].args).out.startsWith("Задача: \"Простуда\"\n\nПроверка правил для сущности -- "
                                                      "\"Диагноз\"\nНе покрытые правилами комбинации значений: \n-  Нет\n"));
 
+    // More combinations than the limit: the report says how many, none is gone through, and
+    // the exit code is 2 with the reason on stderr.
+    for (const bool brief : {true, false}) {
+        QStringList args{"--task", task, "--test", "completeness", "--limit", "1"};
+        if (brief)
+            args << "--brief";
+        const CliRun over = verify(args);
+        EXPECT_EQ(over.code, 2) << over.err.toStdString();
+        EXPECT_EQ(over.out, text(verification::completenessReport(t, brief, 1)));
+        EXPECT_TRUE(over.out.contains("комбинаций значений 2 — больше предела 1")) << over.out.toStdString();
+        EXPECT_FALSE(over.out.contains("\n-") || over.out.contains("\n+ ")) << over.out.toStdString();
+        EXPECT_TRUE(over.err.startsWith("zelmora-cli: проверок полноты не выполнено: 1")) << over.err.toStdString();
+        EXPECT_TRUE(over.err.contains("--limit") && over.err.contains("--test analysis")) << over.err.toStdString();
+    }
+    EXPECT_EQ(verify({"--task", task, "--test", "completeness", "--brief", "--limit", "2"}).code, 1);
+
     // Nothing to report: exit code 0.
     kb::execSql(QString("DELETE FROM TCONDITION WHERE RULE_ID=%1").arg(r2));
     condition(r2, cough, coughNo, 2);
     kb::execSql(QString("DELETE FROM TRULE WHERE RULE_ID=%1").arg(r1));
     kb::execSql(QString("DELETE FROM TCONDITION WHERE RULE_ID=%1").arg(r1));
     const int r3 = rule(t, s1, diag, flu, 90);
-    condition(r3, cough, coughYes, 5);
+    condition(r3, cough, coughNo, 5);
+    // Насморк, which no rule names, would stand apart from the goal.
+    kb::execSql(QString("DELETE FROM TVALUE WHERE FACT_ID=%1").arg(nose));
+    kb::execSql(QString("DELETE FROM TFACT WHERE FACT_ID=%1").arg(nose));
     TDataModule1::instance().FreshGraph(t);
     for (const char *test : {"completeness", "consistency", "connectivity"}) {
         const CliRun r = verify({"--task", task, "--test", test, "--brief"});
@@ -696,6 +985,9 @@ TEST_F(Completeness, CommandLineVerify)
         {"--task", "9999", "--test", "consistency"},
         {"--task", task, "--test", "everything"},
         {"--test", "completeness"},
+        {"--task", task, "--test", "completeness", "--limit", "0"},
+        {"--task", task, "--test", "completeness", "--limit", "many"},
+        {"--task", task, "--test", "completeness", "--limit"},
     };
     for (const QStringList &args : errors) {
         const CliRun r = verify(args);

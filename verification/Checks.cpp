@@ -1,13 +1,18 @@
 #include "verification/Checks.h"
 
+#include "kb/Codes.h"
 #include "kb/Sql.h"
+#include "network/DataModule.h"
 #include "verification/Analysis.h"
 #include "verification/Combinations.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <tuple>
 #include <vector>
 
@@ -110,21 +115,41 @@ struct DeterminingObject {
 };
 
 const QString kFourteenBlanks = QString(14, QLatin1Char(' '));
+const QString kAnalysisHint = QStringLiteral("Непокрытые области без перебора покажет анализ базы знаний.");
+
+// The number of combinations as the report says it: exact while it fits in 64 bits, beyond
+// that as a power of ten.
+QString combinationCountText(const CombinationOrder &order)
+{
+    if (order.countFits())
+        return groupedNumber(order.exactCount());
+    const double n = order.count();
+    const int exponent = int(std::floor(std::log10(n)));
+    return QStringLiteral("около %1·10^%2")
+        .arg(QString::number(n / std::pow(10.0, exponent), 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')))
+        .arg(exponent);
+}
 
 // The coverage check (the program's Test1) for one concluded entity and one subtask: every
 // combination of values of the objects that have values, in the order of CombinationOrder;
 // lines as they come. Returns false when stopped.
 //
-// A rule covers a combination when each of its conditions names a member of it: the same
-// entity with the same value, whatever the relation. Instead of marking combinations rule by
-// rule, each (object, value) carries the set of rules that accept that value for that object
-// (a rule without a condition on the object accepts all its values; one with two different
-// values on it accepts none). A combination is covered when the sets of its members have a
+// A rule covers a combination when each of its conditions holds for a member of it, as the
+// engine reads a condition: "Принимает" v holds for the value v alone, "Не принимает" v for
+// every other value of the entity, and any other relation, which a value from the list cannot
+// be compared by, for none. Instead of marking combinations rule by rule, each (object,
+// value) carries the set of rules that accept that value for that object (a rule without a
+// condition on the object accepts all its values; one that asks for two different values of
+// it accepts none). A combination is covered when the sets of its members have a
 // rule in common. The odometer keeps the intersections of the higher objects, so that most
 // combinations cost one intersection; memory grows with rules and values, never with the
 // number of combinations.
+//
+// When the combinations are more than the limit, none is gone through: the check says how
+// many there would be and points to the analysis, which finds the uncovered regions without
+// enumerating them.
 bool coverageCheck(Writer &w, bool brief, const QList<DeterminingObject> &objects, const QList<int> &rules,
-                   int subtaskId, Outcome &outcome, Pacer &pacer)
+                   const Named &subtask, quint64 limit, Outcome &outcome, Pacer &pacer)
 {
     // Objects without admissible values take no part (they said so when collected).
     QList<const DeterminingObject *> taking;
@@ -138,17 +163,28 @@ bool coverageCheck(Writer &w, bool brief, const QList<DeterminingObject> &object
     if (taking.isEmpty())
         return true;
 
-    if (!brief) {
-        w.line(QString());
-        w.line(QStringLiteral("Покрытие правилами возможных комбинаций значений: "));
-        w.line(QString());
-    }
-
     const int m = int(taking.size());
     QList<int> counts;
     for (const DeterminingObject *o : taking)
         counts << int(o->values.size());
     const CombinationOrder order(counts);
+
+    if (!order.countFits() || order.exactCount() > limit) {
+        ++outcome.overLimit;
+        if (!brief)
+            w.line(QString());
+        w.line(QStringLiteral("Подзадача ") + quoted(subtask.name) + QStringLiteral(": комбинаций значений ") +
+               combinationCountText(order) + QStringLiteral(" — больше предела ") + groupedNumber(limit) +
+               QStringLiteral(", перебор не выполнялся."));
+        w.line(kAnalysisHint);
+        return true;
+    }
+
+    if (!brief) {
+        w.line(QString());
+        w.line(QStringLiteral("Покрытие правилами возможных комбинаций значений: "));
+        w.line(QString());
+    }
 
     const int ruleCount = int(rules.size());
     const int words = std::max(1, (ruleCount + 63) / 64);
@@ -163,23 +199,28 @@ bool coverageCheck(Writer &w, bool brief, const QList<DeterminingObject> &object
         for (int v = 0; v < counts[k]; ++v)
             std::copy(allRules.begin(), allRules.end(), accept.begin() + base[k] + v * words);
 
-    const QString subtask = QString::number(subtaskId);
+    const QString subtaskNumber = QString::number(subtask.id);
     for (int r = 0; r < ruleCount; ++r) {
-        kb::Query c(QStringLiteral("SELECT DISTINCT C.FACT_ID, C.VALUE_ID  FROM TCONDITION C, TFACT F, TRULE R  WHERE "
-                                   "C.RULE_ID=") +
+        kb::Query c(QStringLiteral("SELECT DISTINCT C.FACT_ID, C.VALUE_ID, C.NOTEQUAL  FROM TCONDITION C, TFACT F, "
+                                   "TRULE R  WHERE C.RULE_ID=") +
                     QString::number(rules[r]) +
-                    QStringLiteral(" AND C.FACT_ID=F.FACT_ID AND C.RULE_ID=R.RULE_ID  AND R.SUBTASK_ID=") + subtask +
-                    QStringLiteral(" ORDER BY C.FACT_ID, C.VALUE_ID"));
+                    QStringLiteral(" AND C.FACT_ID=F.FACT_ID AND C.RULE_ID=R.RULE_ID  AND R.SUBTASK_ID=") +
+                    subtaskNumber + QStringLiteral(" ORDER BY C.FACT_ID, C.VALUE_ID, C.NOTEQUAL"));
         c.open();
         for (; !c.eof(); c.next()) {
             const int k = objectOfFact.value(int(kb::wholeNumber(c.value(0))), -1);
             if (k < 0)
                 continue;  // an object without values: its conditions decide nothing here
             const int valueId = int(kb::wholeNumber(c.value(1)));
+            const int relation = int(kb::wholeNumber(c.value(2)));
             const QList<Value> &values = taking[k]->values;
-            for (int v = 0; v < values.size(); ++v)
-                if (values[v].id != valueId)
+            for (int v = 0; v < values.size(); ++v) {
+                const bool holds = relation == kb::RelEqual      ? values[v].id == valueId
+                                   : relation == kb::RelNotEqual ? values[v].id != valueId
+                                                                 : false;
+                if (!holds)
                     accept[base[k] + v * words + r / 64] &= ~(quint64(1) << (r % 64));
+            }
         }
     }
 
@@ -298,7 +339,8 @@ QString taskName(int taskId)
     return q.asString(QStringLiteral("TASK_NAME"));
 }
 
-Outcome completenessTest(int taskId, bool brief, const LineSink &sink, const ProgressFn &progress)
+Outcome completenessTest(int taskId, bool brief, const LineSink &sink, const ProgressFn &progress,
+                         quint64 combinationLimit)
 {
     Outcome outcome;
     Pacer pacer(progress, outcome);
@@ -316,8 +358,20 @@ Outcome completenessTest(int taskId, bool brief, const LineSink &sink, const Pro
         QStringLiteral(" ORDER BY SUBTASK_ID"));
     pacer.state.steps = entities.size() * subtasks.size();
 
-    // The values of an entity do not change during the test: read once per entity.
+    // The values of an entity do not change during the test: those of every entity in the
+    // conditions of the rules are read at once, any other when it is first asked for.
     QHash<int, QList<Value>> valuesOfFact;
+    const QString rulesOfTask = QStringLiteral("R.FACT_ID IN (SELECT FACT_ID FROM TFACT WHERE TASK_ID=") + task +
+                                QStringLiteral(")");
+    {
+        kb::Query q(QStringLiteral("SELECT V.FACT_ID, V.VALUE_ID, V.VALUE_MEAN FROM TVALUE V WHERE V.FACT_ID IN "
+                                   "(SELECT C.FACT_ID FROM TCONDITION C, TRULE R WHERE C.RULE_ID=R.RULE_ID AND ") +
+                    rulesOfTask + QStringLiteral(") ORDER BY V.FACT_ID, V.VALUE_ID"));
+        q.open();
+        for (; !q.eof(); q.next())
+            valuesOfFact[int(kb::wholeNumber(q.value(0)))].append(
+                {int(kb::wholeNumber(q.value(1))), q.value(2).toString()});
+    }
     auto valuesOf = [&](int factId) -> const QList<Value> & {
         auto it = valuesOfFact.find(factId);
         if (it == valuesOfFact.end()) {
@@ -331,6 +385,31 @@ Outcome completenessTest(int taskId, bool brief, const LineSink &sink, const Pro
         }
         return *it;
     };
+
+    // The total the progress counts towards: the combinations of every entity in every
+    // subtask, found from the entities its rules test before any is gone through; those of a
+    // check above the limit are not counted, since it will not go through them.
+    {
+        QHash<int, int> subtaskKnown;
+        for (const Named &st : subtasks)
+            subtaskKnown.insert(st.id, 1);
+        std::map<std::pair<int, int>, QList<int>> countsOf;  // (entity, subtask) -> value counts
+        kb::Query q(QStringLiteral("SELECT DISTINCT R.FACT_ID, R.SUBTASK_ID, C.FACT_ID FROM TCONDITION C, TRULE R, "
+                                   "TFACT F WHERE C.RULE_ID=R.RULE_ID AND C.FACT_ID=F.FACT_ID AND ") +
+                    rulesOfTask);
+        q.open();
+        for (; !q.eof(); q.next()) {
+            const int subtaskId = int(kb::wholeNumber(q.value(1)));
+            const int values = int(valuesOf(int(kb::wholeNumber(q.value(2)))).size());
+            if (subtaskKnown.contains(subtaskId) && values > 0)
+                countsOf[{int(kb::wholeNumber(q.value(0))), subtaskId}] << values;
+        }
+        for (const auto &[key, counts] : countsOf) {
+            const CombinationOrder order(counts);
+            if (order.countFits() && order.exactCount() <= combinationLimit)
+                pacer.state.combinationsTotal += order.exactCount();
+        }
+    }
 
     auto run = [&]() {
         for (qsizetype e = 0; e < entities.size(); ++e) {
@@ -398,7 +477,7 @@ Outcome completenessTest(int taskId, bool brief, const LineSink &sink, const Pro
                     for (const RuleOf &r : rulesOfEntity)
                         if (r.subtaskId == subtask.id)
                             rules << r.ruleId;
-                    if (!coverageCheck(w, brief, objects, rules, subtask.id, outcome, pacer))
+                    if (!coverageCheck(w, brief, objects, rules, subtask, combinationLimit, outcome, pacer))
                         return;
                 }
             }
@@ -528,26 +607,53 @@ Outcome connectivityTest(int taskId, const LineSink &sink, const ProgressFn &pro
     w.line(QString());
     w.bold = false;
 
-    // The network tables as they stand: the test does not rebuild them.
-    kb::Query q(QStringLiteral("SELECT  FACT_NAME FROM TFACT  WHERE TASK_ID=") + task +
-                QStringLiteral(" AND  FACT_ID NOT IN (SELECT OBJ_ID FROM TVER  WHERE TASK_ID=") + task +
-                QStringLiteral(") ORDER BY FACT_ID"));
-    q.open();
-    if (q.eof()) {
-        w.line(QStringLiteral("Все сущности задействованы"));
-        return outcome;
+    // The network tables as they stand: the test does not rebuild them. The construction
+    // gives every entity of the task a vertex, and places those that no chain of rules links
+    // to the goal apart, with no edge reaching them. So an entity takes part when it has the
+    // goal's vertex or a vertex that an edge reaches, in the network of the task's goal.
+    const int goal = TDataModule1::instance().GoalOfTask(taskId);
+    const QString goalNumber = QString::number(goal);
+    QSet<int> reached;  // vertices an edge comes to
+    {
+        kb::Query q(QStringLiteral("SELECT VERTO FROM TREB WHERE TASK_ID=") + task + QStringLiteral(" AND GOAL_ID=") +
+                    goalNumber);
+        q.open();
+        for (; !q.eof(); q.next())
+            reached.insert(int(kb::wholeNumber(q.value(0))));
     }
-    outcome.found = true;
-    w.line(QStringLiteral("Не задействованы сущности:"));
-    w.bold = true;
-    pacer.state.steps = 1;
-    for (quint64 n = 1; !q.eof(); q.next(), ++n) {
-        w.line(q.value(0).toString());
-        if (n % 4096 == 0 && !pacer.keepGoing()) {
-            w.cutShort();
-            break;
+    QSet<int> linked;  // entities with a vertex on a path from the goal
+    {
+        kb::Query q(QStringLiteral("SELECT NVER, OBJ_ID FROM TVER WHERE TASK_ID=") + task +
+                    QStringLiteral(" AND GOAL_ID=") + goalNumber + QStringLiteral(" AND OBJ_ID<>0"));
+        q.open();
+        for (; !q.eof(); q.next()) {
+            const int nver = int(kb::wholeNumber(q.value(0)));
+            if (nver == 1 || reached.contains(nver))
+                linked.insert(int(kb::wholeNumber(q.value(1))));
         }
     }
+
+    kb::Query q(QStringLiteral("SELECT FACT_ID, FACT_NAME FROM TFACT WHERE TASK_ID=") + task +
+                QStringLiteral(" ORDER BY FACT_ID"));
+    q.open();
+    pacer.state.steps = 1;
+    quint64 n = 0;
+    for (; !q.eof(); q.next()) {
+        if (linked.contains(int(kb::wholeNumber(q.value(0)))))
+            continue;
+        if (!outcome.found) {
+            outcome.found = true;
+            w.line(QStringLiteral("Не задействованы сущности:"));
+            w.bold = true;
+        }
+        w.line(q.value(1).toString());
+        if (++n % 4096 == 0 && !pacer.keepGoing()) {
+            w.cutShort();
+            return outcome;
+        }
+    }
+    if (!outcome.found)
+        w.line(QStringLiteral("Все сущности задействованы"));
     return outcome;
 }
 
@@ -560,9 +666,9 @@ kb::Report collected(const std::function<Outcome(const LineSink &)> &test)
 }
 }  // namespace
 
-kb::Report completenessReport(int taskId, bool brief)
+kb::Report completenessReport(int taskId, bool brief, quint64 combinationLimit)
 {
-    return collected([&](const LineSink &s) { return completenessTest(taskId, brief, s); });
+    return collected([&](const LineSink &s) { return completenessTest(taskId, brief, s, {}, combinationLimit); });
 }
 
 kb::Report consistencyReport(int taskId)
@@ -575,11 +681,12 @@ kb::Report connectivityReport(int taskId)
     return collected([&](const LineSink &s) { return connectivityTest(taskId, s); });
 }
 
-Outcome runTest(Kind kind, int taskId, bool brief, const LineSink &sink, const ProgressFn &progress)
+Outcome runTest(Kind kind, int taskId, bool brief, const LineSink &sink, const ProgressFn &progress,
+                quint64 combinationLimit)
 {
     switch (kind) {
     case Kind::Completeness:
-        return completenessTest(taskId, brief, sink, progress);
+        return completenessTest(taskId, brief, sink, progress, combinationLimit);
     case Kind::Consistency:
         return consistencyTest(taskId, sink, progress);
     case Kind::Analysis:
@@ -588,6 +695,14 @@ Outcome runTest(Kind kind, int taskId, bool brief, const LineSink &sink, const P
         break;
     }
     return connectivityTest(taskId, sink, progress);
+}
+
+QString groupedNumber(quint64 n)
+{
+    QString digits = QString::number(n);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, QLatin1Char(' '));
+    return digits;
 }
 
 QString documentTitle(Kind kind)

@@ -5,7 +5,8 @@
 //    of values of the entities in the conditions (the determining objects) that no rule of the
 //    subtask covers;
 //  - consistency: for every entity, the pairs of its rules whose conditions are nested;
-//  - connectivity: the entities of the task without a vertex in its network tables.
+//  - connectivity: the entities of the task that no path of its network links to the goal,
+//    whether they are placed apart from it or have no vertex at all.
 //
 // Each writes its lines, with their styles, to a sink as soon as they are made, so that a
 // window can show a long report as it grows and the command line can print it without keeping
@@ -18,6 +19,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -30,10 +32,17 @@ struct Progress {
     qint64 steps = 0;    // the number of pieces
     double within = 0;   // how far the piece under way has come, from 0 to 1
     quint64 combinations = 0;  // combinations checked so far (completeness)
+    quint64 combinationsTotal = 0;  // combinations the whole run will check (completeness)
     quint64 pairs = 0;         // rule pairs compared so far (consistency)
     quint64 findings = 0;      // findings so far (analysis)
 
-    double share() const { return steps > 0 ? (double(step) + within) / double(steps) : 1.0; }
+    double share() const
+    {
+        // The completeness test knows its combinations in advance: they measure it best.
+        if (combinationsTotal > 0)
+            return std::min(1.0, double(combinations) / double(combinationsTotal));
+        return steps > 0 ? (double(step) + within) / double(steps) : 1.0;
+    }
 };
 
 // Returns false to stop the test.
@@ -45,7 +54,15 @@ struct Outcome {
     quint64 combinations = 0;
     quint64 pairs = 0;
     quint64 findings = 0;  // findings of the analysis
+    // Completeness checks (an entity in a subtask) not run because their combinations are
+    // more than the limit.
+    quint64 overLimit = 0;
 };
+
+// Above this many combinations of one entity in one subtask the completeness test does not go
+// through them: it says how many there would be. A million takes about a second; far more
+// is no report anyone can read, and the analysis finds the uncovered regions without them.
+inline constexpr quint64 kDefaultCombinationLimit = 1000000;
 
 // The last line of a report that was stopped before its end.
 extern const QString kCutShort;
@@ -64,19 +81,24 @@ private:
 QString taskName(int taskId);
 
 // The completeness test; brief is the answer Yes to "Краткий вывод?".
-Outcome completenessTest(int taskId, bool brief, const LineSink &sink, const ProgressFn &progress = {});
+Outcome completenessTest(int taskId, bool brief, const LineSink &sink, const ProgressFn &progress = {},
+                         quint64 combinationLimit = kDefaultCombinationLimit);
 Outcome consistencyTest(int taskId, const LineSink &sink, const ProgressFn &progress = {});
 Outcome connectivityTest(int taskId, const LineSink &sink, const ProgressFn &progress = {});
 
 // The same, collected into a report.
-kb::Report completenessReport(int taskId, bool brief);
+kb::Report completenessReport(int taskId, bool brief, quint64 combinationLimit = kDefaultCombinationLimit);
 kb::Report consistencyReport(int taskId);
 kb::Report connectivityReport(int taskId);
 
 // The three tests by kind, for callers that choose one at run time (the command line).
 // The analysis (verification/Analysis.h) is the fourth.
 enum class Kind { Completeness, Consistency, Connectivity, Analysis };
-Outcome runTest(Kind kind, int taskId, bool brief, const LineSink &sink, const ProgressFn &progress = {});
+Outcome runTest(Kind kind, int taskId, bool brief, const LineSink &sink, const ProgressFn &progress = {},
+                quint64 combinationLimit = kDefaultCombinationLimit);
+
+// A count with its thousands set apart by blanks: "1 000 000".
+QString groupedNumber(quint64 n);
 
 // The titles the windows print their reports under.
 QString documentTitle(Kind kind);

@@ -36,6 +36,8 @@ TestWindow::TestWindow(QWidget *parent, Kind kind, int taskId, const QString &pr
     progress_->setObjectName(QStringLiteral("ProgressBar1"));
     progress_->setRange(0, 1000);
     progress_->setTextVisible(false);
+    // The count beside it is long; the bar gives way rather than widen the window.
+    progress_->setMinimumWidth(48);
     stopButton_ = new QPushButton(QStringLiteral("&Прервать"), this);
     stopButton_->setObjectName(QStringLiteral("BitBtnStop"));
     stopButton_->setAutoDefault(false);
@@ -58,6 +60,7 @@ TestWindow::TestWindow(QWidget *parent, Kind kind, int taskId, const QString &pr
     buttons->addStretch(1);
     buttons->addWidget(okButton_);
     layout->addLayout(buttons);
+    buttonRow_ = buttons;
 
     ui::connectGuarded(printButton_, &QPushButton::clicked, this, [this] { BitBtnPrintClick(); });
     connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
@@ -92,7 +95,7 @@ void TestWindow::FormShow()
     ui::guarded(this, [&] {
         outcome_ = runTest(
             kind_, taskId_, briefMode, [this](const kb::ReportLine &line) { pending_.append(line); },
-            [this](const Progress &p) { return progressed(p); });
+            [this](const Progress &p) { return progressed(p); }, combinationLimit());
     });
     running_ = false;
     finished_ = true;
@@ -123,7 +126,8 @@ bool TestWindow::progressed(const Progress &p)
         progress_->setValue(int(p.share() * 1000));
         const QLocale locale;
         if (kind_ == Kind::Completeness)
-            progressText_->setText(QStringLiteral("Проверено комбинаций: ") + locale.toString(p.combinations));
+            progressText_->setText(QStringLiteral("Проверено комбинаций: ") + locale.toString(p.combinations) +
+                                   QStringLiteral(" из ") + locale.toString(p.combinationsTotal));
         else if (kind_ == Kind::Consistency)
             progressText_->setText(QStringLiteral("Сравнено пар правил: ") + locale.toString(p.pairs));
         else if (kind_ == Kind::Analysis)

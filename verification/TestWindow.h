@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -52,8 +53,12 @@ public:
 protected:
     TestWindow(QWidget *parent, Kind kind, int taskId, const QString &printCaption);
     void showEvent(QShowEvent *event) override;
-    // The choices made before the run (the completeness test asks for brief or detailed).
+    // The choices made before the run (the completeness test asks for brief or detailed, and
+    // takes its limit of combinations from the window).
     virtual bool brief() { return false; }
+    virtual quint64 combinationLimit() const { return kDefaultCombinationLimit; }
+    // The row of the print and OK buttons, for a window's own controls between them.
+    QHBoxLayout *buttonRow() const { return buttonRow_; }
 
     const int taskId_;
 
@@ -68,6 +73,7 @@ private:
     QPushButton *stopButton_ = nullptr;
     QProgressBar *progress_ = nullptr;
     QLabel *progressText_ = nullptr;
+    QHBoxLayout *buttonRow_ = nullptr;
 
     QList<kb::ReportLine> pending_;
     QElapsedTimer clock_;
