@@ -1,5 +1,7 @@
 #include "ui/Prompts.h"
 
+#include "ui/Modal.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -33,25 +35,42 @@ QString shownText(const QString &text)
     return shown;
 }
 
+namespace {
+
+// A message box whose text is shown as it stands: the messages name records, and a name is
+// data, never markup (the box would otherwise read a name that looks like markup as rich text).
+QMessageBox::StandardButton showMessage(QWidget *parent, QMessageBox::Icon icon, const QString &text,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, title(), shownText(text), buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(defaultButton);
+    execModal(&box);
+    return box.clickedButton() ? box.standardButton(box.clickedButton()) : QMessageBox::NoButton;
+}
+
+}  // namespace
+
 bool DialogPrompts::ask(QWidget *parent, const QString &text)
 {
-    return QMessageBox::question(parent, title(), shownText(text), QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    return showMessage(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 void DialogPrompts::info(QWidget *parent, const QString &text)
 {
-    QMessageBox::information(parent, title(), shownText(text));
+    showMessage(parent, QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void DialogPrompts::warning(QWidget *parent, const QString &text)
 {
-    QMessageBox::warning(parent, title(), shownText(text));
+    showMessage(parent, QMessageBox::Warning, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void DialogPrompts::error(QWidget *parent, const QString &text)
 {
-    QMessageBox::critical(parent, title(), shownText(text));
+    showMessage(parent, QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 QString DialogPrompts::openFile(QWidget *parent, const QString &caption, const QString &filter)
