@@ -53,6 +53,16 @@ inline constexpr qint64 kMaxInputFileSize = 16 * 1024 * 1024;
 // when it cannot be read or is larger; `what` names it in the message ("the answers file").
 QByteArray readInputFile(const QString &path, const QString &what);
 
+// A name written into a line of tab-separated output: a tab or line break in it would start
+// another column or another line, so each becomes a space.
+inline QString field(QString text)
+{
+    for (QChar &ch : text)
+        if (ch == QLatin1Char('\t') || ch == QLatin1Char('\n') || ch == QLatin1Char('\r'))
+            ch = QLatin1Char(' ');
+    return text;
+}
+
 using Command = std::function<int(Context &)>;
 
 // Named commands with their usage lines: the commands of zelmora-cli, and the kinds of

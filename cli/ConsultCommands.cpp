@@ -209,7 +209,7 @@ int consultCommand(cli::Context &c)
                                       .arg(dialogue.asked())
                                       .arg(task),
                                   1);
-        c.out << "? " << fact->name << '\n';
+        c.out << "? " << cli::field(fact->name) << '\n';
         const auto it = replies.constFind(fact->shortName);
         if (it == replies.constEnd()) {
             c.out.flush();
@@ -229,7 +229,7 @@ int consultCommand(cli::Context &c)
     }
     if (info.goal)
         for (const consultation::GoalResult &r : consultation::goalResults(task, info.goal, dialogue.sitting()))
-            c.out << "= " << r.mean << '\t' << engine::cfText(r.trust) << '\n';
+            c.out << "= " << cli::field(r.mean) << '\t' << engine::cfText(r.trust) << '\n';
     if (explain) {
         for (const QString &s : dialogue.steps())
             c.out << '\n' << eng.explain(s);
