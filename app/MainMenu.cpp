@@ -51,6 +51,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 using app::Command;
 
@@ -76,6 +77,40 @@ QIcon glyphIcon(const QString &glyph, quint32 colour)
     p.setPen(Qt::white);
     p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, glyph);
     return QIcon(pm);
+}
+
+// Runs a function once, right after a window's first paint has gone to the screen: the
+// start's long work then happens behind a window the user already sees. Watching every
+// widget of the window, not the window alone: a window covered by its children gets no paint
+// of its own.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget *window, std::function<void()> run) : QObject(window), window_(window), run_(std::move(run))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (run_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->window() == window_) {
+            qApp->removeEventFilter(this);
+            // Queued: the paint in progress reaches the screen first.
+            QTimer::singleShot(0, window_, std::exchange(run_, {}));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget *window_;
+    std::function<void()> run_;
+};
+
+void runAfterFirstPaint(QWidget *window, std::function<void()> run)
+{
+    new AfterFirstPaint(window, std::move(run));
 }
 
 }  // namespace
@@ -297,6 +332,9 @@ void TForm1::connectNetwork()
                 popup_->prepare(hit);
                 popup_->popup(globalPos);
             });
+    // The vertex stays in focus while its menu is open, to show what the menu acts on; the
+    // focus ends with the menu, whether a command was chosen or not.
+    connect(popup_, &QMenu::aboutToHide, networkPage_, &network::NetworkPage::endFocus);
     connect(popup_, &NetworkPopup::changed, this, [this] { ui::guarded(this, [this] { rebuildNetwork(); }); });
     // A double click on a vertex opens its view.
     connect(networkPage_, &network::NetworkPage::vertexActivated, this, [this](const network::Hit &hit) {
@@ -374,16 +412,18 @@ void TForm1::FormShow()
     action(Command::OrderVertices)->setChecked(state_.ordered);
     taskLabel_->setText(state_.taskName);
     // The goal check loads and draws the network itself; no second load is needed after it.
-    // A network that must first be built (a large one takes seconds) is built once the window
-    // is on screen, with its progress shown; one that is there is drawn at once.
+    // Reading a large network takes a while, and building one seconds: the window comes on
+    // screen first, with the goal known, and the network is built (with its progress shown)
+    // or read and drawn right after its first paint.
     ui::guarded(this, [this] {
-        auto &dm = TDataModule1::instance();
-        if (state_.taskId != 0 && !dm.HasNetwork(state_.taskId, dm.GoalOfTask(state_.taskId))) {
-            const int task = state_.taskId;
-            QTimer::singleShot(0, this, [this, task] { buildNetworkAtStart(task); });
-        } else {
+        if (state_.taskId == 0) {
             GoalObj();
+            return;
         }
+        state_.goal = TDataModule1::instance().GoalOfTask(state_.taskId);
+        const int task = state_.taskId;
+        startDrawPending_ = true;
+        runAfterFirstPaint(this, [this, task] { drawNetworkAtStart(task); });
     });
     ui::guarded(this, [this] { SelectSubTask(); });
     leftPages_->setCurrentWidget(treePage_);
@@ -393,10 +433,10 @@ void TForm1::FormShow()
     loadEngine();
 }
 
-void TForm1::buildNetworkAtStart(int taskId)
+void TForm1::drawNetworkAtStart(int taskId)
 {
-    // Another task made current in the meantime had its own goal check.
-    if (state_.taskId != taskId)
+    // A task made current in the meantime had its own goal check.
+    if (!startDrawPending_ || state_.taskId != taskId)
         return;
     ui::guarded(this, [this, taskId] {
         auto &dm = TDataModule1::instance();
@@ -514,7 +554,11 @@ void TForm1::refreshCurrentTask()
 
 void TForm1::SelectSubTask() { networkPage_->SelectSubTask(); }
 
-void TForm1::GoalObj() { networkPage_->GoalObj(); }
+void TForm1::GoalObj()
+{
+    startDrawPending_ = false;
+    networkPage_->GoalObj();
+}
 
 void TForm1::FreshGraph() { networkPage_->FreshGraph(); }
 

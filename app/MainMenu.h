@@ -120,9 +120,9 @@ private:
     void FormCreate();
     void FormShow();
     void FormClose();
-    // The start's goal check of a task whose network must first be built: builds it with its
-    // progress in the status bar, then draws it.
-    void buildNetworkAtStart(int taskId);
+    // The start's goal check, once the window is on screen: a network that must first be
+    // built is built with its progress in the status bar; then the network is drawn.
+    void drawNetworkAtStart(int taskId);
 
     void buildCommands();
     void buildPages();
@@ -146,6 +146,9 @@ private:
     ui::Workbench state_;
     QString taskSetting_ = QStringLiteral("0");
     bool shown_ = false;
+    // The start's goal check waits for the window's first paint; a goal check made meanwhile
+    // (a task chosen, a rebuild) supersedes it.
+    bool startDrawPending_ = false;
     bool engineMissing_ = false;
     bool engineLoaded_ = false;
 

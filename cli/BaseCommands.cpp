@@ -32,13 +32,15 @@ int copyCommand(cli::Context &c)
     const dbengine::Source source = dbengine::Source::parse(from);
     const dbengine::Source target = dbengine::Source::parse(to);
     qint64 rows = 0;
-    dbengine::copyKnowledgeBase(source, target, [&c, &rows](const QString &table, qint64 copied, qint64 total) {
+    const QString warning = dbengine::copyKnowledgeBase(source, target, [&c, &rows](const QString &table, qint64 copied, qint64 total) {
         c.err << table << ": " << copied << " / " << total << '\n';
         c.err.flush();
         if (copied == total)
             rows += total;
     });
     c.err << "copied " << rows << " rows\n";
+    if (!warning.isEmpty())
+        c.err << warning << '\n';
     return 0;
 }
 

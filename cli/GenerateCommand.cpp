@@ -10,6 +10,7 @@
 #include "cli/Cli.h"
 
 #include "dbengine/Session.h"
+#include "kb/BatchInsert.h"
 #include "kb/Dialect.h"
 #include "kb/Schema.h"
 #include "kb/Sql.h"
@@ -46,20 +47,19 @@ private:
     quint64 state_;
 };
 
-// The key the database gave the row just inserted. The statement is prepared once: half a
-// million rows would otherwise parse it half a million times.
+// The key the database gave the row just inserted (the topic, the task, its subtasks).
 class LastId {
 public:
     LastId() : q_(kb::defaultDb())
     {
         q_.setForwardOnly(true);
         if (!kb::prepareSql(q_, kb::defaultDb(), QStringLiteral("SELECT last_insert_rowid()")))
-            throw kb::DbError(kb::errorText(q_.lastError()));
+            throw kb::DbError(kb::errorText(q_.lastError(), kb::defaultDb()));
     }
     int operator()()
     {
         if (!q_.exec() || !q_.next())
-            throw kb::DbError(kb::errorText(q_.lastError()));
+            throw kb::DbError(kb::errorText(q_.lastError(), kb::defaultDb()));
         const int id = q_.value(0).toInt();
         q_.finish();
         return id;
@@ -68,6 +68,12 @@ public:
 private:
     QSqlQuery q_;
 };
+
+// The first key after the largest in a table (1 in an empty one).
+int firstFreeKey(const QString &table, const QString &key)
+{
+    return int(kb::scalarInteger(QStringLiteral("SELECT COALESCE(MAX(") + key + QStringLiteral("), 0) FROM ") + table)) + 1;
+}
 
 struct Entity {
     int id = 0;
@@ -122,34 +128,54 @@ void generate(const Plan &p)
     const int concluded = p.entities <= 1 ? p.entities : std::max(1, p.entities / 4);
     const int layers = std::clamp(concluded - 1, 0, 4);  // layers below the goal
     QList<Entity> entities;
-    kb::Query fact(QStringLiteral(
-        "INSERT INTO TFACT (FACT_NAME, FACT_SHORT, FACT_QUESTION, TASK_ID, GOAL, COMPLEX, NON_DET, ALIAS, MULTY, "
-        "FACT_TEXT, NORMAL, TYPE) VALUES (:P0, :P1, :P2, :P3, :P4, :P5, 0, '', 0, :P6, 0, 'C')"));
-    kb::Query value(QStringLiteral("INSERT INTO TVALUE (FACT_ID, VALUE_MEAN, VALUE_TEXT) VALUES (:P0, :P1, '')"));
+    // The entities, values, rules and conditions go many rows to a statement: a statement
+    // per row costs the driver's binding, running and resetting each time, and half a
+    // million of them were most of the time of a large base. That leaves no key to read
+    // back row by row, so the rows carry their keys, numbered on from the largest there is
+    // (none: the base is new) as the database numbers them.
+    int nextFact = firstFreeKey(QStringLiteral("TFACT"), QStringLiteral("FACT_ID"));
+    int nextValue = firstFreeKey(QStringLiteral("TVALUE"), QStringLiteral("VALUE_ID"));
+    const QSqlDatabase db = kb::defaultDb();
+    kb::BatchInsert fact(db, QStringLiteral("INSERT INTO TFACT (FACT_ID, FACT_NAME, FACT_SHORT, FACT_QUESTION, TASK_ID, GOAL, "
+                                            "COMPLEX, NON_DET, ALIAS, MULTY, FACT_TEXT, NORMAL, TYPE) VALUES "),
+                         QStringLiteral(":P0, :P1, :P2, :P3, :P4, :P5, :P6, 0, '', 0, :P7, 0, 'C'"), 8);
+    kb::BatchInsert value(db, QStringLiteral("INSERT INTO TVALUE (VALUE_ID, FACT_ID, VALUE_MEAN, VALUE_TEXT) VALUES "),
+                          QStringLiteral(":P0, :P1, :P2, ''"), 3);
+    const QString leafText = QStringLiteral("Спрашивается у пользователя");
+    const QString concludedText = QStringLiteral("Выводится правилами");
+    QStringList variants;
+    for (int v = 1; v <= 4; ++v)
+        variants << QStringLiteral("вариант %1").arg(v);
     for (int i = 0; i < p.entities; ++i) {
         Entity e;
         const bool isLeaf = i >= concluded;
         e.layer = isLeaf ? -1 : (i == 0 ? 0 : 1 + (i - 1) % std::max(1, layers));
+        e.id = nextFact++;
         const QString name = i == 0 ? QStringLiteral("Цель") : QStringLiteral("Сущность %1").arg(i);
-        fact.setString(QStringLiteral("P0"), name);
-        fact.setString(QStringLiteral("P1"), i == 0 ? QStringLiteral("Цель") : QStringLiteral("С%1").arg(i));
-        fact.setString(QStringLiteral("P2"), QStringLiteral("Каково значение «%1»?").arg(name));
-        fact.setFloat(QStringLiteral("P3"), taskId);
-        fact.setFloat(QStringLiteral("P4"), i == 0 ? 1 : 0);
-        fact.setFloat(QStringLiteral("P5"), rnd.below(5));
-        fact.setMemo(QStringLiteral("P6"), isLeaf ? QStringLiteral("Спрашивается у пользователя")
-                                                  : QStringLiteral("Выводится правилами"));
-        fact.exec();
-        e.id = lastId();
+        const int r = fact.row();
+        fact.bind(r, 0, e.id);
+        fact.bind(r, 1, name);
+        fact.bind(r, 2, i == 0 ? QStringLiteral("Цель") : QStringLiteral("С%1").arg(i));
+        fact.bind(r, 3, QStringLiteral("Каково значение «%1»?").arg(name));
+        fact.bind(r, 4, taskId);
+        fact.bind(r, 5, i == 0 ? 1 : 0);
+        fact.bind(r, 6, rnd.below(5));
+        fact.bind(r, 7, isLeaf ? leafText : concludedText);
+        fact.endRow();
         const int valueCount = rnd.between(2, 4);
-        for (int v = 1; v <= valueCount; ++v) {
-            value.setFloat(QStringLiteral("P0"), e.id);
-            value.setString(QStringLiteral("P1"), QStringLiteral("вариант %1").arg(v));
-            value.exec();
-            e.values << lastId();
+        for (int v = 0; v < valueCount; ++v) {
+            const int id = nextValue++;
+            const int row = value.row();
+            value.bind(row, 0, id);
+            value.bind(row, 1, e.id);
+            value.bind(row, 2, variants[v]);
+            value.endRow();
+            e.values << id;
         }
         entities << e;
     }
+    fact.flush();
+    value.flush();
     if (entities.isEmpty()) {
         kb::createSchema(kb::defaultDb());
         return tx.commit();
@@ -221,29 +247,36 @@ void generate(const Plan &p)
         addCondition(r, e);
     }
 
-    kb::Query rule(QStringLiteral("INSERT INTO TRULE (FACT_ID, VALUE_ID, TASK_ID, TRUST, SUBTASK_ID, RULE_SOURCE, ACTION) "
-                                  "VALUES (:P0, :P1, :P2, :P3, :P4, :P5, '')"));
-    kb::Query cond(QStringLiteral("INSERT INTO TCONDITION (FACT_ID, VALUE_ID, BOOL, RULE_ID, META_ID, META, NOTEQUAL, ACTION) "
-                                  "VALUES (:P0, :P1, 'F', :P2, -1, 'F', :P3, '')"));
+    int nextRule = firstFreeKey(QStringLiteral("TRULE"), QStringLiteral("RULE_ID"));
+    kb::BatchInsert rule(db, QStringLiteral("INSERT INTO TRULE (RULE_ID, FACT_ID, VALUE_ID, TASK_ID, TRUST, SUBTASK_ID, "
+                                            "RULE_SOURCE, ACTION) VALUES "),
+                         QStringLiteral(":P0, :P1, :P2, :P3, :P4, :P5, 'generate', ''"), 6);
+    kb::BatchInsert cond(db, QStringLiteral("INSERT INTO TCONDITION (FACT_ID, VALUE_ID, BOOL, RULE_ID, META_ID, META, "
+                                            "NOTEQUAL, ACTION) VALUES "),
+                         QStringLiteral(":P0, :P1, 'F', :P2, -1, 'F', :P3, ''"), 4);
     for (int r = 0; r < p.rules; ++r) {
         const Entity &owner = entities[ruleOwner[r]];
-        rule.setFloat(QStringLiteral("P0"), owner.id);
-        rule.setFloat(QStringLiteral("P1"), owner.values[rnd.below(int(owner.values.size()))]);
-        rule.setFloat(QStringLiteral("P2"), taskId);
-        rule.setFloat(QStringLiteral("P3"), rnd.between(50, 100));
-        rule.setFloat(QStringLiteral("P4"), subtasks[rnd.below(int(subtasks.size()))]);
-        rule.setString(QStringLiteral("P5"), QStringLiteral("generate"));
-        rule.exec();
-        const int ruleId = lastId();
+        const int ruleId = nextRule++;
+        const int row = rule.row();
+        rule.bind(row, 0, ruleId);
+        rule.bind(row, 1, owner.id);
+        rule.bind(row, 2, owner.values[rnd.below(int(owner.values.size()))]);
+        rule.bind(row, 3, taskId);
+        rule.bind(row, 4, rnd.between(50, 100));
+        rule.bind(row, 5, subtasks[rnd.below(int(subtasks.size()))]);
+        rule.endRow();
         for (int e : ruleConditions[r]) {
             const Entity &tested = entities[e];
-            cond.setFloat(QStringLiteral("P0"), tested.id);
-            cond.setFloat(QStringLiteral("P1"), tested.values[rnd.below(int(tested.values.size()))]);
-            cond.setFloat(QStringLiteral("P2"), ruleId);
-            cond.setFloat(QStringLiteral("P3"), rnd.chance(85) ? 2 : 5);  // "Принимает" / "Не принимает"
-            cond.exec();
+            const int c = cond.row();
+            cond.bind(c, 0, tested.id);
+            cond.bind(c, 1, tested.values[rnd.below(int(tested.values.size()))]);
+            cond.bind(c, 2, ruleId);
+            cond.bind(c, 3, rnd.chance(85) ? 2 : 5);  // "Принимает" / "Не принимает"
+            cond.endRow();
         }
     }
+    rule.flush();
+    cond.flush();
     kb::createSchema(kb::defaultDb());
     tx.commit();
 }

@@ -39,6 +39,23 @@ void requireTask(int taskId)
 
 int networkCommand(cli::Context &c)
 {
+    if (c.flag(QStringLiteral("--all"))) {
+        // Every task's network rebuilt, as the sample is shipped: printed is one line a task.
+        c.openKnowledgeBase();
+        kb::Query tasks(QStringLiteral("SELECT TASK_ID FROM TTASK ORDER BY TASK_ID"));
+        tasks.open();
+        QList<int> ids;
+        for (; !tasks.eof(); tasks.next())
+            ids << int(tasks.asInteger(QStringLiteral("TASK_ID")));
+        tasks.close();
+        for (const int task : ids) {
+            TDataModule1::instance().FreshGraph(task);
+            const QString t = QString::number(task);
+            c.out << task << '\t' << kb::scalarInteger(QStringLiteral("SELECT COUNT(*) FROM TVER WHERE TASK_ID=") + t)
+                  << '\t' << kb::scalarInteger(QStringLiteral("SELECT COUNT(*) FROM TREB WHERE TASK_ID=") + t) << '\n';
+        }
+        return 0;
+    }
     const int task = c.requiredIntOption(QStringLiteral("--task"));
     c.openKnowledgeBase();
     requireTask(task);
@@ -178,8 +195,9 @@ int benchOrder(cli::Context &c)
 }
 
 ZELMORA_CLI_COMMAND("network",
-                    "network --task N [--crossings]   rebuild a task's network; print its TVER and TREB rows, "
-                    "or the crossings of its edges as built and ordered",
+                    "network --task N [--crossings] | --all   rebuild a task's network; print its TVER and TREB rows, "
+                    "or the crossings of its edges as built and ordered; --all rebuilds every task's network "
+                    "and prints TASK_ID, vertices, edges per task",
                     networkCommand);
 ZELMORA_CLI_BENCH("order", "order --task N [--runs K]   time ordering a task's network for fewer crossings",
                   benchOrder);

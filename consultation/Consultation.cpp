@@ -278,8 +278,23 @@ QList<GoalResult> goalResults(int task, int goal, int sitting)
     return rows;
 }
 
+std::optional<SittingTask> sittingTask(int sitting)
+{
+    kb::Query q(QStringLiteral("SELECT TASK_ID, GOAL_ID FROM TSitting WHERE SITTING_ID=") + QString::number(sitting));
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return SittingTask{int(q.asInteger(QStringLiteral("TASK_ID"))), int(q.asInteger(QStringLiteral("GOAL_ID")))};
+}
+
 kb::Report resultsReport(int task, int goal, int sitting, const QStringList &steps, Engine &engine)
 {
+    // The user may have made another task current since the consultation: its goal and
+    // threshold say nothing of this sitting's results.
+    if (const std::optional<SittingTask> own = sittingTask(sitting)) {
+        task = own->task;
+        goal = own->goal;
+    }
     kb::Report report;
     report.bold(QStringLiteral("Результаты диалога:"));
     report.bold(QStringLiteral(" "));

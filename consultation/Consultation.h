@@ -156,8 +156,19 @@ struct GoalResult {
 // symbolic goal as the database returns them, a numeric goal by falling certainty.
 QList<GoalResult> goalResults(int task, int goal, int sitting);
 
-// The results of the last consultation: the values of the goal at or above the task's
-// threshold, then the course of the consultation as the engine explains each step.
+// The task and the goal entity a sitting was started for, as the engine recorded them when
+// it began; nothing when no sitting of that number is recorded (none has been held yet, or
+// the record was cleared).
+struct SittingTask {
+    int task = 0;
+    int goal = 0;
+};
+std::optional<SittingTask> sittingTask(int sitting);
+
+// The results of a consultation: the values of its goal at or above its task's threshold,
+// then the course of the consultation as the engine explains each step. The task and goal
+// are the sitting's own, whatever task is current now; task and goal are used only for a
+// sitting that is not recorded (before the first consultation).
 kb::Report resultsReport(int task, int goal, int sitting, const QStringList &steps, Engine &engine);
 
 }  // namespace consultation

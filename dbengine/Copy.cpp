@@ -65,7 +65,7 @@ void copyTable(QSqlDatabase from, QSqlDatabase to, const QString &table, const C
     QSqlQuery read(from);
     read.setForwardOnly(true);
     if (!read.exec(QStringLiteral("SELECT %1 FROM %2").arg(columns.join(u','), table)))
-        fail(table, kb::errorText(read.lastError()));
+        fail(table, kb::errorText(read.lastError(), from));
 
     // Keys travel with their rows; on a server a key column the database numbers itself
     // takes the given number only when told so.
@@ -90,7 +90,7 @@ void copyTable(QSqlDatabase from, QSqlDatabase to, const QString &table, const C
         fail(table, e.text());
     }
     if (read.lastError().isValid())
-        fail(table, kb::errorText(read.lastError()));
+        fail(table, kb::errorText(read.lastError(), from));
     if (progress && copied % kProgressEvery != 0)
         progress(table, copied, total);
 }
@@ -130,7 +130,7 @@ void advanceKeySequences(QSqlDatabase db)
     if (!q.exec(QStringLiteral("SELECT table_name, column_name FROM information_schema.columns "
                                "WHERE table_schema = current_schema() "
                                "AND (is_identity = 'YES' OR column_default LIKE 'nextval(%')")))
-        throw kb::DbError(kb::errorText(q.lastError()));
+        throw kb::DbError(kb::errorText(q.lastError(), db));
     QList<QPair<QString, QString>> keys;
     while (q.next())
         keys.append({q.value(0).toString(), q.value(1).toString()});
@@ -149,7 +149,7 @@ void advanceKeySequences(QSqlDatabase db)
         set.addBindValue(t);
         set.addBindValue(column);
         if (!set.exec())
-            throw kb::DbError(QStringLiteral("%1: %2").arg(table, kb::errorText(set.lastError())));
+            throw kb::DbError(QStringLiteral("%1: %2").arg(table, kb::errorText(set.lastError(), db)));
     }
 }
 
@@ -169,7 +169,24 @@ void copyKnowledgeBase(QSqlDatabase from, QSqlDatabase to, const QString &target
     tx.commit();
 }
 
-void copyKnowledgeBase(const Source &from, const Source &to, const CopyProgress &progress)
+QString tidyAfterCopy(QSqlDatabase to)
+{
+    if (!kb::isPostgres(to))
+        return {};
+    // A server plans its statements from statistics of the tables, which a table filled at
+    // once does not have yet, and reads an index alone only for pages it has marked as
+    // visible to everyone: both are made now rather than when the server gets round to it.
+    try {
+        kb::execSql(to, QStringLiteral("VACUUM ANALYZE"));
+    } catch (const kb::DbError &e) {
+        return QStringLiteral("Предупреждение: копия записана полностью, но обслуживание базы данных после неё "
+                              "(VACUUM ANALYZE) не выполнено: %1. Сервер выполнит его позже сам.")
+            .arg(e.text());
+    }
+    return {};
+}
+
+QString copyKnowledgeBase(const Source &from, const Source &to, const CopyProgress &progress)
 {
     struct Connections {
         ~Connections()
@@ -181,11 +198,7 @@ void copyKnowledgeBase(const Source &from, const Source &to, const CopyProgress 
     QSqlDatabase source = openSource(from, kFromConnection);
     QSqlDatabase target = openTarget(to);
     copyKnowledgeBase(source, target, describe(to), progress);
-    // A server plans its statements from statistics of the tables, which a table filled at
-    // once does not have yet, and reads an index alone only for pages it has marked as
-    // visible to everyone: both are made now rather than when the server gets round to it.
-    if (kb::isPostgres(target))
-        kb::execSql(target, QStringLiteral("VACUUM ANALYZE"));
+    return tidyAfterCopy(target);
 }
 
 }  // namespace dbengine

@@ -23,7 +23,14 @@ using CopyProgress = std::function<void(const QString &table, qint64 copied, qin
 // keys, so that the next record gets a new number. Throws kb::DbError (naming the table)
 // when anything fails; no row is then written to the target (a knowledge base made for the
 // copy stays, empty).
-void copyKnowledgeBase(const Source &from, const Source &to, const CopyProgress &progress = {});
+// The copy has succeeded once its transaction is committed. The upkeep that follows on a
+// server (statistics and visibility, VACUUM ANALYZE) cannot undo it: when that fails, the
+// copy stands and the returned text says what was left undone; it is empty otherwise.
+[[nodiscard]] QString copyKnowledgeBase(const Source &from, const Source &to, const CopyProgress &progress = {});
+
+// The upkeep after a copy onto a server; a failure comes back as a warning, never thrown.
+// Nothing to do on SQLite.
+[[nodiscard]] QString tidyAfterCopy(QSqlDatabase to);
 
 // The same between two open connections; `to` must already hold the tables.
 void copyKnowledgeBase(QSqlDatabase from, QSqlDatabase to, const QString &targetName,

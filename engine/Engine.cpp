@@ -24,14 +24,14 @@ QSqlQuery prepared(QSqlDatabase db, const QString &sql)
     QSqlQuery q(db);
     kb::readOnce(q, db);
     if (!kb::prepareSql(q, db, sql))
-        throw kb::DbError(kb::errorText(q.lastError()));
+        throw kb::DbError(kb::errorText(q.lastError(), db));
     return q;
 }
 
-void run(QSqlQuery &q)
+void run(QSqlQuery &q, const QSqlDatabase &db)
 {
     if (!q.exec())
-        throw kb::DbError(kb::errorText(q.lastError()));
+        throw kb::DbError(kb::errorText(q.lastError(), db));
 }
 
 QString numberText(double v) { return QString::number(v, 'g', 12); }
@@ -88,7 +88,7 @@ void Engine::cleanTable()
         "SELECT N.SITTING_ID FROM TNextver N "
         "WHERE N.NVER=(SELECT MAX(M.NVER) FROM TNextver M WHERE M.SITTING_ID=N.SITTING_ID) "
         "AND NOT EXISTS (SELECT 1 FROM questions Q WHERE Q.SITTING_ID=N.SITTING_ID AND Q.FACT_ID=N.OBJ_ID)"));
-    run(waiting);
+    run(waiting, db_);
     QStringList others;
     while (waiting.next()) {
         const int sitting = intOf(waiting.value(0));
@@ -109,14 +109,14 @@ int Engine::initBase(int task, int goal)
     q.bindValue(QStringLiteral(":P0"), task);
     q.bindValue(QStringLiteral(":P1"), goal);
     q.bindValue(QStringLiteral(":P2"), QDateTime::currentDateTime().toString(Qt::ISODate));
-    run(q);
+    run(q, db_);
     const int sitting = int(kb::insertedKey(q, db_));
     // A new sitting starts clean even if rows with its number were left behind by a table
     // that was emptied and renumbered.
     for (const char *table : {"TDIALOG", "TRFACT", "TNextver", "questions"}) {
         QSqlQuery d = prepared(db_, QStringLiteral("DELETE FROM %1 WHERE SITTING_ID=:P0").arg(QLatin1String(table)));
         d.bindValue(QStringLiteral(":P0"), sitting);
-        run(d);
+        run(d, db_);
     }
     tx.commit();
     cache_->own.insert(sitting);
@@ -162,7 +162,7 @@ qint64 Engine::knowledgeStamp()
         q.finish();
         kb::createKnowledgeStamp(db_);
         if (!kb::execSqlText(q, db_, sql))
-            throw kb::DbError(kb::errorText(q.lastError()));
+            throw kb::DbError(kb::errorText(q.lastError(), db_));
     }
     return q.next() ? kb::wholeNumber(q.value(0)) : 0;
 }
@@ -283,7 +283,7 @@ Engine::Step Engine::backStep(int sitting)
     QSqlQuery d = prepared(db_, QStringLiteral(
         "DELETE FROM questions WHERE rowid=(SELECT MAX(rowid) FROM questions WHERE SITTING_ID=:P0)"));
     d.bindValue(QStringLiteral(":P0"), sitting);
-    run(d);
+    run(d, db_);
     return dial(sitting);
 }
 
@@ -293,7 +293,7 @@ QString Engine::explain(const QString &stepText)
     int step = 0;
     if (stepText.trimmed().isEmpty()) {
         QSqlQuery q = prepared(db_, QStringLiteral("SELECT MAX(SITTING_ID) FROM TSitting"));
-        run(q);
+        run(q, db_);
         if (!q.next() || q.value(0).isNull())
             return QStringLiteral("Консультация ещё не проводилась.");
         sitting = intOf(q.value(0));

@@ -26,12 +26,12 @@ QSqlQuery select(QSqlDatabase db, const QString &sql, std::initializer_list<qint
     QSqlQuery q(db);
     kb::readOnce(q, db);
     if (!kb::prepareSql(q, db, sql))
-        throw kb::DbError(kb::errorText(q.lastError()));
+        throw kb::DbError(kb::errorText(q.lastError(), db));
     int n = 0;
     for (const qint64 number : numbers)
         q.bindValue(QStringLiteral(":P%1").arg(n++), number);
     if (!q.exec())
-        throw kb::DbError(kb::errorText(q.lastError()));
+        throw kb::DbError(kb::errorText(q.lastError(), db));
     return q;
 }
 

@@ -133,7 +133,7 @@ void WriteTogether::run()
     // Already adapted part by part: the text goes as it is.
     QSqlQuery q(db_);
     if (!q.exec(sql))
-        throw DbError(errorText(q.lastError()));
+        throw DbError(errorText(q.lastError(), db_));
 }
 
 BatchInsert::BatchInsert(QSqlDatabase db, const QString &head, const QString &row, int columns,
@@ -207,7 +207,7 @@ void BatchInsert::flushArrays()
     }
     QSqlQuery q(db_);
     if (!q.exec(sql))
-        throw DbError(errorText(q.lastError()));
+        throw DbError(errorText(q.lastError(), db_));
 }
 
 void BatchInsert::flush()
@@ -230,7 +230,7 @@ void BatchInsert::flush()
     for (int i = 0; i < rows_ * columns_; ++i)
         q.bindValue(names_[i], pending_[size_t(i)]);
     if (!q.exec())
-        throw DbError(errorText(q.lastError()));
+        throw DbError(errorText(q.lastError(), db_));
     rows_ = 0;
 }
 
@@ -248,7 +248,7 @@ void BatchInsert::prepare(QSqlQuery &q, int rows)
         sql += (r ? QStringLiteral(", (") : QStringLiteral("(")) + values + u')';
     }
     if (!prepareSql(q, db_, sql))
-        throw DbError(errorText(q.lastError()));
+        throw DbError(errorText(q.lastError(), db_));
 }
 
 }  // namespace kb

@@ -244,7 +244,7 @@ QSqlQuery selectOnce(const QSqlDatabase &db, const QString &sql)
     QSqlQuery q(db);
     readOnce(q, db);
     if (!execSqlText(q, db, sql))
-        throw DbError(errorText(q.lastError()));
+        throw DbError(errorText(q.lastError(), db));
     return q;
 }
 
@@ -269,7 +269,7 @@ qint64 insertedKey(QSqlQuery &query, const QSqlDatabase &db)
     // The server knows the last value its identity sequences gave this session.
     QSqlQuery last(db);
     if (!last.exec(QStringLiteral("SELECT lastval()")) || !last.next())
-        throw DbError(errorText(last.lastError()));
+        throw DbError(errorText(last.lastError(), db));
     return last.value(0).toLongLong();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -54,6 +55,38 @@ QString errorText(const QSqlError &error)
     return text;
 }
 
+bool connectionLost(const QSqlError &error, const QSqlDatabase &db)
+{
+    const QSqlDriver *driver = db.driver();
+    if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL)
+        return false;
+    // The server's driver answers isOpen() from the state of libpq's connection, which turns
+    // bad once a statement has found the socket closed.
+    if (!driver->isOpen())
+        return true;
+    // The server's own word that it ends the session (57P01 an administrator's or a shutdown's
+    // command, 57P02 a crash, 57P03 not yet accepting) or a connection exception (class 08).
+    const QString state = error.nativeErrorCode();
+    return state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P"));
+}
+
+QString lostConnectionMessage(const QSqlDatabase &db)
+{
+    QString server = db.hostName().isEmpty() ? QStringLiteral("(по умолчанию)") : db.hostName();
+    if (db.port() > 0)
+        server += u':' + QString::number(db.port());
+    return QStringLiteral("Соединение с сервером баз данных %1 потеряно (база данных %2); "
+                          "незавершённые изменения не сохранены")
+        .arg(server, db.databaseName());
+}
+
+QString errorText(const QSqlError &error, const QSqlDatabase &db)
+{
+    if (connectionLost(error, db))
+        return lostConnectionMessage(db);
+    return errorText(error);
+}
+
 DbError::DbError(const QString &text) : std::runtime_error(text.toStdString()), text_(text) {}
 
 QSqlDatabase defaultDb() { return QSqlDatabase::database(); }
@@ -62,7 +95,7 @@ void execSql(QSqlDatabase db, const QString &sql)
 {
     QSqlQuery q(db);
     if (!execSqlText(q, db, sql))
-        throw DbError(errorText(q.lastError()));
+        throw DbError(errorText(q.lastError(), db));
 }
 
 Query::Query(QSqlDatabase db) : db_(db), query_(db) { readOnce(query_, db); }
@@ -110,7 +143,7 @@ void Query::prepareAndBind()
     if (!prepared_) {
         query_.finish();
         if (!prepareSql(query_, db_, sql_))
-            throw DbError(errorText(query_.lastError()));
+            throw DbError(errorText(query_.lastError(), db_));
         prepared_ = true;
     }
     for (const auto &p : params_)
@@ -125,7 +158,7 @@ void Query::open()
     columns_.clear();
     prepareAndBind();
     if (!query_.exec())
-        throw DbError(errorText(query_.lastError()));
+        throw DbError(errorText(query_.lastError(), db_));
     open_ = true;
     hasRows_ = query_.next();
     eof_ = !hasRows_;
@@ -137,7 +170,7 @@ void Query::exec()
     rowsAffected_ = -1;
     prepareAndBind();
     if (!query_.exec())
-        throw DbError(errorText(query_.lastError()));
+        throw DbError(errorText(query_.lastError(), db_));
     rowsAffected_ = query_.numRowsAffected();
     query_.finish();
 }
@@ -219,7 +252,7 @@ Transaction::Transaction(QSqlDatabase db) : db_(db)
     int &depth = openTransactions()[db_.connectionName()];
     if (depth == 0) {
         if (!db_.transaction())
-            throw DbError(errorText(db_.lastError()));
+            throw DbError(errorText(db_.lastError(), db_));
         owner_ = true;
     }
     ++depth;
@@ -238,7 +271,7 @@ void Transaction::commit()
         return;
     done_ = true;
     if (owner_ && !db_.commit()) {
-        const QString text = errorText(db_.lastError());
+        const QString text = errorText(db_.lastError(), db_);
         db_.rollback();
         throw DbError(text);
     }

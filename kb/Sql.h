@@ -31,6 +31,16 @@ private:
 // none (SQLite says "not an error" when the driver refused a text of two statements); a
 // write refused because the knowledge base is open for reading only is said in Russian.
 QString errorText(const QSqlError &error);
+// The same for a statement or a connection of db. On a server whose connection has gone (the
+// server stopped, the network broke, an administrator ended the session) the text says in
+// Russian that the connection was lost, naming the server and the database: what libpq leaves
+// behind then is English, or nothing at all once the connection is closed. Not for a
+// connection that failed to open: that one was never there to be lost.
+QString errorText(const QSqlError &error, const QSqlDatabase &db);
+// Whether a failed statement of db failed because its connection to a server is gone.
+bool connectionLost(const QSqlError &error, const QSqlDatabase &db);
+// "Соединение с сервером ... потеряно" for db's server and database.
+QString lostConnectionMessage(const QSqlDatabase &db);
 
 // The message for a change refused because the knowledge base is open for reading only.
 QString readOnlyMessage();

@@ -130,8 +130,18 @@ QImage NetworkPage::picture() const
         size.scale(kLimit, kLimit, Qt::KeepAspectRatio);
     QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     QPainter painter(&image);
-    paintNetwork(painter, image.size(), surface_->network(), surface_->view(), surface_->font());
+    paintNetwork(painter, image.size(), surface_->network(), keptView(), surface_->font());
     return image;
+}
+
+ViewState NetworkPage::keptView() const
+{
+    // A click on a vertex fades the rest only to help the eye on screen; a printed or saved
+    // picture is the whole network, whatever was last clicked.
+    ViewState view = surface_->view();
+    view.focusEntity = 0;
+    view.focusRule = 0;
+    return view;
 }
 
 bool NetworkPage::savePicture(const QString &file) const
@@ -201,6 +211,10 @@ void NetworkPage::ShowGraph()
 
 void NetworkPage::FreshGraph()
 {
+    // A network read again from its tables (another task, a rebuild after a change) may no
+    // longer hold the vertex in focus, or hold another under its number: the focus ends.
+    lastHit_ = {};
+    surface_->setOutlined(lastHit_);
     ShowGraph();
     surface_->repaint();
 }
@@ -223,6 +237,8 @@ void NetworkPage::SelectSubTask()
                              int(q.asInteger(QStringLiteral("SUBTASK_ID"))));
     subtaskBox_->setCurrentIndex(0);
     state_.highlightedSubtask = 0;
+    // The box says "-": no rule may stay bold in the picture.
+    surface_->update();
 }
 
 void NetworkPage::resizeSurface()
@@ -396,7 +412,7 @@ bool NetworkPage::exportPicture(const QString &file) const
         QPainter painter;
         if (!painter.begin(&svg))
             return false;
-        paintNetworkVector(painter, surface_->size(), surface_->network(), surface_->view(), surface_->font());
+        paintNetworkVector(painter, surface_->size(), surface_->network(), keptView(), surface_->font());
         // The generator says nothing of a file it could not write; look at what it left.
         return painter.end() && QFileInfo(file).size() > 0;
     }

@@ -6,6 +6,7 @@
 // a signal; the page knows nothing of the windows that menu opens.
 
 #include "network/HitTest.h"
+#include "network/NetworkModel.h"
 
 #include <QWidget>
 
@@ -32,7 +33,7 @@ public:
     void GoalObj();
     // Loads the network of the current task and goal for drawing, with the sitting's marks.
     void ShowGraph();
-    // Reloads and repaints.
+    // Reloads and repaints; the focus on a vertex ends.
     void FreshGraph();
     // Reloads only the sitting's marks and repaints: during a consultation the network tables
     // cannot change, only the dialogue's rows do.
@@ -62,7 +63,8 @@ public:
     bool focusVertex(const QString &text);
     // Asks for the name (with completion) and focuses its vertex, or says that there is none.
     void findVertex();
-    // Ends the focus on a vertex (Esc): the picture is in full colour again.
+    // Ends the focus on a vertex (Esc, the picture's menu closing): the picture is in full
+    // colour again. Reloading the network (another task, a rebuild) ends it too.
     void endFocus();
 
     // Saves the picture at the current zoom: SVG for a name ending in ".svg" (lines, shapes
@@ -72,7 +74,8 @@ public:
     // Asks for the file and saves the picture, or says why it could not.
     void savePictureAs();
 
-    // The whole picture as the surface shows it now (drawn from the loaded network).
+    // The whole picture as the surface shows it now (drawn from the loaded network), with
+    // every vertex in full colour: a focus is for the screen, never printed or saved.
     QImage picture() const;
     // "Печать сети вывода": the picture in landscape, scaled from the screen's resolution to
     // the printer's; or kept as a BMP or PNG file where the user prints to a file.
@@ -100,6 +103,8 @@ signals:
     void vertexActivated(const network::Hit &hit);
 
 private:
+    // The view for a printed or saved picture: the surface's, without the focus.
+    ViewState keptView() const;
     void resizeSurface();
     QPoint viewCentre() const;
     // After the surface changed size or zoom: scrolls so that the picture point that was at

@@ -356,11 +356,19 @@ struct Lit {
         vertex.fill(false, count);
         edge.fill(false, network.edges.size());
         QList<bool> focus(count, false);
+        bool any = false;
         for (qsizetype p = 0; p < count; ++p) {
             const DDec &d = drawn[p];
             focus[p] = d.rule ? d.id == view.focusRule : d.id == view.focusEntity;
             if (focus[p])
-                vertex[p] = true;
+                vertex[p] = any = true;
+        }
+        // A focus on a vertex this picture does not hold would fade all of it.
+        if (!any) {
+            all = true;
+            vertex.clear();
+            edge.clear();
+            return;
         }
         for (qsizetype i = 0; i < network.edges.size(); ++i) {
             const DReb &e = network.edges[i];

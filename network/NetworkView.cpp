@@ -67,7 +67,8 @@ bool NetworkSurface::eventFilter(QObject *watched, QEvent *event)
 void NetworkSurface::PaintBox1Paint(QPainter &painter, const QRect &clip)
 {
     drawn_.clear();
-    drawn_ = paintNetwork(painter, size(), network_, view(), font(), clip, &paintCache_);
+    paintedView_ = view();
+    drawn_ = paintNetwork(painter, size(), network_, paintedView_, font(), clip, &paintCache_);
 }
 
 void NetworkSurface::setOutlined(const Hit &hit)

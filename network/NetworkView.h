@@ -62,6 +62,8 @@ public:
     // The surface's paint handler: paints the whole surface (or the part in clip) and
     // rebuilds the drawn list.
     void PaintBox1Paint(QPainter &painter, const QRect &clip = {});
+    // The view state the last repaint drew with: what the picture on screen shows.
+    const ViewState &paintedView() const { return paintedView_; }
 
 signals:
     // A mouse button was pressed at a point of the surface.
@@ -92,6 +94,7 @@ private:
     std::function<ViewState()> viewSource_;
     LoadedNetwork network_;
     QList<DDec> drawn_;
+    ViewState paintedView_;
     PaintCache paintCache_;
     Hit outlined_;
     std::function<QString(QPoint)> toolTipSource_;

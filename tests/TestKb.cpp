@@ -50,6 +50,19 @@ void adminSql(const QString &sql)
     kb::execSql(admin(), sql);
 }
 
+}  // namespace
+
+void endSessions(const QString &database)
+{
+    QSqlQuery q(admin());
+    q.prepare("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = :P0 AND pid <> pg_backend_pid()");
+    q.bindValue(":P0", database);
+    if (!q.exec())
+        throw kb::DbError(kb::errorText(q.lastError()));
+}
+
+namespace {
+
 // Every connection of this process to a database is closed (the program's, the engine
 // library's, a copy's), so that it can be dropped and no connection is left on a database
 // that is gone.
@@ -329,7 +342,7 @@ void KbTest::useSample()
         // A database as fresh as the sample's file: made again, then filled by the copy.
         testing_kb::dropDatabase(database_);
         testing_kb::createDatabase(database_);
-        dbengine::copyKnowledgeBase(dbengine::Source::ofDirectory(sample), kbSource());
+        (void)dbengine::copyKnowledgeBase(dbengine::Source::ofDirectory(sample), kbSource());
     } else {
         QFile::remove(dbengine::databaseFile(kbDir()));
         ASSERT_TRUE(QFile::copy(dbengine::databaseFile(sample), dbengine::databaseFile(kbDir())));

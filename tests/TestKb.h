@@ -62,6 +62,9 @@ bool onPostgres();
 QString postgresUnavailable();
 // The administrator's source of the test server (its database "postgres").
 dbengine::Source testServer();
+// Ends every session on a database of the test server, as a server that stops or a network
+// that breaks ends them: the next statement of each of those connections fails.
+void endSessions(const QString &database);
 
 }  // namespace testing_kb
 

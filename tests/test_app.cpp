@@ -15,6 +15,7 @@
 #include "editors/edRule.h"
 #include "editors/edValue.h"
 #include "kb/Sql.h"
+#include "network/DataModule.h"
 #include "network/NetworkPage.h"
 #include "network/NetworkView.h"
 #include "ui/DetailPane.h"
@@ -291,10 +292,11 @@ TEST_F(MainWindow, StartsOnTheSampleKnowledgeBase)
     w->close();
 }
 
-// A start on a task whose network is not there yet: the window comes up first, and the
-// network is built and drawn right after, from the event loop; a task made current before
-// then has its own goal check, and the start builds nothing for the first one.
-TEST_F(MainWindow, ANetworkThatMustFirstBeBuiltIsBuiltOnceTheWindowIsUp)
+// A start comes on screen before the network is read, whether the network is there or must
+// first be built: the network is built (if need be) and drawn right after the window's first
+// paint, from the event loop; a task made current before then has its own goal check, and
+// the start builds and reads nothing for the first one.
+TEST_F(MainWindow, TheWindowIsOnScreenBeforeTheNetworkIsRead)
 {
     const int med = topic("Медицина");
     const int a = task(med, "Ангина");
@@ -311,27 +313,42 @@ TEST_F(MainWindow, ANetworkThatMustFirstBeBuiltIsBuiltOnceTheWindowIsUp)
     };
     struct Case {
         const char *name;
+        bool built;  // the networks are there before the start
         bool otherTaskFirst;
-    } cases[] = {{"the window's own start", false}, {"another task made current at once", true}};
+    } cases[] = {{"built at the window's own start", false, false},
+                 {"another task made current before the build", false, true},
+                 {"read at the window's own start", true, false},
+                 {"another task made current before the reading", true, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         kb::execSql("DELETE FROM TVER");
         kb::execSql("DELETE FROM TREB");
+        if (c.built)
+            for (int t : {a, b})
+                TDataModule1::instance().FreshGraph(t);
+        const QStringList before = tver(c.otherTaskFirst ? a : b);
         ui::ScriptedPrompts prompts;
         auto w = open();  // starts on "Ангина", the first task by name
         ASSERT_EQ(w->currentTask(), a);
         EXPECT_TRUE(w->isVisible());
-        EXPECT_TRUE(tver(a).isEmpty()) << "built before the window was up";
-        EXPECT_TRUE(w->paintBox()->network().vertices.isEmpty());
+        EXPECT_EQ(w->goalFact(), goals[0]) << "the goal is known at once";
+        EXPECT_EQ(tver(a).isEmpty(), !c.built) << "built before the window was up";
+        EXPECT_TRUE(w->paintBox()->network().vertices.isEmpty()) << "read before the window was up";
         if (c.otherTaskFirst)
             w->selectTaskById(b, "Бронхит");
-        QApplication::processEvents();
+        const QList<network::DDec> *drawnList = &w->paintBox()->drawn();
+        for (int i = 0; i < 100 && drawnList->size() != 3; ++i)
+            QApplication::processEvents();
+        // Whatever was still waiting (the first paint, then what follows it) is done.
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
         const int current = c.otherTaskFirst ? b : a;
         EXPECT_EQ(w->goalFact(), goals[c.otherTaskFirst ? 1 : 0]);
         EXPECT_EQ(tver(current).size(), 3);
-        EXPECT_EQ(tver(c.otherTaskFirst ? a : b), QStringList{});
+        EXPECT_EQ(tver(c.otherTaskFirst ? a : b), before);
         EXPECT_EQ(w->paintBox()->network().vertices.size(), 3);
         EXPECT_EQ(w->paintBox()->drawn().size(), 3);
+        EXPECT_EQ(w->paintBox()->network().goal, goals[c.otherTaskFirst ? 1 : 0]);
         EXPECT_EQ(w->findChild<QWidget *>("NetworkBuildProgress"), nullptr) << "the progress bar stays";
         EXPECT_TRUE(prompts.texts(ui::ScriptedPrompts::Kind::Error).isEmpty())
             << prompts.texts().join('|').toStdString();

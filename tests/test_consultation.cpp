@@ -351,6 +351,27 @@ TEST_F(ConsultationKb, ResultsAtOrAboveTheThreshold)
                            "Ход диалога:"}));
 }
 
+// The results are those of the sitting's own task and goal, above its own threshold, whatever
+// task is current when they are asked for: another task with another goal and a threshold
+// above every result does not hide them.
+TEST_F(ConsultationKb, ResultsOfASittingAreThoseOfItsOwnTask)
+{
+    FakeEngine engine;
+    const int sitting = int(insert(QString("INSERT INTO TSitting (TASK_ID, GOAL_ID, STARTED) VALUES (%1, %2, '')")
+                                       .arg(taskId).arg(goal)));
+    insert(QString("INSERT INTO TRFACT (SITTING_ID, FACT_ID, VALUE_ID, VALUE_NUMBER, TRUST, COMMENT) "
+                   "VALUES (%1, %2, %3, 0, 67.5, '')").arg(sitting).arg(goal).arg(flu));
+    const int other = task(1, "Ангина", 95);
+    const int otherGoal = fact(other, "Ангина", "Ангина", "N", 1);
+    const QStringList expected = {"Результаты диалога:", " ", "1)Грипп - КД=67.5", "", "Ход диалога:"};
+    struct Case {
+        const char *current;
+        int task, goal;
+    } cases[] = {{"the sitting's task", taskId, goal}, {"another task", other, otherGoal}, {"no task", 0, 0}};
+    for (const Case &c : cases)
+        EXPECT_EQ(consultation::resultsReport(c.task, c.goal, sitting, {}, engine).texts(), expected) << c.current;
+}
+
 // --- The dialogue in the main window ------------------------------------------------------
 
 TEST_F(ConsultationKb, WholeConsultationThroughThePanel)
@@ -466,6 +487,44 @@ TEST_F(ConsultationKb, WholeConsultationThroughThePanel)
     EXPECT_TRUE(*seen);
     EXPECT_EQ(again.value(2), "1)Грипп - КД=67.5");
     EXPECT_EQ(w->sitting(), sitting);
+}
+
+// "Результаты последнего диалога" after the user made another task current: the results
+// window reports the last consultation as it did when that consultation ended.
+TEST_F(ConsultationKb, ResultsWindowAfterAnotherTaskWasChosen)
+{
+    const int other = task(1, "Ангина", 95);
+    const int otherGoal = fact(other, "Ангина", "Ангина", "C", 1);
+    value(otherGoal, "Есть");
+    ui::ScriptedPrompts prompts;
+    auto w = openWindow();
+    TDialogPanel *panel = w->dialogPanel();
+    w->action(app::Command::Start)->trigger();
+    ASSERT_TRUE(w->dialogRunning()) << prompts.texts().join('|').toStdString();
+    panel->numberField()->setText("39");
+    panel->acceptButton()->click();
+    ASSERT_GT(panel->answerList()->count(), 0);
+    panel->answerList()->setCurrentRow(0);
+    QStringList atTheEnd;
+    auto seen = onResults([&](TfResult &r) { atTheEnd = r.pane()->lines(); });
+    panel->acceptButton()->click();
+    ASSERT_TRUE(*seen);
+    ASSERT_FALSE(w->dialogRunning());
+    ASSERT_EQ(atTheEnd.value(2), "1)Грипп - КД=90") << atTheEnd.join('|').toStdString();
+
+    w->selectTaskById(other, "Ангина");
+    ASSERT_EQ(w->goalFact(), otherGoal);
+    QStringList later;
+    seen = onResults([&](TfResult &r) {
+        later = r.pane()->lines();
+        r.resize(640, 420);
+        shot(&r, "results-after-another-task");
+    });
+    w->action(app::Command::Results)->trigger();
+    EXPECT_TRUE(*seen);
+    EXPECT_EQ(later, atTheEnd);
+    EXPECT_EQ(w->currentTask(), other) << "the current task stays";
+    EXPECT_TRUE(prompts.texts(Kind::Error).isEmpty()) << prompts.texts().join('|').toStdString();
 }
 
 TEST_F(ConsultationKb, DialogueDisablesCommandsAndRestoresThemAsTheyWere)

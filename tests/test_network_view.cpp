@@ -35,13 +35,16 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTreeWidget>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 using namespace testing_kb;
@@ -1147,6 +1150,141 @@ TEST_F(NetworkWindow, FindAndFocus)
     w->networkPage()->press({2, 2});
     EXPECT_TRUE(w->paintBox()->outlined().empty());
     EXPECT_EQ(picture(*w), plain);
+}
+
+// A click on a vertex fades the rest of the picture for the eye on screen. The focus ends with
+// the task, a rebuild and the picture's menu, and is never printed or saved: a printed or
+// saved picture is the whole network in full colour.
+TEST_F(NetworkWindow, FocusEndsWithTheTaskTheRebuildAndTheMenu)
+{
+    const int g = fact(t, "Цель", "Ц", "C", 1);
+    const int a = fact(t, "Лист А", "А");
+    const int b = fact(t, "Лист Б", "Б");
+    condition(rule(t, s1, g, -1, 100), a, -1, 2);
+    condition(rule(t, s1, g, -1, 100), b, -1, 2);
+    const int other = task(topic("Другая тема"), "Другая задача");
+    fact(other, "Цель другой задачи", "ЦД", "C", 1);
+    auto w = openWindow();
+    network::NetworkSurface *surface = w->paintBox();
+    const QImage plain = w->networkPage()->picture();
+    auto focusOnA = [&] {
+        if (w->currentTask() != t)
+            w->selectTaskById(t, "Задача");
+        QApplication::processEvents();
+        for (const network::DDec &d : drawn(*w))
+            if (!d.rule && d.id == a)
+                w->networkPage()->press({d.x, d.y});
+        ASSERT_EQ(surface->outlined(), (network::Hit{a, 0}));
+        ASSERT_TRUE(surface->view().hasFocus());
+        ASSERT_NE(picture(*w).convertToFormat(plain.format()), plain) << "the rest is faded on screen";
+        ASSERT_TRUE(surface->paintedView().hasFocus());
+    };
+
+    struct Case {
+        const char *what;
+        std::function<void()> act;
+    };
+    const Case ending[] = {
+        {"another task chosen", [&] { w->selectTaskById(other, "Другая задача"); }},
+        {"the same task chosen again", [&] {
+             w->tree()->setCurrentItem(w->tree()->findItems("Задача", Qt::MatchExactly | Qt::MatchRecursive).value(0));
+             w->TreeView1Click();
+         }},
+        {"a rebuild after a change made from the picture", [&] { emit w->networkPopup()->changed(); }},
+        {"the entity list closed", [&] {
+             ui::ScriptedModal modal;
+             w->action(app::Command::Facts)->trigger();
+         }},
+        {"the menu closed", [&] {
+             w->networkPopup()->prepare(surface->outlined());
+             w->networkPopup()->popup(surface->mapToGlobal(QPoint(5, 5)));
+             QApplication::processEvents();
+             w->networkPopup()->hide();
+         }},
+    };
+    for (const Case &c : ending) {
+        SCOPED_TRACE(c.what);
+        focusOnA();
+        c.act();
+        QApplication::processEvents();
+        EXPECT_TRUE(surface->outlined().empty());
+        EXPECT_FALSE(surface->view().hasFocus());
+        EXPECT_FALSE(surface->paintedView().hasFocus()) << "the picture on screen is in full colour again";
+    }
+
+    // Printed (kept as a file from the print command) and saved, the picture is the plain one;
+    // on screen the focus stays, since the user asked for it.
+    focusOnA();
+    const QString printed = dir_.path() + "/printed.png", saved = dir_.path() + "/saved.png";
+    if (QPrinterInfo::defaultPrinter().isNull()) {
+        prompts.files = {printed};
+        w->networkPage()->printButton()->click();
+        EXPECT_EQ(QImage(printed).convertToFormat(plain.format()), plain);
+    }
+    EXPECT_EQ(w->networkPage()->picture(), plain) << "what the printer gets";
+    prompts.files = {saved};
+    w->networkPage()->saveButton()->click();
+    EXPECT_EQ(QImage(saved).convertToFormat(plain.format()), plain);
+    const QString focusedSvg = dir_.path() + "/focused.svg", plainSvg = dir_.path() + "/plain.svg";
+    ASSERT_TRUE(w->networkPage()->exportPicture(focusedSvg));
+    EXPECT_FALSE(surface->outlined().empty());
+    w->networkPage()->endFocus();
+    ASSERT_TRUE(w->networkPage()->exportPicture(plainSvg));
+    auto contents = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_EQ(contents(focusedSvg), contents(plainSvg));
+
+    // A focus on a vertex that the picture does not hold fades nothing.
+    network::ViewState view = surface->view();
+    view.focusEntity = other + 1000;
+    QImage stray(plain.size(), plain.format());
+    QPainter painter(&stray);
+    network::paintNetwork(painter, stray.size(), surface->network(), view, surface->font());
+    painter.end();
+    EXPECT_EQ(stray, plain);
+    EXPECT_TRUE(prompts.texts().isEmpty()) << prompts.texts().join('|').toStdString();
+}
+
+// The subtask box back at "-" (a click on a topic, the subtasks editor closed) leaves no rule
+// in bold on screen.
+TEST_F(NetworkWindow, NoBoldRulesOnceTheSubtaskBoxSaysNone)
+{
+    const int g = fact(t, "Цель", "Ц", "C", 1);
+    condition(rule(t, s1, g, -1, 100), fact(t, "Лист", "Л"), -1, 2);
+    rule(t, s2, g, -1, 100);
+    auto w = openWindow();
+    network::NetworkSurface *surface = w->paintBox();
+    struct Case {
+        const char *what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"a click on a topic", [&] {
+             w->tree()->setCurrentItem(w->tree()->findItems("Тема", Qt::MatchExactly).value(0));
+             w->TreeView1Click();
+         }},
+        {"the subtasks editor closed", [&] {
+             ui::ScriptedModal modal;
+             w->action(app::Command::Subtasks)->trigger();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int index = w->subtaskBox()->findData(s1);
+        ASSERT_GT(index, 0);
+        w->subtaskBox()->setCurrentIndex(index);
+        emit w->subtaskBox()->activated(index);
+        QApplication::processEvents();
+        ASSERT_EQ(surface->paintedView().highlightedSubtask, s1);
+        c.act();
+        QApplication::processEvents();
+        EXPECT_EQ(w->subtaskBox()->currentText(), "-");
+        EXPECT_EQ(w->highlightedSubtask(), 0);
+        EXPECT_EQ(surface->paintedView().highlightedSubtask, 0) << "the picture on screen still shows the subtask";
+    }
+    EXPECT_TRUE(prompts.texts().isEmpty()) << prompts.texts().join('|').toStdString();
 }
 
 // --- Export ------------------------------------------------------------------------------------

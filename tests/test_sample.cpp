@@ -7,6 +7,7 @@
 #include "engine/Engine.h"
 #include "engine/Expression.h"
 #include "kb/Sql.h"
+#include "network/DataModule.h"
 
 #include <QFile>
 #include <QHash>
@@ -109,6 +110,25 @@ TEST_F(SampleKb, KeepsEveryPromiseOfTheTables)
     for (const Promise &p : kPromises) {
         const QStringList bad = rows(QString::fromUtf8(p.sql));
         EXPECT_TRUE(bad.isEmpty()) << p.what << ": " << bad.join(" | ").toStdString();
+    }
+}
+
+// Shipped as a knowledge engineer leaves a base: every task's network is built and is the one
+// the construction gives, so a rebuild finds nothing to change.
+TEST_F(SampleKb, ComesWithEveryNetworkBuilt)
+{
+    const QStringList tasks = rows("SELECT TASK_ID FROM TTASK ORDER BY TASK_ID");
+    ASSERT_FALSE(tasks.isEmpty());
+    for (const QString &task : tasks) {
+        SCOPED_TRACE(task.toStdString());
+        const QString vertices = "SELECT NVER, OBJ_ID, VERT, HOR, RULE_ID, TERMIN FROM TVER WHERE TASK_ID=" + task + " ORDER BY NVER";
+        const QString edges = "SELECT VERFROM, VERTO, RESUME FROM TREB WHERE TASK_ID=" + task + " ORDER BY VERFROM, VERTO";
+        const QStringList shippedVertices = rows(vertices);
+        const QStringList shippedEdges = rows(edges);
+        EXPECT_FALSE(shippedVertices.isEmpty());
+        TDataModule1::instance().FreshGraph(task.toInt());
+        EXPECT_EQ(rows(vertices), shippedVertices);
+        EXPECT_EQ(rows(edges), shippedEdges);
     }
 }
 

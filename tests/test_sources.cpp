@@ -7,6 +7,8 @@
 #include "dbengine/Aliases.h"
 #include "dbengine/Copy.h"
 #include "dbengine/Session.h"
+#include "engine/Engine.h"
+#include "network/DataModule.h"
 #include "kb/Schema.h"
 #include "kb/Dialect.h"
 #include "kb/Sql.h"
@@ -18,6 +20,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <functional>
+#include <memory>
 
 #include <unistd.h>
 
@@ -392,4 +397,88 @@ TEST_F(Sources, AFailedCopyLeavesTheTargetEmpty)
     Opened target(to, "target");
     for (const QString &table : kb::tableNames())
         EXPECT_EQ(kb::scalarInteger("SELECT COUNT(*) FROM " + table, target.db()), 0) << table.toStdString();
+}
+
+// A server that goes away mid-work: whatever was under way says in Russian that the connection
+// was lost, naming the server and the database, instead of libpq's English or nothing at all;
+// and a copy whose rows were committed stands even when the upkeep after it fails.
+TEST_F(Sources, ALostServerIsNamedInTheMessage)
+{
+    if (!testing_kb::onPostgres())
+        GTEST_SKIP() << "a lost connection is a server's";
+    useSample();
+    const Source here = kbSource();
+    const int task = int(kb::scalarInteger("SELECT MIN(TASK_ID) FROM TTASK"));
+    const int goal = int(kb::scalarInteger(QString("SELECT MIN(FACT_ID) FROM TFACT WHERE TASK_ID=%1 AND GOAL=1").arg(task)));
+    ASSERT_GT(goal, 0);
+    const auto expectLost = [&](const QString &text, const QString &database) {
+        EXPECT_TRUE(text.contains("Соединение с сервером баз данных")) << text.toStdString();
+        EXPECT_TRUE(text.contains(here.host)) << text.toStdString();
+        EXPECT_TRUE(text.contains(database)) << text.toStdString();
+    };
+    std::unique_ptr<engine::Engine> consultation;
+    int sitting = 0;
+    struct Case {
+        const char *what;
+        std::function<void()> before;  // runs while the server is there
+        std::function<void()> work;    // runs after the sessions were ended; must throw
+    };
+    const Case cases[] = {
+        {"a statement", [] {}, [] { kb::scalarInteger("SELECT COUNT(*) FROM TRULE"); }},
+        {"a consultation step",
+         [&] {
+             consultation = std::make_unique<engine::Engine>(kb::defaultDb());
+             sitting = consultation->initBase(task, goal);
+             ASSERT_GT(sitting, 0);
+         },
+         [&] { consultation->dial(sitting); }},
+        {"a rebuild of the network", [] {}, [&] { TDataModule1::instance().FreshGraph(task); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        testing_kb::endSessions(here.database);
+        try {
+            c.work();
+            ADD_FAILURE() << "no error";
+        } catch (const kb::DbError &e) {
+            expectLost(e.text(), here.database);
+        } catch (const engine::EngineError &e) {
+            expectLost(e.text(), here.database);
+        }
+        // The program opens its knowledge base again, as a user does after the server is back.
+        consultation.reset();
+        dbengine::Session::instance().close();
+        dbengine::Session::instance().openAlias(dbengine::kAliasName);
+    }
+
+    // A copy cut off before its commit writes nothing and says which connection went.
+    const Source to = newSource("cut");
+    bool ended = false;
+    try {
+        (void)dbengine::copyKnowledgeBase(here, to, [&](const QString &, qint64, qint64) {
+            if (!ended) {
+                ended = true;
+                testing_kb::endSessions(to.database);
+            }
+        });
+        ADD_FAILURE() << "the copy went through";
+    } catch (const kb::DbError &e) {
+        expectLost(e.text(), to.database);
+    }
+    {
+        Opened target(to, "cut");
+        EXPECT_EQ(kb::scalarInteger("SELECT COUNT(*) FROM TRULE", target.db()), 0);
+    }
+
+    // After its commit, the upkeep's failure is a warning: the copy stands.
+    {
+        const Source tidy = newSource("tidy");
+        const QSqlDatabase db = dbengine::connectServer(tidy, "tidy");
+        testing_kb::endSessions(tidy.database);
+        const QString warning = dbengine::tidyAfterCopy(db);
+        EXPECT_TRUE(warning.contains("копия записана полностью")) << warning.toStdString();
+        expectLost(warning, tidy.database);
+    }
+    dbengine::dropConnection("tidy");
 }
