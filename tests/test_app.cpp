@@ -414,10 +414,13 @@ TEST_P(MarkupNames, ShowAsTheyStandEverywhereAndOpenNoFile)
     ui::ScriptedPrompts prompts;
     auto w = open();
     w->activateWindow();
+    w->resize(900, 600);
     QApplication::processEvents();
     ASSERT_EQ(w->currentTask(), t);
-    w->resize(900, 600);
+    // The network is drawn now, not after the window's first paint.
+    w->selectTaskById(t, name);
     (void)w->grab();
+    ASSERT_FALSE(w->paintBox()->drawn().isEmpty());
     const editors::TaskContext ctx{t, name};
     ui::Workbench wb;
     wb.taskId = t;
