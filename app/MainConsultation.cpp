@@ -8,6 +8,7 @@
 #include "consultation/UseDLL.h"
 #include "network/NetworkPage.h"
 #include "ui/Guard.h"
+#include "ui/PlainText.h"
 #include "ui/Prompts.h"
 
 #include <QAction>
@@ -51,7 +52,7 @@ void TForm1::loadEngine()
         ui::Prompts::instance().warning(this, reason);
         if (statusPanels_.size() > 1) {
             statusPanels_[1]->setText(QStringLiteral("  Машина вывода не загружена: диалог недоступен"));
-            statusPanels_[1]->setToolTip(reason);
+            statusPanels_[1]->setToolTip(ui::plainToolTip(reason));
         }
     }
 }

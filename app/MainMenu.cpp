@@ -219,6 +219,7 @@ void TForm1::buildPages()
     strip->addWidget(new QLabel(QStringLiteral("Текущая задача"), central));
     taskLabel_ = new QLabel(central);
     taskLabel_->setObjectName(QStringLiteral("TaskName"));
+    taskLabel_->setTextFormat(Qt::PlainText);  // a task's name is data, never markup
     taskLabel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     QFont bold = taskLabel_->font();
     bold.setBold(true);

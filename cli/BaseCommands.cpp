@@ -51,8 +51,8 @@ int tasksCommand(cli::Context &c)
                                "LEFT JOIN TTOPIC P ON P.TOPIC_ID=T.TOPIC_ID ORDER BY T.TASK_ID"));
     q.open();
     for (; !q.eof(); q.next()) {
-        c.out << q.asInteger(QStringLiteral("TASK_ID")) << '\t' << q.asString(QStringLiteral("TASK_NAME"))
-              << '\t' << q.asString(QStringLiteral("TOPIC_NAME")) << '\n';
+        c.out << q.asInteger(QStringLiteral("TASK_ID")) << '\t' << cli::field(q.asString(QStringLiteral("TASK_NAME")))
+              << '\t' << cli::field(q.asString(QStringLiteral("TOPIC_NAME"))) << '\n';
         c.checkOutput();
     }
     return 0;

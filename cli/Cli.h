@@ -64,6 +64,16 @@ QByteArray readInputFile(const QString &path, const QString &what);
 // The message for an output that could not be written.
 QString outputFailedText(const QTextStream &out);
 
+// A name written into a line of tab-separated output: a tab or line break in it would start
+// another column or another line, so each becomes a space.
+inline QString field(QString text)
+{
+    for (QChar &ch : text)
+        if (ch == QLatin1Char('\t') || ch == QLatin1Char('\n') || ch == QLatin1Char('\r'))
+            ch = QLatin1Char(' ');
+    return text;
+}
+
 using Command = std::function<int(Context &)>;
 
 // Named commands with their usage lines: the commands of zelmora-cli, and the kinds of

@@ -209,7 +209,7 @@ int consultCommand(cli::Context &c)
                                       .arg(dialogue.asked())
                                       .arg(task),
                                   1);
-        c.out << "? " << fact->name << '\n';
+        c.out << "? " << cli::field(fact->name) << '\n';
         c.checkOutput();
         const auto it = replies.constFind(fact->shortName);
         if (it == replies.constEnd()) {
@@ -230,7 +230,7 @@ int consultCommand(cli::Context &c)
     }
     if (info.goal)
         for (const consultation::GoalResult &r : consultation::goalResults(task, info.goal, dialogue.sitting())) {
-            c.out << "= " << r.mean << '\t' << engine::cfText(r.trust) << '\n';
+            c.out << "= " << cli::field(r.mean) << '\t' << engine::cfText(r.trust) << '\n';
             c.checkOutput();
         }
     if (explain) {

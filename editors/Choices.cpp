@@ -1,6 +1,7 @@
 #include "editors/Choices.h"
 
 #include "kb/Sql.h"
+#include "ui/PlainText.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -19,14 +20,14 @@ QComboBox *choiceList(QWidget *parent)
     list->setMinimumContentsLength(12);
     list->setMaxVisibleItems(20);
     QObject::connect(list, &QComboBox::currentIndexChanged, list,
-                     [list](int index) { list->setToolTip(index < 0 ? QString() : list->itemText(index)); });
+                     [list](int index) { list->setToolTip(index < 0 ? QString() : ui::plainToolTip(list->itemText(index))); });
     return list;
 }
 
 void addChoice(QComboBox *list, const QString &text, qint64 number)
 {
     list->addItem(text, number);
-    list->setItemData(list->count() - 1, text, Qt::ToolTipRole);
+    list->setItemData(list->count() - 1, ui::plainToolTip(text), Qt::ToolTipRole);
 }
 
 int fillChoices(QComboBox *list, const QString &sql, const QString &textField, const QString &numberField)

@@ -7,6 +7,7 @@
 #include "kb/Sql.h"
 #include "ui/EditForm.h"
 #include "ui/Modal.h"
+#include "ui/PlainText.h"
 #include "ui/RecordGrid.h"
 #include "ui/RecordPanel.h"
 #include "ui/WaitCursor.h"
@@ -101,7 +102,7 @@ void TfedCondPop::FormShow()
     auto show = [](QLineEdit *box, const QString &text) {
         box->setText(text);
         box->setCursorPosition(0);
-        box->setToolTip(text);
+        box->setToolTip(ui::plainToolTip(text));
     };
     rule_->setText(rule);
     show(fact_, header.asString(QStringLiteral("FACT_NAME")));

@@ -20,6 +20,7 @@ TfedValue::TfedValue(QWidget *parent, int mode, qint64 valueId, qint64 factId, c
     auto *v = new QVBoxLayout(this);
     v->addWidget(new QLabel(QStringLiteral("Сущность"), this));
     entity_ = new QLabel(this);
+    entity_->setTextFormat(Qt::PlainText);
     entity_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     entity_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ui::makeBold(entity_);

@@ -5,6 +5,7 @@
 #include "ui/EditForm.h"
 #include "ui/Guard.h"
 #include "ui/Modal.h"
+#include "ui/PlainText.h"
 #include "ui/Prompts.h"
 
 #include <QGridLayout>
@@ -62,7 +63,7 @@ void TFAddDir::showEvent(QShowEvent *event)
     shown_ = true;
     Edit1_->setText(parentDirectory_);
     // The whole path in sight, however long: its end names the directory.
-    Edit1_->setToolTip(parentDirectory_);
+    Edit1_->setToolTip(ui::plainToolTip(parentDirectory_));
     Edit1_->setCursorPosition(0);
     Edit2_->clear();
     Edit2_->setFocus();

@@ -7,6 +7,7 @@
 #include "ui/EditForm.h"
 #include "ui/Guard.h"
 #include "ui/Modal.h"
+#include "ui/PlainText.h"
 #include "ui/Prompts.h"
 
 #include <QComboBox>
@@ -88,7 +89,7 @@ void TFSelDB::FormShow()
     // The knowledge base lies on a server: say which, and let a directory be chosen instead.
     Edit1_->setPlaceholderText(maintenance::aliasServerNote());
     Edit1_->setText(path);
-    Edit1_->setToolTip(path);
+    Edit1_->setToolTip(ui::plainToolTip(path));
     Edit1_->setCursorPosition(0);
 }
 
@@ -98,7 +99,7 @@ void TFSelDB::BitBtn3Click()
     if (directory.isEmpty())
         return;
     Edit1_->setText(directory);
-    Edit1_->setToolTip(directory);
+    Edit1_->setToolTip(ui::plainToolTip(directory));
     Edit1_->setCursorPosition(0);
 }
 

@@ -1,6 +1,7 @@
 #include "network/NetworkView.h"
 
 #include "network/NetworkPaint.h"
+#include "ui/PlainText.h"
 
 #include <QContextMenuEvent>
 #include <QEvent>
@@ -103,7 +104,7 @@ bool NetworkSurface::event(QEvent *event)
             QToolTip::hideText();
             event->ignore();
         } else {
-            QToolTip::showText(help->globalPos(), text, this);
+            QToolTip::showText(help->globalPos(), ui::plainToolTip(text), this);
         }
         return true;
     }

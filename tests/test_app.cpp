@@ -1,17 +1,28 @@
 // Start-up, the settings file and the main window's tree and current task.
 
+#include "FifoPicture.h"
 #include "TestKb.h"
 
 #include "app/MainMenu.h"
 #include "app/Startup.h"
+#include "consultation/Dialog.h"
 #include "dbengine/Aliases.h"
 #include "dbengine/IniFile.h"
 #include "dbengine/Paths.h"
 #include "dbengine/Settings.h"
+#include "editors/EdCondPop.h"
+#include "editors/Obj.h"
+#include "editors/edRule.h"
+#include "editors/edValue.h"
 #include "kb/Sql.h"
 #include "network/DataModule.h"
+#include "network/NetworkPage.h"
 #include "network/NetworkView.h"
+#include "ui/DetailPane.h"
 #include "ui/Prompts.h"
+#include "ui/RecordGrid.h"
+#include "ui/ReportPane.h"
+#include "ui/Workbench.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,12 +31,16 @@
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QToolTip>
+#include <QXmlStreamReader>
 #include <QTreeWidget>
 
 using namespace testing_kb;
@@ -355,3 +370,164 @@ TEST_F(MainWindow, WithoutTheEngineLibraryOnlyTheConsultationIsUnavailable)
     EXPECT_TRUE(w->action(app::Command::Topics)->isEnabled());
     EXPECT_EQ(w->tree()->topLevelItemCount(), 1);
 }
+
+// --- Names that look like markup ----------------------------------------------------------
+
+namespace {
+
+// The tool tip a widget shows where the pointer rests, as the user sees it.
+QString toolTipSeen(QWidget *widget, const QPoint &at)
+{
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &help);
+    return QToolTip::isVisible() ? seenText(QToolTip::text()) : QString();
+}
+
+QString labelSeen(const QLabel *label) { return seenText(label->text(), label->textFormat()); }
+
+}  // namespace
+
+// Every record named like markup (styled text; a picture pointing at a FIFO that nobody
+// writes), in a whole task: the main window and the forms opened from it show each name as it
+// stands, and none of them opens the file (it would wait for a writer for ever).
+class MarkupNames : public MainWindow, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MarkupNames, ShowAsTheyStandEverywhereAndOpenNoFile)
+{
+    // The program directory holds the engine library, for the consultation.
+    QFile::link(QStringLiteral(ZELMORA_BIN_DIR "/libquorbbde.so"), programDir() + "libquorbbde.so");
+    FifoPicture trap;
+    // Long enough for the tree and the grids to cut it off and show it as a tool tip.
+    const QString name = (GetParam() ? pictureName(trap) : styledName()) + " — название длиннее дерева";
+    const int t = task(topic(name), name);
+    const int s = subtask(t, name, 1);
+    const int goal = fact(t, name, "Ц", "C", 1, 0, 0, 0, name);
+    const int goalValue = value(goal, name);
+    // The network's picture writes short names.
+    const QString shortName = "<b>П</b>&lt;";
+    const int sign = fact(t, "Признак " + name, shortName, "C", 0, 0, 0, 0, name);
+    const int signValue = value(sign, name);
+    const int r = rule(t, s, goal, goalValue, 90);
+    condition(r, sign, signValue, 2);
+
+    ui::ScriptedPrompts prompts;
+    auto w = open();
+    w->activateWindow();
+    w->resize(900, 600);
+    QApplication::processEvents();
+    ASSERT_EQ(w->currentTask(), t);
+    // The network is drawn now, not after the window's first paint.
+    w->selectTaskById(t, name);
+    (void)w->grab();
+    ASSERT_FALSE(w->paintBox()->drawn().isEmpty());
+    const editors::TaskContext ctx{t, name};
+    ui::Workbench wb;
+    wb.taskId = t;
+    wb.taskName = name;
+
+    auto vertexAt = [&](int id, bool isRule) {
+        for (const network::DDec &d : w->paintBox()->drawn())
+            if (d.id == id && d.rule == isRule)
+                return QPoint(d.x, d.y);
+        return QPoint(-100, -100);
+    };
+    auto treeTip = [&](QTreeWidgetItem *item) {
+        return toolTipSeen(w->tree()->viewport(), w->tree()->visualItemRect(item).center());
+    };
+    struct Probe {
+        const char *widget;
+        std::function<QString()> seen;  // what the widget shows of the names
+        QString shows = {};               // the name it must show whole, when not `name`
+    };
+    const Probe probes[] = {
+        {"current-task strip", [&] { return labelSeen(w->taskLabel()); }},
+        {"tree: topic's tool tip", [&] { return treeTip(w->tree()->topLevelItem(0)); }},
+        {"tree: task's tool tip", [&] { return treeTip(w->tree()->topLevelItem(0)->child(0)); }},
+        {"network: entity's tool tip", [&] { return toolTipSeen(w->paintBox(), vertexAt(goal, false)); }},
+        {"network: rule's tool tip", [&] { return toolTipSeen(w->paintBox(), vertexAt(r, true)); }},
+        {"network picture saved as SVG",
+         [&] {
+             const QString file = dir_.path() + "/network.svg";
+             if (!w->networkPage()->exportPicture(file))
+                 return QString("not saved");
+             QFile svg(file);
+             if (!svg.open(QIODevice::ReadOnly))
+                 return QString("not saved");
+             QXmlStreamReader xml(&svg);
+             QString texts;  // a label may be written in pieces
+             while (!xml.atEnd())
+                 if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"text")
+                     texts += xml.readElementText();
+             return xml.hasError() ? "not XML: " + xml.errorString() : texts;
+         },
+         shortName},
+        {"entities listing",
+         [&] {
+             w->rightPages()->setCurrentIndex(1);
+             return w->factsPane()->toPlainText();
+         }},
+        {"rules listing",
+         [&] {
+             w->rightPages()->setCurrentIndex(2);
+             return w->rulesPane()->toPlainText();
+         }},
+        {"entities list: cell's tool tip and pane",
+         [&] {
+             TfObj form(nullptr, ctx);
+             form.show();
+             form.grid()->setColumnWidth(0, 60);
+             const QModelIndex cell = form.grid()->model()->index(0, 0);
+             return toolTipSeen(form.grid()->viewport(), form.grid()->visualRect(cell).center()) + '\n' +
+                    form.pane()->toPlainText();
+         }},
+        {"value editor: entity",
+         [&] {
+             TfedValue form(nullptr, 1, goalValue, goal, name);
+             form.show();
+             (void)form.grab();
+             return labelSeen(form.entityText());
+         }},
+        {"rule editor: entity list's tool tip and its items' tool tips",
+         [&] {
+             TfedRule form(nullptr, ctx, 1, r);
+             form.show();
+             (void)form.grab();
+             QComboBox *list = form.factList();
+             QString seen = toolTipSeen(list, list->rect().center());
+             for (int i = 0; i < list->count(); ++i)
+                 seen += '\n' + seenText(list->itemData(i, Qt::ToolTipRole).toString());
+             return seen;
+         }},
+        {"rule's conditions: entity and value boxes' tool tips",
+         [&] {
+             TfedCondPop form(nullptr, wb, r);
+             form.show();
+             (void)form.grab();
+             return toolTipSeen(form.factBox(), form.factBox()->rect().center()) + '\n' +
+                    toolTipSeen(form.valueBox(), form.valueBox()->rect().center());
+         }},
+        {"consultation: question and answers",
+         [&] {
+             w->action(app::Command::Start)->trigger();
+             TDialogPanel *panel = w->dialogPanel();
+             QString seen = panel->questionPane()->toPlainText();
+             for (int i = 0; i < panel->answerList()->count(); ++i)
+                 seen += '\n' + panel->answerList()->item(i)->text();
+             (void)w->grab();
+             return seen;
+         }},
+    };
+    for (const Probe &p : probes) {
+        const int before = trap.opened();
+        const QString seen = p.seen();
+        EXPECT_TRUE(seen.contains(p.shows.isEmpty() ? name : p.shows)) << p.widget << " shows " << seen.toStdString();
+        EXPECT_EQ(trap.opened(), before) << p.widget << " opened the file a name points at";
+    }
+    EXPECT_TRUE(w->dialogRunning()) << prompts.texts().join('|').toStdString();
+    EXPECT_EQ(trap.opened(), 0);
+    QToolTip::hideText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, MarkupNames, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "PictureOfAFifo" : "StyledText"; });

@@ -33,6 +33,15 @@ TEST(Cli, InitThenTasks)
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     r = cli({"--db", kb, "tasks"}, dir.path());
     EXPECT_EQ(r.out, "1\tГрипп\tМедицина\n2\tАнгина\tМедицина\n");
+
+    // A tab or a line break in a name would start another column or line: each is a space.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("UPDATE TTASK SET TASK_NAME='Острый' || char(9) || 'бронхит' || char(13, 10) || 'у детей' WHERE TASK_ID=2;\n");
+    f.close();
+    r = cli({"--db", kb, "import", script}, dir.path());
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = cli({"--db", kb, "tasks"}, dir.path());
+    EXPECT_EQ(r.out, "1\tГрипп\tМедицина\n2\tОстрый бронхит  у детей\tМедицина\n");
 }
 
 TEST(Cli, ErrorsGoToStderrWithNonZeroCode)

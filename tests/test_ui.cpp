@@ -1,22 +1,29 @@
 // What every window shares: the prompts, the general error display, the report pane.
 
+#include "FifoPicture.h"
 #include "TestKb.h"
 
 #include "kb/Codes.h"
 #include "kb/Sql.h"
+#include "ui/CutOffToolTips.h"
 #include "ui/Delegates.h"
+#include "ui/DetailPane.h"
 #include "ui/Guard.h"
+#include "ui/Modal.h"
 #include "ui/Print.h"
 #include "ui/Prompts.h"
 #include "ui/RecordPanel.h"
 #include "ui/ReportPane.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPrinterInfo>
@@ -25,6 +32,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 using namespace testing_kb;
@@ -607,4 +615,112 @@ TEST_F(Panels, CaptionAndKeyFieldOfAConditionsList)
     panel->deleteRecord();
     EXPECT_EQ(rows("SELECT COND_ID FROM TCONDITION"), QStringList{QString::number(high)});
     EXPECT_EQ(rows("SELECT TRUST FROM TRULE"), QStringList{"0"});
+}
+
+// --- Texts of the knowledge base ------------------------------------------------------------
+
+namespace {
+
+// The tool tip a view's viewport shows where the pointer rests, as the user sees it.
+QString toolTipSeen(QWidget *viewport, const QPoint &at)
+{
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &help);
+    return QToolTip::isVisible() ? seenText(QToolTip::text()) : QString();
+}
+
+}  // namespace
+
+// A name is data: each widget of the shared window parts shows it as it stands, whatever
+// markup it looks like, and none opens the file a picture in it points at (a FIFO nobody
+// writes, which would block the window).
+TEST_F(Panels, NamesShowAsTheyStandAndOpenNoFile)
+{
+    FifoPicture trap;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *panel = new ui::RecordPanel(&window);
+    panel->setColumns({{"ONAME", "Тема", 40}}, false);
+    panel->setStatement("SELECT TOPIC_ID OID, TOPIC_NAME ONAME FROM TTOPIC ORDER BY ", "TOPIC_ID", "");
+    auto *list = new QListWidget(&window);
+    ui::showCutOffToolTips(list);
+    auto *detail = new ui::DetailPane(&window);
+    auto *report = new ui::ReportPane(&window);
+    for (QWidget *w : std::initializer_list<QWidget *>{panel, list, detail, report})
+        layout->addWidget(w);
+    window.resize(320, 600);
+    window.show();
+
+    // A message box of the program's own, as the user gets it, and what it said.
+    auto message = [](void (*say)(ui::DialogPrompts &, const QString &), const QString &text) {
+        ui::DialogPrompts dialogs;
+        ui::ScriptedModal modal;
+        QString seen;
+        modal.drivers.push_back([&](QDialog *box) {
+            (void)box->grab();
+            if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+                seen = seenText(label->text(), label->textFormat());
+        });
+        say(dialogs, text);
+        return seen;
+    };
+    const auto ask = [](ui::DialogPrompts &p, const QString &t) { p.ask(nullptr, t); };
+    const auto info = [](ui::DialogPrompts &p, const QString &t) { p.info(nullptr, t); };
+    const auto warning = [](ui::DialogPrompts &p, const QString &t) { p.warning(nullptr, t); };
+    const auto error = [](ui::DialogPrompts &p, const QString &t) { p.error(nullptr, t); };
+
+    struct Probe {
+        const char *widget;
+        std::function<QString(const QString &name)> seen;  // what the widget shows of the name
+    };
+    const Probe probes[] = {
+        {"grid cell cut off, its tool tip",
+         [&](const QString &) {
+             ui::RecordGrid *grid = panel->grid();
+             return toolTipSeen(grid->viewport(), grid->visualRect(grid->model()->index(0, 0)).center());
+         }},
+        {"list item cut off, its tool tip",
+         [&](const QString &name) {
+             list->clear();
+             list->addItem(name + " — " + name);
+             return toolTipSeen(list->viewport(), list->visualItemRect(list->item(0)).center());
+         }},
+        {"caption of a panel",
+         [&](const QString &name) {
+             panel->setCaption(name);
+             (void)window.grab();
+             return seenText(panel->caption()->text(), panel->caption()->textFormat());
+         }},
+        {"detail pane",
+         [&](const QString &name) {
+             detail->clearLines();
+             detail->pair("Тема", name);
+             (void)window.grab();
+             return detail->toPlainText();
+         }},
+        {"report pane",
+         [&](const QString &name) {
+             report->clearLines();
+             report->addLine(name, true);
+             (void)window.grab();
+             return report->toPlainText();
+         }},
+        {"question", [&](const QString &name) { return message(ask, "Удалить тему «" + name + "»?"); }},
+        {"information", [&](const QString &name) { return message(info, "Тема «" + name + "»"); }},
+        {"warning", [&](const QString &name) { return message(warning, "Тема «" + name + "»"); }},
+        {"error", [&](const QString &name) { return message(error, "Тема «" + name + "»"); }},
+    };
+    for (const QString &name : {styledName(), pictureName(trap)}) {
+        kb::execSql("DELETE FROM TTOPIC");
+        topic(name);
+        panel->open();
+        for (const Probe &p : probes) {
+            const int before = trap.opened();
+            const QString seen = p.seen(name);
+            EXPECT_TRUE(seen.contains(name)) << p.widget << " shows " << seen.toStdString();
+            EXPECT_EQ(trap.opened(), before) << p.widget << " opened the file named in " << name.toStdString();
+        }
+    }
+    QToolTip::hideText();
 }

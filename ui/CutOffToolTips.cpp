@@ -1,5 +1,7 @@
 #include "ui/CutOffToolTips.h"
 
+#include "ui/PlainText.h"
+
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QFontMetrics>
@@ -29,7 +31,7 @@ public:
             event->ignore();
             return true;
         }
-        QToolTip::showText(help->globalPos(), text, view_->viewport(), view_->visualRect(index));
+        QToolTip::showText(help->globalPos(), plainToolTip(text), view_->viewport(), view_->visualRect(index));
         return true;
     }
 

@@ -1,5 +1,7 @@
 #include "ui/Prompts.h"
 
+#include "ui/Modal.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -15,17 +17,6 @@ Prompts *&installed()
 
 QString title() { return QApplication::applicationName(); }
 
-// A message box whose text is taken as plain text: the texts name records of the knowledge
-// base, and a name is data, never markup (a name that looks like a tag or a picture is shown
-// as the characters it is made of).
-QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const QString &text,
-                                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton byDefault)
-{
-    QMessageBox box(icon, title(), shownText(text), buttons, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(byDefault);
-    return QMessageBox::StandardButton(box.exec());
-}
 }  // namespace
 
 Prompts &Prompts::instance()
@@ -45,25 +36,42 @@ QString shownText(const QString &text)
     return shown;
 }
 
+namespace {
+
+// A message box whose text is shown as it stands: the messages name records, and a name is
+// data, never markup (the box would otherwise read a name that looks like markup as rich text).
+QMessageBox::StandardButton showMessage(QWidget *parent, QMessageBox::Icon icon, const QString &text,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, title(), shownText(text), buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(defaultButton);
+    execModal(&box);
+    return box.clickedButton() ? box.standardButton(box.clickedButton()) : QMessageBox::NoButton;
+}
+
+}  // namespace
+
 bool DialogPrompts::ask(QWidget *parent, const QString &text)
 {
-    return show(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+    return showMessage(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
 }
 
 void DialogPrompts::info(QWidget *parent, const QString &text)
 {
-    show(parent, QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
+    showMessage(parent, QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void DialogPrompts::warning(QWidget *parent, const QString &text)
 {
-    show(parent, QMessageBox::Warning, text, QMessageBox::Ok, QMessageBox::Ok);
+    showMessage(parent, QMessageBox::Warning, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void DialogPrompts::error(QWidget *parent, const QString &text)
 {
-    show(parent, QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok);
+    showMessage(parent, QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 QString DialogPrompts::openFile(QWidget *parent, const QString &caption, const QString &filter)

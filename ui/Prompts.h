@@ -40,7 +40,8 @@ public:
 // line break on the screen, never an empty line between the names.
 QString shownText(const QString &text);
 
-// Message boxes and the toolkit's file dialogs.
+// Message boxes and the toolkit's file dialogs. A message box shows its text as plain text and
+// is opened through execModal, so that a test playing the user with ScriptedModal gets it too.
 class DialogPrompts : public Prompts {
 public:
     bool ask(QWidget *parent, const QString &text) override;

@@ -1,6 +1,7 @@
 #include "ui/RecordGrid.h"
 
 #include "kb/Sql.h"
+#include "ui/PlainText.h"
 
 #include <QAbstractProxyModel>
 #include <QAction>
@@ -259,7 +260,7 @@ bool RecordGrid::viewportEvent(QEvent *event)
         if (whole.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), whole, viewport(), visualRect(indexAt(help->pos())));
+            QToolTip::showText(help->globalPos(), plainToolTip(whole), viewport(), visualRect(indexAt(help->pos())));
         return true;
     }
     return QTableView::viewportEvent(event);

@@ -116,6 +116,7 @@ void RecordPanel::setCaption(const QString &text)
 {
     if (!caption_) {
         caption_ = new QLabel(this);
+        caption_->setTextFormat(Qt::PlainText);
         caption_->setAlignment(Qt::AlignCenter);
         caption_->setFrameStyle(QFrame::Panel | QFrame::Raised);
         static_cast<QVBoxLayout *>(layout())->insertWidget(0, caption_);
