@@ -225,6 +225,18 @@ TEST(ReportPane, LongLinesScrollSidewaysOrWrap)
     pane.scrollToEnd();
     QApplication::processEvents();
     EXPECT_GE(pane.firstVisibleLine(), 20) << "a wrapped line fills several rows of the last page";
+
+    // A line taller than the pane is read row by row to its end.
+    ASSERT_GT(QFontMetricsF(pane.font()).horizontalAdvance(longLine) / pane.viewport()->width() *
+                  QFontMetricsF(pane.font()).lineSpacing(),
+              pane.viewport()->height())
+        << "the line is taller than the pane";
+    EXPECT_EQ(pane.firstVisibleLine(), pane.lineCount() - 1) << "the end shows the last line's last rows";
+    key(&pane, Qt::Key_Up);
+    EXPECT_EQ(pane.firstVisibleLine(), pane.lineCount() - 1) << "a row up stays in the same line";
+    pane.scrollToLine(3);
+    key(&pane, Qt::Key_PageDown);
+    EXPECT_EQ(pane.firstVisibleLine(), 3) << "a page down in a tall line stays in it";
 }
 
 // Selecting with the mouse, Ctrl+A and Ctrl+C copy the text as it stands, one line a line;

@@ -146,7 +146,7 @@ void ReportPane::addLine(const kb::ReportLine &line)
     measure(index, line);
     contentChanged();
     // Only a line that lands on screen needs a repaint: every line covers a row at least.
-    if (index <= firstVisibleLine() + qsizetype(viewport()->height() / lineHeight_) + 1)
+    if (rowScrolling() || index <= verticalScrollBar()->value() + qsizetype(viewport()->height() / lineHeight_) + 1)
         viewport()->update();
 }
 
@@ -169,6 +169,7 @@ void ReportPane::setReport(const kb::Report &report)
 
 void ReportPane::contentChanged()
 {
+    rowsWidth_ = -1;
     if (wholeRead_) {
         wholeRead_ = false;
         whole_ = kb::Report();
@@ -203,6 +204,7 @@ void ReportPane::setWordWrap(bool wrap)
     if (wrap_ == wrap)
         return;
     wrap_ = wrap;
+    rowsWidth_ = -1;
     updateScrollBars();
     viewport()->update();
 }
@@ -242,12 +244,37 @@ qsizetype ReportPane::linesOnLastPage() const
     return std::max<qsizetype>(1, fit);
 }
 
+const std::vector<qsizetype> &ReportPane::rowStarts() const
+{
+    const qreal width = wrapWidth();
+    if (rowsWidth_ != width || rowStarts_.size() != size_t(spool_.size()) + 1) {
+        rowStarts_.assign(1, 0);
+        rowStarts_.reserve(size_t(spool_.size()) + 1);
+        for (qsizetype i = 0; i < spool_.size(); ++i) {
+            QTextLayout layout;
+            rowStarts_.push_back(rowStarts_.back() + layOut(layout, spool_.at(i), width));
+        }
+        rowsWidth_ = width;
+    }
+    return rowStarts_;
+}
+
+qsizetype ReportPane::rowsAbove() const
+{
+    if (!rowScrolling())
+        return 0;
+    return verticalScrollBar()->value() - rowStarts()[size_t(firstVisibleLine())];
+}
+
 void ReportPane::updateScrollBars()
 {
     scrollBarsPending_ = false;
     const qsizetype n = spool_.size();
     QScrollBar *v = verticalScrollBar();
-    const qsizetype last = n > 0 ? std::max<qsizetype>(0, n - linesOnLastPage()) : 0;
+    const qsizetype fit = std::max<qsizetype>(1, qsizetype((viewport()->height() - kMargin) / lineHeight_));
+    const qsizetype last = n == 0            ? 0
+                           : rowScrolling() ? std::max<qsizetype>(0, rowStarts().back() - fit)
+                                            : std::max<qsizetype>(0, n - linesOnLastPage());
     v->setRange(0, int(std::min<qsizetype>(last, INT_MAX)));
     v->setSingleStep(1);
     v->setPageStep(int(std::max<qsizetype>(1, qsizetype((viewport()->height() - kMargin) / lineHeight_))));
@@ -262,13 +289,23 @@ void ReportPane::updateScrollBars()
     }
 }
 
-qsizetype ReportPane::firstVisibleLine() const { return verticalScrollBar()->value(); }
+qsizetype ReportPane::firstVisibleLine() const
+{
+    const qsizetype value = verticalScrollBar()->value();
+    if (!rowScrolling() || spool_.isEmpty())
+        return value;
+    const std::vector<qsizetype> &starts = rowStarts();
+    const auto it = std::upper_bound(starts.begin(), starts.end(), value);
+    return std::min<qsizetype>(qsizetype(it - starts.begin()) - 1, spool_.size() - 1);
+}
 
 void ReportPane::scrollToLine(qsizetype line)
 {
     if (scrollBarsPending_)
         updateScrollBars();
-    verticalScrollBar()->setValue(int(std::clamp<qsizetype>(line, 0, verticalScrollBar()->maximum())));
+    line = std::clamp<qsizetype>(line, 0, std::max<qsizetype>(0, spool_.size() - 1));
+    const qsizetype value = rowScrolling() && !spool_.isEmpty() ? rowStarts()[size_t(line)] : line;
+    verticalScrollBar()->setValue(int(std::clamp<qsizetype>(value, 0, verticalScrollBar()->maximum())));
 }
 
 void ReportPane::scrollToStart()
@@ -277,14 +314,28 @@ void ReportPane::scrollToStart()
     horizontalScrollBar()->setValue(0);
 }
 
-void ReportPane::scrollToEnd() { scrollToLine(spool_.size()); }
+void ReportPane::scrollToEnd()
+{
+    if (scrollBarsPending_)
+        updateScrollBars();
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
 
 void ReportPane::scrollContentsBy(int, int) { viewport()->update(); }
 
 void ReportPane::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    // Rows are counted anew at another width; the line at the top stays at the top.
+    qsizetype top = -1;
+    if (rowScrolling() && rowsWidth_ >= 0 && rowsWidth_ != wrapWidth() &&
+        rowStarts_.size() == size_t(spool_.size()) + 1) {
+        const auto it = std::upper_bound(rowStarts_.begin(), rowStarts_.end(), verticalScrollBar()->value());
+        top = qsizetype(it - rowStarts_.begin()) - 1;
+    }
     updateScrollBars();
+    if (top >= 0)
+        scrollToLine(top);
 }
 
 void ReportPane::changeEvent(QEvent *event)
@@ -292,6 +343,7 @@ void ReportPane::changeEvent(QEvent *event)
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         updateFonts();
+        rowsWidth_ = -1;
         contentWidth_ = 0;
         if (longestLine_ >= 0) {
             const kb::ReportLine longest = spool_.at(longestLine_);
@@ -306,6 +358,10 @@ void ReportPane::changeEvent(QEvent *event)
 
 void ReportPane::pageDown()
 {
+    if (rowScrolling() || !wrap_) {
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        return;
+    }
     // The first line not wholly on screen comes to the top, so that nothing is skipped.
     const qreal room = viewport()->height();
     const qsizetype first = firstVisibleLine();
@@ -321,6 +377,10 @@ void ReportPane::pageDown()
 
 void ReportPane::pageUp()
 {
+    if (rowScrolling() || !wrap_) {
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+        return;
+    }
     // The lines above the top that fill a viewport come into view.
     const qreal room = viewport()->height() - kMargin;
     const qsizetype first = firstVisibleLine();
@@ -344,7 +404,7 @@ std::vector<ReportPane::Shown> ReportPane::shownLines() const
     std::vector<Shown> out;
     const qreal height = viewport()->height();
     const qreal width = wrap_ ? wrapWidth() : -1;
-    qreal top = kMargin;
+    qreal top = kMargin - rowsAbove() * lineHeight_;
     for (qsizetype i = firstVisibleLine(); i < spool_.size() && top < height; ++i) {
         Shown s;
         s.line = i;

@@ -47,7 +47,10 @@ public:
     const ReportSpool &spool() const { return spool_; }
 
     // Long lines wrap at the pane's width; without wrapping (the default) they run on and the
-    // pane scrolls sideways.
+    // pane scrolls sideways. A wrapped report of up to kRowScrolledLines lines scrolls by rows,
+    // so that a line taller than the pane can be read to its end; a longer one scrolls by
+    // lines, which spares laying out every line to count its rows.
+    static constexpr qsizetype kRowScrolledLines = 2000;
     void setWordWrap(bool wrap);
     bool wordWrap() const { return wrap_; }
 
@@ -110,6 +113,12 @@ private:
     std::vector<Shown> shownLines() const;
     // How many lines at the end of the report fill the viewport.
     qsizetype linesOnLastPage() const;
+    // Scrolling by rows (a short wrapped report): where each line's rows begin, counted anew
+    // when the width or the lines change.
+    bool rowScrolling() const { return wrap_ && spool_.size() <= kRowScrolledLines; }
+    const std::vector<qsizetype> &rowStarts() const;
+    // The rows of the first line on screen that are scrolled off above.
+    qsizetype rowsAbove() const;
     Pos posAt(const QPoint &point) const;
     Pos selectionStart() const { return std::min(anchor_, cursor_); }
     Pos selectionEnd() const { return std::max(anchor_, cursor_); }
@@ -127,6 +136,8 @@ private:
     qsizetype longestChars_ = -1;
     qsizetype longestLine_ = -1;
     bool scrollBarsPending_ = false;
+    mutable std::vector<qsizetype> rowStarts_;
+    mutable qreal rowsWidth_ = -1;  // the width rowStarts_ was counted at, < 0: not counted
 
     Pos anchor_, cursor_;
     bool selecting_ = false;
