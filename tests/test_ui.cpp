@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -350,6 +351,10 @@ TEST(ReportPane, PrintsPagesWithTheTitle)
         for (QChar ch : QString("Проверка полноты правил"))
             title += char(ch.unicode() >> 8), title += char(ch.unicode() & 0xff);
         EXPECT_TRUE(f.readAll().contains(title)) << c.what << ": the document title";
+        // Kept for looking at when ZELMORA_SHOTS names a directory.
+        const QString shots = qEnvironmentVariable("ZELMORA_SHOTS");
+        if (!shots.isEmpty())
+            QFile::copy(pdf, QDir(shots).filePath(QString("report-%1.pdf").arg(c.lines)));
     }
 }
 
