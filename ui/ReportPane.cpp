@@ -120,6 +120,8 @@ void ReportPane::clearLines()
     contentWidth_ = 0;
     longestChars_ = -1;
     longestLine_ = -1;
+    rowStarts_.clear();
+    rowsWidth_ = -1;
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     contentChanged();
@@ -169,7 +171,6 @@ void ReportPane::setReport(const kb::Report &report)
 
 void ReportPane::contentChanged()
 {
-    rowsWidth_ = -1;
     if (wholeRead_) {
         wholeRead_ = false;
         whole_ = kb::Report();
@@ -246,15 +247,15 @@ qsizetype ReportPane::linesOnLastPage() const
 
 const std::vector<qsizetype> &ReportPane::rowStarts() const
 {
+    // Counted whole at a new width; lines added since are counted as they come.
     const qreal width = wrapWidth();
-    if (rowsWidth_ != width || rowStarts_.size() != size_t(spool_.size()) + 1) {
+    if (rowsWidth_ != width || rowStarts_.empty() || rowStarts_.size() > size_t(spool_.size()) + 1) {
         rowStarts_.assign(1, 0);
-        rowStarts_.reserve(size_t(spool_.size()) + 1);
-        for (qsizetype i = 0; i < spool_.size(); ++i) {
-            QTextLayout layout;
-            rowStarts_.push_back(rowStarts_.back() + layOut(layout, spool_.at(i), width));
-        }
         rowsWidth_ = width;
+    }
+    for (qsizetype i = qsizetype(rowStarts_.size()) - 1; i < spool_.size(); ++i) {
+        QTextLayout layout;
+        rowStarts_.push_back(rowStarts_.back() + layOut(layout, spool_.at(i), width));
     }
     return rowStarts_;
 }

@@ -114,7 +114,7 @@ private:
     // How many lines at the end of the report fill the viewport.
     qsizetype linesOnLastPage() const;
     // Scrolling by rows (a short wrapped report): where each line's rows begin, counted anew
-    // when the width or the lines change.
+    // at another width and for the lines added since.
     bool rowScrolling() const { return wrap_ && spool_.size() <= kRowScrolledLines; }
     const std::vector<qsizetype> &rowStarts() const;
     // The rows of the first line on screen that are scrolled off above.
