@@ -24,7 +24,7 @@ TfResult::TfResult(QWidget *parent) : QDialog(parent)
     pane_ = new ui::ReportPane(this);
     pane_->setObjectName(QStringLiteral("RichEdit1"));
     // Explanations are long sentences: they wrap to the window instead of scrolling sideways.
-    pane_->setLineWrapMode(QTextEdit::WidgetWidth);
+    pane_->setWordWrap(true);
     pane_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     pane_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont font = pane_->font();

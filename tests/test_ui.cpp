@@ -17,6 +17,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -101,21 +106,19 @@ TEST(ReportPane, LinesWithStylesReadBackAndPrint)
     pane.setReport(report);
     EXPECT_EQ(pane.lines(), (QStringList{"Правило 1", "Температура = высокая", "курсив", "красная", ""}));
     EXPECT_EQ(pane.report().lines(), report.lines());
-
-    // The document shows what the lines say.
-    const QTextDocument *doc = pane.document();
-    ASSERT_EQ(doc->blockCount(), 5);
-    auto format = [&](int block) { return doc->findBlockByNumber(block).begin().fragment().charFormat(); };
-    EXPECT_EQ(format(0).fontWeight(), QFont::Bold);
-    EXPECT_EQ(format(1).fontWeight(), QFont::Normal);
-    EXPECT_TRUE(format(2).fontItalic());
-    EXPECT_EQ(format(3).foreground().color(), QColor(0xff0000));
+    ASSERT_EQ(pane.lineCount(), 5);
+    EXPECT_TRUE(pane.line(0).bold);
+    EXPECT_FALSE(pane.line(1).bold);
+    EXPECT_TRUE(pane.line(2).italic);
+    EXPECT_EQ(pane.line(3).color, 0xff0000u);
+    EXPECT_EQ(pane.line(5), kb::ReportLine{}) << "past the end: an empty line";
 
     pane.clearLines();
     EXPECT_TRUE(pane.lines().isEmpty());
-    EXPECT_TRUE(pane.toPlainText().isEmpty());
+    EXPECT_TRUE(pane.report().isEmpty());
 
     pane.addLine("Печать", true);
+    EXPECT_EQ(pane.report().lines(), (QList<kb::ReportLine>{{"Печать", true, false, 0}})) << "read again after a change";
     QTemporaryDir dir;
     const QString pdf = dir.filePath("out.pdf");
     ASSERT_TRUE(pane.printToPdf(pdf, "42"));
@@ -125,6 +128,245 @@ TEST(ReportPane, LinesWithStylesReadBackAndPrint)
     EXPECT_TRUE(bytes.startsWith("%PDF"));
     // The document title travels as the PDF's title (UTF-16 hex or plain).
     EXPECT_TRUE(bytes.contains("/Title")) << "no title";
+}
+
+namespace {
+
+// The pages of a PDF that Qt wrote: one "/Type /Page" object each.
+int pdfPages(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    return int(f.readAll().count("/Type /Page\n"));
+}
+
+void key(QWidget *w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(w, &release);
+}
+
+void mouse(QWidget *viewport, QEvent::Type type, QPoint at, Qt::MouseButtons buttons,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QMouseEvent e(type, at, viewport->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  buttons, modifiers);
+    QApplication::sendEvent(viewport, &e);
+}
+
+// A pane on screen with lines "строка 0" ... of one row each.
+struct ShownPane {
+    explicit ShownPane(qsizetype lines, bool wrap = false)
+    {
+        pane.setWordWrap(wrap);
+        pane.resize(320, 200);
+        for (qsizetype i = 0; i < lines; ++i)
+            pane.addLine(QString("строка %1").arg(i), i % 7 == 0);
+        pane.show();
+        QApplication::processEvents();
+    }
+    ui::ReportPane pane;
+};
+
+}  // namespace
+
+// The keys scroll a line, a page, to the top and to the end, as in any text pane; the page is
+// what the viewport holds, so a page down never skips a line.
+TEST(ReportPane, KeysScroll)
+{
+    for (const bool wrap : {false, true}) {
+        ShownPane shown(1000, wrap);
+        ui::ReportPane &pane = shown.pane;
+        ASSERT_GT(pane.verticalScrollBar()->pageStep(), 2);
+        pane.setFocus();
+        const qsizetype last = pane.verticalScrollBar()->maximum();
+        ASSERT_GT(last, 900) << wrap;
+        EXPECT_EQ(last, 1000 - pane.verticalScrollBar()->pageStep()) << "the last page is full";
+        struct Case {
+            const char *what;
+            int key;
+            Qt::KeyboardModifiers modifiers;
+            qsizetype from, to;  // the first line on screen before and after
+        };
+        const qsizetype page = pane.verticalScrollBar()->pageStep();
+        const Case cases[] = {
+            {"down", Qt::Key_Down, Qt::NoModifier, 0, 1},
+            {"up", Qt::Key_Up, Qt::NoModifier, 5, 4},
+            {"up at the top", Qt::Key_Up, Qt::NoModifier, 0, 0},
+            {"end", Qt::Key_End, Qt::NoModifier, 0, last},
+            {"ctrl+end", Qt::Key_End, Qt::ControlModifier, 10, last},
+            {"home", Qt::Key_Home, Qt::NoModifier, 500, 0},
+            {"ctrl+home", Qt::Key_Home, Qt::ControlModifier, 500, 0},
+            {"page down", Qt::Key_PageDown, Qt::NoModifier, 0, page},
+            {"page up", Qt::Key_PageUp, Qt::NoModifier, 100, 100 - page},
+            {"page down at the end", Qt::Key_PageDown, Qt::NoModifier, last, last},
+        };
+        for (const Case &c : cases) {
+            pane.scrollToLine(c.from);
+            key(&pane, c.key, c.modifiers);
+            EXPECT_EQ(pane.firstVisibleLine(), c.to) << c.what << (wrap ? " (wrapping)" : "");
+        }
+    }
+}
+
+// A line longer than the pane is never cut off where nobody can see it: it scrolls sideways,
+// or wraps where the pane wraps.
+TEST(ReportPane, LongLinesScrollSidewaysOrWrap)
+{
+    const QString longLine = QString("длинная строка ").repeated(40);
+    ShownPane shown(3);
+    ui::ReportPane &pane = shown.pane;
+    pane.addLine(longLine, true);
+    QApplication::processEvents();
+    const qreal width = QFontMetricsF(pane.font()).horizontalAdvance(longLine);
+    EXPECT_GE(pane.horizontalScrollBar()->maximum() + pane.viewport()->width(), int(width))
+        << "the scroll bar reaches the end of the longest line";
+    key(&pane, Qt::Key_Right);
+    EXPECT_GT(pane.horizontalScrollBar()->value(), 0) << "the arrow scrolls sideways";
+
+    // Wrapped, the same lines need no sideways scrolling and the long line takes several rows:
+    // the last page holds fewer lines than rows.
+    pane.setWordWrap(true);
+    QApplication::processEvents();
+    EXPECT_EQ(pane.horizontalScrollBar()->maximum(), 0);
+    for (int i = 0; i < 20; ++i)
+        pane.addLine(longLine);
+    pane.scrollToEnd();
+    QApplication::processEvents();
+    EXPECT_GE(pane.firstVisibleLine(), 20) << "a wrapped line fills several rows of the last page";
+
+    // A line taller than the pane is read row by row to its end.
+    ASSERT_GT(QFontMetricsF(pane.font()).horizontalAdvance(longLine) / pane.viewport()->width() *
+                  QFontMetricsF(pane.font()).lineSpacing(),
+              pane.viewport()->height())
+        << "the line is taller than the pane";
+    EXPECT_EQ(pane.firstVisibleLine(), pane.lineCount() - 1) << "the end shows the last line's last rows";
+    key(&pane, Qt::Key_Up);
+    EXPECT_EQ(pane.firstVisibleLine(), pane.lineCount() - 1) << "a row up stays in the same line";
+    pane.scrollToLine(3);
+    key(&pane, Qt::Key_PageDown);
+    EXPECT_EQ(pane.firstVisibleLine(), 3) << "a page down in a tall line stays in it";
+}
+
+// Selecting with the mouse, Ctrl+A and Ctrl+C copy the text as it stands, one line a line;
+// text that looks like markup is copied and shown as the characters it is.
+TEST(ReportPane, SelectAndCopy)
+{
+    ShownPane shown(0);
+    ui::ReportPane &pane = shown.pane;
+    pane.addLine("Задача: \"<b>Ангина</b>\"", true);
+    pane.addLine("второй ряд");
+    pane.addLine("третий ряд");
+    QApplication::processEvents();
+    pane.setFocus();
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+
+    key(&pane, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(clipboard->text().isEmpty()) << "nothing selected, nothing copied";
+
+    key(&pane, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(pane.hasSelection());
+    key(&pane, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), "Задача: \"<b>Ангина</b>\"\nвторой ряд\nтретий ряд");
+
+    // From the left edge of the first line to the middle of the second.
+    const int row = QFontMetrics(pane.font()).lineSpacing();
+    QWidget *view = pane.viewport();
+    const QPoint from(1, 4 + row / 2);
+    const QPoint to(4 + QFontMetrics(pane.font()).horizontalAdvance("втор"), 4 + row + row / 2);
+    mouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    mouse(view, QEvent::MouseMove, to, Qt::LeftButton);
+    mouse(view, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    EXPECT_EQ(pane.selectedText(), "Задача: \"<b>Ангина</b>\"\nвтор");
+    // Shift+click moves the end of the selection.
+    mouse(view, QEvent::MouseButtonPress, QPoint(300, 4 + 2 * row + row / 2), Qt::LeftButton, Qt::ShiftModifier);
+    mouse(view, QEvent::MouseButtonRelease, QPoint(300, 4 + 2 * row + row / 2), Qt::NoButton, Qt::ShiftModifier);
+    EXPECT_EQ(pane.selectedText(), "Задача: \"<b>Ангина</b>\"\nвторой ряд\nтретий ряд");
+    pane.copy();
+    EXPECT_EQ(clipboard->text(), "Задача: \"<b>Ангина</b>\"\nвторой ряд\nтретий ряд");
+    pane.clearSelection();
+    EXPECT_FALSE(pane.hasSelection());
+}
+
+// A report of a million lines: the pane keeps a few blocks of lines in memory and the rest
+// in its spool file, reads any line back, paints its end, and selects and copies across
+// blocks.
+TEST(ReportPane, AMillionLinesStayOutOfMemory)
+{
+    constexpr qsizetype kLines = 1000000;
+    ShownPane shown(0);
+    ui::ReportPane &pane = shown.pane;
+    for (qsizetype i = 0; i < kLines; ++i)
+        pane.addLine(QString("-  Да/  Нет/  комбинация %1").arg(i), i % 1000 == 0, false, i % 3 ? 0 : 0x800000);
+    const ui::ReportSpool &spool = pane.spool();
+    ASSERT_EQ(pane.lineCount(), kLines);
+    EXPECT_TRUE(spool.onDisk());
+    const qsizetype held = ui::ReportSpool::kBlockLines * (ui::ReportSpool::kCachedBlocks + 1);
+    EXPECT_LE(spool.linesInMemory(), held);
+    EXPECT_LE(spool.packedBytesInMemory(), ui::ReportSpool::kMemoryBytes);
+    EXPECT_LE(spool.blockCount(), kLines / ui::ReportSpool::kBlockLines + 1);
+
+    for (const qsizetype i : {qsizetype(0), qsizetype(255), qsizetype(256), qsizetype(123457), kLines - 1}) {
+        const kb::ReportLine line = pane.line(i);
+        EXPECT_EQ(line.text, QString("-  Да/  Нет/  комбинация %1").arg(i)) << i;
+        EXPECT_EQ(line.bold, i % 1000 == 0) << i;
+        EXPECT_EQ(line.color, i % 3 ? 0u : 0x800000u) << i;
+    }
+    key(&pane, Qt::Key_End);
+    EXPECT_EQ(pane.firstVisibleLine(), kLines - pane.verticalScrollBar()->pageStep());
+    const QImage painted = pane.grab().toImage();
+    EXPECT_FALSE(painted.isNull());
+    EXPECT_LE(spool.linesInMemory(), held) << "painting reads back only the blocks on screen";
+
+    // A selection across blocks is read back from the spool.
+    pane.scrollToLine(250);
+    key(&pane, Qt::Key_A, Qt::ControlModifier);
+    QStringList expected;
+    for (qsizetype i = kLines - 3; i < kLines; ++i)
+        expected << QString("-  Да/  Нет/  комбинация %1").arg(i);
+    EXPECT_TRUE(pane.selectedText().endsWith(expected.join('\n')));
+    EXPECT_LE(spool.linesInMemory(), held);
+
+    pane.clearLines();
+    EXPECT_FALSE(spool.onDisk()) << "the spool file goes with the report";
+    EXPECT_EQ(spool.linesInMemory(), 0);
+}
+
+// Printing lays the lines out page after page (a long line wraps at the page's edge), under
+// the document title.
+TEST(ReportPane, PrintsPagesWithTheTitle)
+{
+    ui::ReportPane pane;
+    QTemporaryDir dir;
+    struct Case {
+        const char *what;
+        qsizetype lines;
+        int pages;  // at least
+    };
+    const Case cases[] = {{"empty", 0, 1}, {"one line", 1, 1}, {"three hundred lines", 300, 4}};
+    for (const Case &c : cases) {
+        pane.clearLines();
+        for (qsizetype i = 0; i < c.lines; ++i)
+            pane.addLine(QString("строка %1 ").arg(i) + (i == 5 ? QString("очень длинная ").repeated(50) : QString()),
+                         i == 0);
+        const QString pdf = dir.filePath(QString("%1.pdf").arg(c.lines));
+        ASSERT_TRUE(pane.printToPdf(pdf, "Проверка полноты правил")) << c.what;
+        EXPECT_GE(pdfPages(pdf), c.pages) << c.what;
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray title = "\xfe\xff";
+        for (QChar ch : QString("Проверка полноты правил"))
+            title += char(ch.unicode() >> 8), title += char(ch.unicode() & 0xff);
+        EXPECT_TRUE(f.readAll().contains(title)) << c.what << ": the document title";
+        // Kept for looking at when ZELMORA_SHOTS names a directory.
+        const QString shots = qEnvironmentVariable("ZELMORA_SHOTS");
+        if (!shots.isEmpty())
+            QFile::copy(pdf, QDir(shots).filePath(QString("report-%1.pdf").arg(c.lines)));
+    }
 }
 
 // Without a printer every "Печать" offers the same pages as a PDF: a named file is written,

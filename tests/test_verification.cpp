@@ -912,6 +912,64 @@ TEST_F(LongRun, StoppedReportIsTheBeginningOfTheWholeOne)
     EXPECT_EQ(shown, whole.mid(0, shown.size()));
 }
 
+// Nine entities of four values in one subtask: a detailed report of 262,144 combination
+// lines, several megabytes of text. The window shows it whole while its pane holds a few
+// blocks of lines in memory and the rest in its spool file.
+class BigReport : public Windows {
+protected:
+    void SetUp() override
+    {
+        Windows::SetUp();
+        const int goal = fact(t, "Итог", "И");
+        const int done = value(goal, "да");
+        rule(t, s2, goal, done, 50);
+        for (int k = 0; k < 9; ++k) {
+            const int f = fact(t, QString("Признак %1").arg(k), QString("П%1").arg(k));
+            int first = 0;
+            for (int v = 0; v < 4; ++v) {
+                const int id = value(f, QString("в%1").arg(v));
+                first = first ? first : id;
+            }
+            const int r = rule(t, s2, goal, done, 50);
+            condition(r, f, first, 2);
+        }
+    }
+};
+
+TEST_F(BigReport, TheWindowSpoolsTheReportInsteadOfHoldingIt)
+{
+    QList<kb::ReportLine> sample;  // every 1000th line of the whole report, and its last
+    qsizetype whole = 0;
+    kb::ReportLine last;
+    verification::completenessTest(t, false, [&](const kb::ReportLine &l) {
+        if (whole++ % 1000 == 0)
+            sample.append(l);
+        last = l;
+    });
+    ASSERT_GT(whole, 262144);
+
+    ui::ScriptedPrompts prompts;
+    prompts.answers = {false};
+    ui::ScriptedModal modal;
+    modal.drivers.push_back(onForm<verification::TfTestRule>([&](verification::TfTestRule *f) {
+        f->FormShow();
+        ui::ReportPane *pane = f->pane();
+        ASSERT_EQ(pane->lineCount(), whole);
+        for (qsizetype i = 0; i < sample.size(); ++i)
+            ASSERT_EQ(pane->line(i * 1000), sample[i]) << i * 1000;
+        EXPECT_EQ(pane->line(whole - 1), last);
+        const ui::ReportSpool &spool = pane->spool();
+        EXPECT_TRUE(spool.onDisk());
+        EXPECT_LE(spool.linesInMemory(), ui::ReportSpool::kBlockLines * (ui::ReportSpool::kCachedBlocks + 1));
+        EXPECT_LE(spool.packedBytesInMemory(), ui::ReportSpool::kMemoryBytes);
+        EXPECT_EQ(pane->firstVisibleLine(), 0) << "the report is shown from its top";
+        EXPECT_TRUE(f->printButton()->isEnabled());
+        shot(f, "test-rule-big");
+    }));
+    verification::ShowTestRule(nullptr, t);
+    EXPECT_EQ(modal.opened.size(), 1);
+}
+
 // ----------------------------------------------------------------------------------------
 // zelmora-cli verify
 

@@ -10,7 +10,7 @@ DetailPane::DetailPane(QWidget *parent) : ReportPane(parent)
     QPalette pal = palette();
     pal.setBrush(QPalette::Base, pal.brush(QPalette::Button));
     setPalette(pal);
-    setLineWrapMode(QTextEdit::WidgetWidth);
+    setWordWrap(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }

@@ -14,7 +14,7 @@ ReportDialog::ReportDialog(QWidget *parent) : QDialog(parent)
     pane_ = new ReportPane(this);
     pane_->setObjectName(QStringLiteral("RichEdit1"));
     // Long lines wrap to the window's width: such a view has a vertical scroll bar only.
-    pane_->setLineWrapMode(QTextEdit::WidgetWidth);
+    pane_->setWordWrap(true);
     pane_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(pane_, 1);
 

@@ -16,7 +16,7 @@ TfTestAnalysis::TfTestAnalysis(QWidget *parent, int taskId)
     setMinimumSize(536, 341);
     resize(760, 480);
     // Long sentences wrap at the window's edge instead of running out of sight.
-    pane()->setLineWrapMode(QTextEdit::WidgetWidth);
+    pane()->setWordWrap(true);
     if (parent)
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                         parent->window()->frameGeometry()));

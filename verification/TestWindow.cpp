@@ -104,7 +104,7 @@ void TestWindow::FormShow()
     progress_->hide();
     stopButton_->hide();
     printButton_->setEnabled(true);
-    pane_->moveCursor(QTextCursor::Start);
+    pane_->scrollToStart();
     if (closeWith_ >= 0)
         QDialog::done(closeWith_);
 }
@@ -159,8 +159,7 @@ void TestWindow::flushLines()
     if (dropped && !running_) {
         // The test had ended; its last lines were not shown.
         outcome_.cancelled = true;
-        const QList<kb::ReportLine> &lines = pane_->report().lines();
-        if (lines.isEmpty() || lines.last().text != kCutShort)
+        if (pane_->lineCount() == 0 || pane_->line(pane_->lineCount() - 1).text != kCutShort)
             pane_->addLine(kb::ReportLine{kCutShort, false, false, 0});
     }
 }
