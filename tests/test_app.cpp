@@ -465,12 +465,12 @@ TEST_P(MarkupNames, ShowAsTheyStandEverywhereAndOpenNoFile)
         {"entities listing",
          [&] {
              w->rightPages()->setCurrentIndex(1);
-             return w->factsPane()->toPlainText();
+             return w->factsPane()->lines().join(QChar(u'\n'));
          }},
         {"rules listing",
          [&] {
              w->rightPages()->setCurrentIndex(2);
-             return w->rulesPane()->toPlainText();
+             return w->rulesPane()->lines().join(QChar(u'\n'));
          }},
         {"entities list: cell's tool tip and pane",
          [&] {
@@ -479,7 +479,7 @@ TEST_P(MarkupNames, ShowAsTheyStandEverywhereAndOpenNoFile)
              form.grid()->setColumnWidth(0, 60);
              const QModelIndex cell = form.grid()->model()->index(0, 0);
              return toolTipSeen(form.grid()->viewport(), form.grid()->visualRect(cell).center()) + '\n' +
-                    form.pane()->toPlainText();
+                    form.pane()->lines().join(QChar(u'\n'));
          }},
         {"value editor: entity",
          [&] {

@@ -939,14 +939,14 @@ TEST_F(Panels, NamesShowAsTheyStandAndOpenNoFile)
              detail->clearLines();
              detail->pair("Тема", name);
              (void)window.grab();
-             return detail->toPlainText();
+             return detail->lines().join('\n');
          }},
         {"report pane",
          [&](const QString &name) {
              report->clearLines();
              report->addLine(name, true);
              (void)window.grab();
-             return report->toPlainText();
+             return report->lines().join('\n');
          }},
         {"question", [&](const QString &name) { return message(ask, "Удалить тему «" + name + "»?"); }},
         {"information", [&](const QString &name) { return message(info, "Тема «" + name + "»"); }},
