@@ -3,7 +3,11 @@
 // also be written as tab-separated lines, one per finding: CLASS, OBJECTS, TEXT.
 //
 // verify exits 0 when the test found nothing to report, 1 when it found something, and 2 on
-// an error, so that a team can run it on every change of its knowledge base.
+// an error, so that a team can run it on every change of its knowledge base. The analysis
+// exits 3 when it found nothing but could not decide the coverage of some space within its
+// budget: neither "clean" nor "found" would be true then. With --format tsv those spaces are
+// written to stderr, as UNDECIDED lines of the same three fields, so that stdout holds
+// findings only.
 
 #include "cli/Bench.h"
 #include "cli/Cli.h"
@@ -78,14 +82,14 @@ int verifyCommand(cli::Context &c)
         const Options o = options(c, true);
         c.openKnowledgeBase();
         const verification::Outcome outcome =
-            o.tsv ? verification::analyse(o.task,
-                                          [&](const verification::Finding &f) {
-                                              c.out << verification::tsvLine(f) << '\n';
-                                          })
+            o.tsv ? verification::analyse(
+                        o.task, [&](const verification::Finding &f) { c.out << verification::tsvLine(f) << '\n'; }, {},
+                        [&](const verification::Finding &f) { c.err << verification::tsvLine(f) << '\n'; })
                   : verification::runTest(o.kind, o.task, o.brief,
                                           [&](const kb::ReportLine &line) { c.out << line.text << '\n'; });
         c.out.flush();
-        return outcome.found ? 1 : 0;
+        c.err.flush();
+        return outcome.found ? 1 : outcome.undecided > 0 ? 3 : 0;
     });
 }
 
@@ -133,7 +137,8 @@ int benchVerify(cli::Context &c)
 ZELMORA_CLI_COMMAND("verify",
                     "verify --task N --test completeness|consistency|connectivity|analysis [--brief] [--format tsv]   "
                     "a test of a task's rules; tsv for the analysis: CLASS, OBJECTS, TEXT per finding "
-                    "(exit 0 nothing found, 1 found, 2 error)",
+                    "(exit 0 nothing found, 1 found, 2 error, 3 nothing found but the analysis could not decide "
+                    "the coverage of some space)",
                     verifyCommand);
 ZELMORA_CLI_BENCH("verify",
                   "verify --task N --test completeness|consistency|analysis [--brief] [--runs K] [--seconds S]   time a test "

@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <map>
 #include <set>
@@ -105,9 +106,23 @@ struct Cond {
     int relation = 0;
     double number = 0;
     QString key;     // equal for conditions that say the same
-    QString text;    // as a sentence names it
     QString reason;  // Never: why
+    const engine::Condition *source = nullptr;
 };
+
+// A key that conditions saying the same share: the numbers packed as characters, never shown.
+// Made for every condition of a base, so without formatting.
+QString packedKey(char16_t kind, std::initializer_list<quint32> numbers, const QString &rest = {})
+{
+    QString key(qsizetype(1 + 2 * numbers.size()), Qt::Uninitialized);
+    QChar *d = key.data();
+    *d++ = QChar(kind);
+    for (quint32 n : numbers) {
+        *d++ = QChar(char16_t(n & 0xffff));
+        *d++ = QChar(char16_t(n >> 16));
+    }
+    return rest.isEmpty() ? key : key + rest;
+}
 
 // A numeric entity's line cut by comparands: piece 2i is the open stretch below cut i,
 // piece 2i+1 the cut itself, piece 2k everything above the last cut.
@@ -201,12 +216,16 @@ struct Line {
 
 class Analyser {
 public:
-    Analyser(const engine::Knowledge &k, const FindingSink &sink, Outcome &outcome, const ProgressFn &progress)
-        : k_(k), sink_(sink), outcome_(outcome), progress_(progress)
+    Analyser(const engine::Knowledge &k, const FindingSink &sink, Outcome &outcome, const ProgressFn &progress,
+             const FindingSink &undecided)
+        : k_(k), sink_(sink), outcome_(outcome), progress_(progress), undecided_(undecided)
     {
+        for (const engine::Fact &f : k_.facts)
+            factNames_.insert(f.id, quoted(f.name));
         for (const engine::Value &v : k_.values) {
             valuePos_.insert(v.id, int(valuesOf_[v.factId].size()));
             valuesOf_[v.factId].push_back(v.id);
+            valueNames_.insert(v.id, quoted(v.mean));
         }
         for (const engine::Rule &r : k_.rules) {
             rules_.push_back(conditions(r.conditions));
@@ -270,15 +289,17 @@ private:
         }
     }
 
+    // Names as the sentences give them, quoted once: the regions of a large base name the
+    // same entities and values hundreds of thousands of times.
     QString factName(int id) const
     {
-        const engine::Fact *f = k_.fact(id);
-        return f ? quoted(f->name) : QStringLiteral("№ %1").arg(id);
+        const auto it = factNames_.constFind(id);
+        return it != factNames_.constEnd() ? *it : QStringLiteral("№ %1").arg(id);
     }
     QString valueName(int id) const
     {
-        const engine::Value *v = k_.value(id);
-        return v ? quoted(v->mean) : QStringLiteral("№ %1").arg(id);
+        const auto it = valueNames_.constFind(id);
+        return it != valueNames_.constEnd() ? *it : QStringLiteral("№ %1").arg(id);
     }
     QString subtaskName(int id) const
     {
@@ -294,31 +315,26 @@ private:
         out.factId = c.factId;
         out.valueId = c.valueId;
         out.relation = c.relation;
+        out.source = &c;
         const engine::Fact *f = k_.fact(c.factId);
-        const QString name = factName(c.factId);
         if (!f) {
             out.kind = Cond::Never;
-            out.text = name;
             out.reason = QStringLiteral("сущность № %1 не принадлежит задаче").arg(c.factId);
             return out;
         }
         if (c.valueId != -1) {
-            out.text = name + (c.relation == 5 ? QStringLiteral(" не принимает ") : QStringLiteral(" принимает ")) +
-                       valueName(c.valueId);
             if (c.relation != 2 && c.relation != 5) {
                 out.kind = Cond::Never;
                 out.reason = QStringLiteral("у условия на %1 отношение с кодом %2, не применимое к значению из списка")
-                                 .arg(name)
+                                 .arg(factName(c.factId))
                                  .arg(c.relation);
                 return out;
             }
             out.kind = f->numeric ? Cond::Unknown : Cond::Symbolic;
-            out.key = QStringLiteral("s%1:%2:%3").arg(c.factId).arg(c.valueId).arg(c.relation);
+            out.key = packedKey(u's', {quint32(c.factId), quint32(c.valueId), quint32(c.relation)});
             return out;
         }
-        QString expression = c.expression.text();
-        expression.remove(QLatin1Char(' '));
-        out.text = name + QLatin1Char(' ') + relationSign(c.relation) + QLatin1Char(' ') + c.expression.text().trimmed();
+        const QString name = factName(c.factId);
         if (c.relation < 1 || c.relation > 6) {
             out.kind = Cond::Never;
             out.reason = QStringLiteral("у условия на %1 отношение не определено (код %2)").arg(name).arg(c.relation);
@@ -330,19 +346,34 @@ private:
             out.reason = QStringLiteral("ошибка в выражении условия на %1: %2").arg(name, c.expression.errorText());
         } else if (!c.expression.references().isEmpty()) {
             out.kind = Cond::Unknown;
-            out.key = QStringLiteral("x%1:%2:%3").arg(c.factId).arg(c.relation).arg(expression);
+            QString expression = c.expression.text();
+            expression.remove(QLatin1Char(' '));
+            out.key = packedKey(u'x', {quint32(c.factId), quint32(c.relation)}, expression);
         } else {
             try {
                 out.number = c.expression.evaluate([](const QString &) -> double { throw engine::EvalError(QString()); });
                 out.kind = Cond::Numeric;
-                out.key = QStringLiteral("n%1:%2:%3").arg(c.factId).arg(c.relation).arg(QString::number(out.number, 'g', 17));
-                out.text = name + QLatin1Char(' ') + relationSign(c.relation) + QLatin1Char(' ') + numberText(out.number);
+                const quint64 bits = std::bit_cast<quint64>(out.number);
+                out.key = packedKey(u'n', {quint32(c.factId), quint32(c.relation), quint32(bits), quint32(bits >> 32)});
             } catch (const engine::EvalError &e) {
                 out.kind = Cond::Never;
                 out.reason = QStringLiteral("выражение условия на %1 не вычисляется: %2").arg(name, e.message());
             }
         }
         return out;
+    }
+
+    // A condition as a sentence names it.
+    QString text(const Cond &c) const
+    {
+        const QString name = factName(c.factId);
+        if (!k_.fact(c.factId))
+            return name;
+        if (c.valueId != -1)
+            return name + (c.relation == 5 ? QStringLiteral(" не принимает ") : QStringLiteral(" принимает ")) +
+                   valueName(c.valueId);
+        return name + QLatin1Char(' ') + relationSign(c.relation) + QLatin1Char(' ') +
+               (c.kind == Cond::Numeric ? numberText(c.number) : c.source->expression.text().trimmed());
     }
 
     std::vector<Cond> conditions(const std::vector<engine::Condition> &cs) const
@@ -407,15 +438,18 @@ private:
                 byFact[c.factId].push_back(&c);
         for (const auto &[factId, list] : byFact) {
             const engine::Fact *f = k_.fact(factId);
-            QStringList texts;
-            for (const Cond *c : list)
-                texts << c->text;
+            auto texts = [&] {
+                QStringList out;
+                for (const Cond *c : list)
+                    out << text(*c);
+                return out.join(QStringLiteral(", "));
+            };
             if (list.front()->kind == Cond::Symbolic) {
                 if (f->multi) {
                     // Values of a multi-valued entity hold side by side: each condition alone.
                     for (const Cond *c : list)
                         if (symbolicSet(*c).none())
-                            return QStringLiteral("условие %1 не выполняется ни при каком значении").arg(c->text);
+                            return QStringLiteral("условие %1 не выполняется ни при каком значении").arg(text(*c));
                     continue;
                 }
                 gaps::Bits allowed = gaps::Bits::all(valueCount(factId));
@@ -423,7 +457,7 @@ private:
                     allowed &= symbolicSet(*c);
                 if (allowed.none())
                     return QStringLiteral("однозначная сущность %1 не может удовлетворить условиям: %2")
-                        .arg(factName(factId), texts.join(QStringLiteral(", ")));
+                        .arg(factName(factId), texts());
             } else {
                 std::vector<double> numbers;
                 for (const Cond *c : list)
@@ -434,7 +468,7 @@ private:
                     allowed &= line.where(c->relation, c->number);
                 if (allowed.none())
                     return QStringLiteral("числовые условия на %1 не пересекаются: %2")
-                        .arg(factName(factId), texts.join(QStringLiteral(", ")));
+                        .arg(factName(factId), texts());
             }
         }
         return QString();
@@ -475,13 +509,13 @@ private:
             if (c.relation == 2 && !concluded.contains(c.valueId)) {
                 *why = QStringLiteral("условие %1 не выполнится никогда: %2 не спрашивается, а правила задачи не "
                                       "выводят значение %3")
-                           .arg(c.text, factName(c.factId), valueName(c.valueId));
+                           .arg(text(c), factName(c.factId), valueName(c.valueId));
                 return true;
             }
             if (c.relation == 5 && (concluded.isEmpty() || (concluded.size() == 1 && concluded.contains(c.valueId)))) {
                 *why = QStringLiteral("условие %1 не выполнится никогда: %2 не спрашивается, а правила задачи не "
                                       "выводят других её значений")
-                           .arg(c.text, factName(c.factId));
+                           .arg(text(c), factName(c.factId));
                 return true;
             }
         } else if (c.kind == Cond::Numeric) {
@@ -500,7 +534,7 @@ private:
                 concluded << numberText(n);
             *why = QStringLiteral("условие %1 не выполнится никогда: %2 не спрашивается, а правила задачи выводят "
                                   "только %3")
-                       .arg(c.text, factName(c.factId), concluded.join(QStringLiteral(", ")));
+                       .arg(text(c), factName(c.factId), concluded.join(QStringLiteral(", ")));
             return true;
         }
         return false;
@@ -509,10 +543,12 @@ private:
     void deadConditions()
     {
         auto check = [&](const std::vector<Cond> &conds, int kind, int id, const QString &owner, bool rule, size_t i) {
+            QSet<QString> said;  // a condition written twice is one condition
             for (const Cond &c : conds) {
                 QString why;
-                if (!deadCondition(c, &why))
+                if (said.contains(c.key) || !deadCondition(c, &why))
                     continue;
+                said.insert(c.key);
                 if (rule)
                     ruleNever_[i] = true;
                 Objects objects{{kind, id}};
@@ -1046,37 +1082,68 @@ private:
 
         const QString context = factName(factId) + QStringLiteral(", ") + subtaskName(subtaskId);
         const QString objectsKey = objectsText({{ObjFact, factId}, {ObjSubtask, subtaskId}});
+        int reported = 0;
+        // The names of an object and of its values, made when a region first names it: the
+        // regions of one space name the same objects again and again.
+        std::vector<QString> labels(objects.size());
+        std::vector<std::vector<QString>> valueTexts(objects.size());
+        qsizetype lastLength = 0;
         auto report = [&](const gaps::Region &region) {
+            ++reported;
             // Only the objects the region narrows are named; the others take any value.
-            QStringList parts;
+            QString text;
+            text.reserve(lastLength + 16);
             bool anyOther = false;
             for (size_t o = 0; o < objects.size(); ++o) {
                 const Object &object = objects[o];
-                QString text;
                 if (region[o] == universes[o]) {
                     anyOther = true;
                     continue;
-                } else if (object.numeric) {
-                    text = object.line.text(region[o]);
-                } else {
-                    QStringList values;
-                    const std::vector<int> ids = valuesOf_.value(object.factId);
-                    for (int p = 0; p < int(ids.size()); ++p)
-                        if (region[o].test(p))
-                            values << valueName(ids[size_t(p)]);
-                    text = values.join(QStringLiteral(", "));
                 }
-                parts << factName(object.factId) + QStringLiteral(": ") + text;
+                if (!text.isEmpty())
+                    text += QStringLiteral("; ");
+                if (labels[o].isEmpty())
+                    labels[o] = factName(object.factId) + QStringLiteral(": ");
+                text += labels[o];
+                if (object.numeric) {
+                    text += object.line.text(region[o]);
+                    continue;
+                }
+                std::vector<QString> &names = valueTexts[o];
+                if (names.empty())
+                    for (int id : valuesOf_.value(object.factId))
+                        names.push_back(valueName(id));
+                bool first = true;
+                for (int p = 0; p < int(names.size()); ++p)
+                    if (region[o].test(p)) {
+                        if (!first)
+                            text += QStringLiteral(", ");
+                        first = false;
+                        text += names[size_t(p)];
+                    }
             }
-            if (parts.isEmpty())
-                parts << QStringLiteral("*");
+            lastLength = text.size();
+            if (text.isEmpty())
+                text = QStringLiteral("*");
             else if (anyOther)
-                parts << QStringLiteral("прочие: *");
+                text += QStringLiteral("; прочие: *");
             ++outcome_.findings;
-            sink_(Finding{QString::fromLatin1(kClassNames[Gap]), objectsKey, parts.join(QStringLiteral("; ")), context});
+            sink_(Finding{QString::fromLatin1(kClassNames[Gap]), objectsKey, text, context});
         };
         const gaps::Ending ending = gaps::uncoveredRegions(universes, boxes, report, [this] { return keepGoing(); });
-        if (ending == gaps::Ending::Limited) {
+        if (ending == gaps::Ending::Undecided) {
+            // Not a gap: the sweep ran out of steps before it knew. Said apart from the
+            // findings, as what it is.
+            ++outcome_.undecided;
+            if (undecided_)
+                undecided_(Finding{kUndecided, objectsKey,
+                                   (reported == 0 ? QStringLiteral("перебор остановлен на пределе в %1 шагов: покрыты ли "
+                                                                   "правилами все комбинации, не установлено")
+                                                  : QStringLiteral("перебор остановлен на пределе в %1 шагов: кроме "
+                                                                   "названных областей, покрытие не установлено"))
+                                       .arg(gaps::kMaxSteps),
+                                   context});
+        } else if (ending == gaps::Ending::Limited) {
             // Said as a line of its own, so that no reader takes the regions shown for all.
             ++outcome_.findings;
             sink_(Finding{QString::fromLatin1(kClassNames[Gap]), objectsKey,
@@ -1091,8 +1158,11 @@ private:
     const FindingSink &sink_;
     Outcome &outcome_;
     const ProgressFn &progress_;
+    const FindingSink &undecided_;
     Progress state_;
 
+    QHash<int, QString> factNames_;          // entity -> its name, quoted
+    QHash<int, QString> valueNames_;         // value -> its name, quoted
     QHash<int, std::vector<int>> valuesOf_;  // entity -> its value ids, ascending
     QHash<int, int> valuePos_;               // value id -> its place among its entity's values
     QHash<int, QSet<int>> concludedValues_;  // entity -> the values rules conclude
@@ -1114,12 +1184,12 @@ QStringList analysisClasses()
     return out;
 }
 
-Outcome analyse(int taskId, const FindingSink &sink, const ProgressFn &progress)
+Outcome analyse(int taskId, const FindingSink &sink, const ProgressFn &progress, const FindingSink &undecided)
 {
     taskName(taskId);
     Outcome outcome;
     const engine::Knowledge k = engine::Knowledge::load(kb::defaultDb(), taskId);
-    Analyser analyser(k, sink, outcome, progress);
+    Analyser analyser(k, sink, outcome, progress, undecided);
     analyser.run();
     outcome.found = outcome.findings > 0;
     return outcome;
@@ -1131,6 +1201,7 @@ Outcome analysisTest(int taskId, const LineSink &sink, const ProgressFn &progres
     sink(kb::ReportLine{QStringLiteral("Задача: ") + quoted(name), true, false, 0});
     sink(kb::ReportLine{QString(), true, false, 0});
     QString kind, context;
+    std::vector<Finding> undecided;
     const QStringList classes = analysisClasses();
     const Outcome outcome = analyse(
         taskId,
@@ -1153,9 +1224,20 @@ Outcome analysisTest(int taskId, const LineSink &sink, const ProgressFn &progres
                 sink(kb::ReportLine{f.text, false, false, 0});
             }
         },
-        progress);
+        progress, [&](const Finding &f) { undecided.push_back(f); });
+    if (!undecided.empty()) {
+        if (!kind.isEmpty())
+            sink(kb::ReportLine{QString(), false, false, 0});
+        sink(kb::ReportLine{QStringLiteral("Покрытие правилами не установлено"), true, false, 0});
+        for (const Finding &f : undecided)
+            sink(kb::ReportLine{QStringLiteral("   ") + f.context + QStringLiteral(": ") + f.text, false, false, 0});
+    }
     if (outcome.cancelled) {
         sink(kb::ReportLine{kCutShort, false, false, 0});
+    } else if (!outcome.found && !undecided.empty()) {
+        sink(kb::ReportLine{QString(), false, false, 0});
+        sink(kb::ReportLine{QStringLiteral("Аномалий не найдено, но покрытие правилами установлено не везде"), false,
+                            false, 0});
     } else if (!outcome.found) {
         sink(kb::ReportLine{QStringLiteral("Аномалий не найдено"), false, false, 0});
     } else {

@@ -45,6 +45,7 @@ struct Outcome {
     quint64 combinations = 0;
     quint64 pairs = 0;
     quint64 findings = 0;  // findings of the analysis
+    quint64 undecided = 0; // spaces whose coverage the analysis could not decide (no finding)
 };
 
 // The last line of a report that was stopped before its end.
