@@ -12,6 +12,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 namespace verification {
 
@@ -108,6 +109,10 @@ struct Cond {
     QString key;     // equal for conditions that say the same
     QString reason;  // Never: why
     const engine::Condition *source = nullptr;
+    // Symbolic: how many values the entity has, and where the condition's value stands among
+    // them (-1 when it is not one of them).
+    int values = 0;
+    int position = -1;
 };
 
 // A key that conditions saying the same share: the numbers packed as characters, never shown.
@@ -331,6 +336,9 @@ private:
                 return out;
             }
             out.kind = f->numeric ? Cond::Unknown : Cond::Symbolic;
+            out.values = valueCount(c.factId);
+            if (const engine::Value *v = k_.value(c.valueId); v && v->factId == c.factId)
+                out.position = valuePos_.value(c.valueId);
             out.key = packedKey(u's', {quint32(c.factId), quint32(c.valueId), quint32(c.relation)});
             return out;
         }
@@ -393,15 +401,12 @@ private:
     }
     gaps::Bits symbolicSet(const Cond &c) const
     {
-        const int n = valueCount(c.factId);
-        gaps::Bits b = c.relation == 5 ? gaps::Bits::all(n) : gaps::Bits(n);
-        const engine::Value *v = k_.value(c.valueId);
-        if (v && v->factId == c.factId) {
-            const int at = valuePos_.value(c.valueId);
+        gaps::Bits b = c.relation == 5 ? gaps::Bits::all(c.values) : gaps::Bits(c.values);
+        if (c.position >= 0) {
             if (c.relation == 5)
-                b.reset(at);
+                b.reset(c.position);
             else
-                b.set(at);
+                b.set(c.position);
         }
         return b;
     }
@@ -1000,6 +1005,23 @@ private:
         Line line;
     };
 
+    // An entity's name as a region names it, and the names of its values, made once.
+    struct FactTexts {
+        QString label;
+        std::vector<QString> values;
+    };
+    const FactTexts &textsOf(int factId)
+    {
+        auto it = factTexts_.find(factId);
+        if (it == factTexts_.end()) {
+            FactTexts t{factName(factId) + QStringLiteral(": "), {}};
+            for (int id : valuesOf_.value(factId))
+                t.values.push_back(valueName(id));
+            it = factTexts_.emplace(factId, std::move(t)).first;
+        }
+        return it->second;
+    }
+
     bool gapsOf(int factId, int subtaskId, const std::vector<size_t> &members)
     {
         // The determining objects: the entities the rules test in a way the sweep can follow.
@@ -1083,16 +1105,18 @@ private:
         const QString context = factName(factId) + QStringLiteral(", ") + subtaskName(subtaskId);
         const QString objectsKey = objectsText({{ObjFact, factId}, {ObjSubtask, subtaskId}});
         int reported = 0;
-        // The names of an object and of its values, made when a region first names it: the
-        // regions of one space name the same objects again and again.
-        std::vector<QString> labels(objects.size());
-        std::vector<std::vector<QString>> valueTexts(objects.size());
-        qsizetype lastLength = 0;
+        std::vector<const FactTexts *> texts(objects.size(), nullptr);
+        const QString gapKind = QString::fromLatin1(kClassNames[Gap]);
         auto report = [&](const gaps::Region &region) {
             ++reported;
-            // Only the objects the region narrows are named; the others take any value.
-            QString text;
-            text.reserve(lastLength + 16);
+            // Only the objects the region narrows are named; the others take any value. The
+            // pieces go into a buffer kept from region to region, and the text is made of it
+            // at once: a large base has hundreds of thousands of regions.
+            std::vector<char16_t> &buffer = regionText_;
+            buffer.clear();
+            auto put = [&buffer](QStringView piece) {
+                buffer.insert(buffer.end(), piece.utf16(), piece.utf16() + piece.size());
+            };
             bool anyOther = false;
             for (size_t o = 0; o < objects.size(); ++o) {
                 const Object &object = objects[o];
@@ -1100,35 +1124,32 @@ private:
                     anyOther = true;
                     continue;
                 }
-                if (!text.isEmpty())
-                    text += QStringLiteral("; ");
-                if (labels[o].isEmpty())
-                    labels[o] = factName(object.factId) + QStringLiteral(": ");
-                text += labels[o];
+                if (!buffer.empty())
+                    put(u"; ");
+                if (!texts[o])
+                    texts[o] = &textsOf(object.factId);
+                put(texts[o]->label);
                 if (object.numeric) {
-                    text += object.line.text(region[o]);
+                    put(object.line.text(region[o]));
                     continue;
                 }
-                std::vector<QString> &names = valueTexts[o];
-                if (names.empty())
-                    for (int id : valuesOf_.value(object.factId))
-                        names.push_back(valueName(id));
+                const std::vector<QString> &names = texts[o]->values;
                 bool first = true;
                 for (int p = 0; p < int(names.size()); ++p)
                     if (region[o].test(p)) {
                         if (!first)
-                            text += QStringLiteral(", ");
+                            put(u", ");
                         first = false;
-                        text += names[size_t(p)];
+                        put(names[size_t(p)]);
                     }
             }
-            lastLength = text.size();
-            if (text.isEmpty())
-                text = QStringLiteral("*");
+            if (buffer.empty())
+                put(u"*");
             else if (anyOther)
-                text += QStringLiteral("; прочие: *");
+                put(u"; прочие: *");
             ++outcome_.findings;
-            sink_(Finding{QString::fromLatin1(kClassNames[Gap]), objectsKey, text, context});
+            sink_(Finding{gapKind, objectsKey, QString(reinterpret_cast<const QChar *>(buffer.data()), qsizetype(buffer.size())),
+                          context});
         };
         const gaps::Ending ending = gaps::uncoveredRegions(universes, boxes, report, [this] { return keepGoing(); });
         if (ending == gaps::Ending::Undecided) {
@@ -1163,6 +1184,9 @@ private:
 
     QHash<int, QString> factNames_;          // entity -> its name, quoted
     QHash<int, QString> valueNames_;         // value -> its name, quoted
+    // entity -> its texts in regions, once named; a node map, so that a reference stays good
+    std::unordered_map<int, FactTexts> factTexts_;
+    std::vector<char16_t> regionText_;       // the text of a region while it is made
     QHash<int, std::vector<int>> valuesOf_;  // entity -> its value ids, ascending
     QHash<int, int> valuePos_;               // value id -> its place among its entity's values
     QHash<int, QSet<int>> concludedValues_;  // entity -> the values rules conclude

@@ -1,12 +1,11 @@
 #include "verification/Gaps.h"
 
-#include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <deque>
+#include <unordered_map>
 
 namespace verification::gaps {
 
@@ -79,10 +78,12 @@ Bits Bits::minus(const Bits &other) const
     return out;
 }
 
-void Bits::appendKey(QByteArray &key) const
+quint64 Bits::hash(quint64 seed) const
 {
-    key.append(reinterpret_cast<const char *>(data()), qsizetype(words() * sizeof(quint64)));
-    key.append('|');
+    const quint64 *w = data();
+    for (int i = 0; i < words(); ++i)
+        seed = (seed ^ w[i]) * 0x100000001b3ull + 0x9e3779b97f4a7c15ull;
+    return (seed ^ quint64(size_)) * 0x100000001b3ull;
 }
 
 bool Bits::lexicographicallyLess(const Bits &a, const Bits &b)
@@ -132,12 +133,9 @@ public:
         // In an order of their own, not in that of the sweep: by the objects in turn, each
         // compared by its elements as an ascending list.
         std::sort(regions_.begin(), regions_.end(), [](const Region &a, const Region &b) {
-            for (size_t o = 0; o < a.size(); ++o) {
-                if (Bits::lexicographicallyLess(a[o], b[o]))
-                    return true;
-                if (Bits::lexicographicallyLess(b[o], a[o]))
-                    return false;
-            }
+            for (size_t o = 0; o < a.size(); ++o)
+                if (!(a[o] == b[o]))
+                    return Bits::lexicographicallyLess(a[o], b[o]);
             return false;
         });
         for (const Region &region : regions_)
@@ -324,16 +322,18 @@ private:
             }
             region[size_t(object)] = wider;
         }
-        QByteArray key;
-        for (const Bits &s : region)
-            s.appendKey(key);
-        if (seen_.contains(key))
-            return;
-        if (int(seen_.size()) >= maxRegions_) {
+        quint64 key = 0;
+        for (const Bits &set : region)
+            key = set.hash(key);
+        auto &same = seen_[key];
+        for (size_t r : same)
+            if (regions_[r] == region)
+                return;
+        if (int(regions_.size()) >= maxRegions_) {
             limited_ = true;
             return;
         }
-        seen_.insert(key);
+        same.push_back(regions_.size());
         regions_.push_back(std::move(region));
     }
 
@@ -349,7 +349,7 @@ private:
     std::vector<int> touched_;       // the objects counted
     std::vector<int> misses_, only_; // per box, while widening a region
     std::deque<Level> levels_;       // by depth; a deque, so that a level stays where it is
-    QSet<QByteArray> seen_;
+    std::unordered_map<quint64, std::vector<size_t>> seen_;  // hash -> the regions with it
     std::vector<Region> regions_;    // found, reported when the sweep ends
     const int maxRegions_;
     const quint64 maxSteps_;

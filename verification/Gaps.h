@@ -20,7 +20,6 @@
 // uncovered points; a region met twice is reported once. The regions are reported when the
 // sweep ends, ordered by the objects in turn, so that the path the sweep took does not show.
 
-#include <QByteArray>
 #include <QtGlobal>
 
 #include <functional>
@@ -53,7 +52,7 @@ public:
     Bits &operator|=(const Bits &other);
     Bits minus(const Bits &other) const;
     bool operator==(const Bits &other) const = default;
-    void appendKey(QByteArray &key) const;
+    quint64 hash(quint64 seed) const;
     // The elements in order, compared as ascending lists (a list before its extensions).
     static bool lexicographicallyLess(const Bits &a, const Bits &b);
 
