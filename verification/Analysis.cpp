@@ -1024,30 +1024,44 @@ private:
 
     bool gapsOf(int factId, int subtaskId, const std::vector<size_t> &members)
     {
-        // The determining objects: the entities the rules test in a way the sweep can follow.
-        std::map<int, std::vector<double>> numbersOf;
-        std::set<int> symbolic;
+        // The determining objects: the entities the rules test in a way the sweep can follow,
+        // by number. (Sorted lists rather than maps: there are as many spaces as entities and
+        // subtasks, most of them small.)
+        std::vector<int> symbolic;
+        std::vector<std::pair<int, double>> numbers;
         for (size_t i : members)
             for (const Cond &c : rules_[i]) {
                 if (c.kind == Cond::Symbolic)
-                    symbolic.insert(c.factId);
+                    symbolic.push_back(c.factId);
                 else if (c.kind == Cond::Numeric)
-                    numbersOf[c.factId].push_back(c.number);
+                    numbers.emplace_back(c.factId, c.number);
             }
+        std::sort(symbolic.begin(), symbolic.end());
+        symbolic.erase(std::unique(symbolic.begin(), symbolic.end()), symbolic.end());
+        std::sort(numbers.begin(), numbers.end());
         std::vector<Object> objects;
-        QHash<int, int> objectOf;
         {
-            std::set<int> all = symbolic;
-            for (const auto &[f, numbers] : numbersOf)
-                all.insert(f);
-            for (int f : all) {
-                objectOf.insert(f, int(objects.size()));
-                const bool numeric = !symbolic.count(f);
-                objects.push_back({f, numeric, numeric ? Line::of(numbersOf[f]) : Line()});
+            size_t s = 0, n = 0;
+            while (s < symbolic.size() || n < numbers.size()) {
+                const int f = n == numbers.size() || (s < symbolic.size() && symbolic[s] <= numbers[n].first)
+                                  ? symbolic[s]
+                                  : numbers[n].first;
+                std::vector<double> comparands;
+                for (; n < numbers.size() && numbers[n].first == f; ++n)
+                    comparands.push_back(numbers[n].second);
+                const bool numeric = s == symbolic.size() || symbolic[s] != f;
+                if (!numeric)
+                    ++s;
+                objects.push_back({f, numeric, numeric ? Line::of(comparands) : Line()});
             }
         }
         if (objects.empty())
             return true;
+        auto objectOf = [&](int factId) {
+            return int(std::lower_bound(objects.begin(), objects.end(), factId,
+                                        [](const Object &o, int f) { return o.factId < f; }) -
+                       objects.begin());
+        };
 
         // What each object can be: a concluded entity takes only the values its rules give.
         std::vector<gaps::Bits> universes;
@@ -1057,9 +1071,10 @@ private:
             if (k_.concludedByTask(o.factId)) {
                 if (!o.numeric) {
                     gaps::Bits given(size);
-                    for (int v : concludedValues_.value(o.factId))
-                        if (const engine::Value *value = k_.value(v); value && value->factId == o.factId)
-                            given.set(valuePos_.value(v));
+                    if (const auto it = concludedValues_.constFind(o.factId); it != concludedValues_.constEnd())
+                        for (int v : *it)
+                            if (const engine::Value *value = k_.value(v); value && value->factId == o.factId)
+                                given.set(valuePos_.value(v));
                     if (!given.none())
                         universe = given;
                 } else if (const auto it = concludedNumbers_.constFind(o.factId);
@@ -1077,26 +1092,27 @@ private:
         for (size_t i : members) {
             if (ruleNever_[i])
                 continue;  // it covers nothing
-            std::map<int, gaps::Bits> sets;
+            gaps::Box box;
             bool empty = false;
             for (const Cond &c : rules_[i]) {
                 if (c.kind != Cond::Symbolic && c.kind != Cond::Numeric)
                     continue;  // an expression with references may hold anywhere: taken as holding
-                const int o = objectOf.value(c.factId);
+                const int o = objectOf(c.factId);
                 const gaps::Bits set = c.kind == Cond::Symbolic ? symbolicSet(c)
                                                                  : objects[size_t(o)].line.where(c.relation, c.number);
-                auto it = sets.find(o);
-                if (it == sets.end())
-                    it = sets.emplace(o, universes[size_t(o)]).first;
+                auto it = std::find_if(box.sets.begin(), box.sets.end(), [o](const auto &s) { return s.first == o; });
+                if (it == box.sets.end()) {
+                    box.sets.emplace_back(o, universes[size_t(o)]);
+                    it = box.sets.end() - 1;
+                }
                 it->second &= set;
                 empty = empty || it->second.none();
             }
             if (empty)
                 continue;
-            gaps::Box box;
-            for (auto &[o, set] : sets)
-                if (!(set == universes[size_t(o)]))
-                    box.sets.emplace_back(o, std::move(set));
+            std::erase_if(box.sets, [&](const auto &s) { return s.second == universes[size_t(s.first)]; });
+            std::sort(box.sets.begin(), box.sets.end(),
+                      [](const auto &a, const auto &b) { return a.first < b.first; });
             if (box.sets.empty())
                 return true;  // a rule that holds everywhere: nothing is uncovered
             boxes.push_back(std::move(box));

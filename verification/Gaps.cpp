@@ -113,8 +113,9 @@ public:
           const std::function<void(const Region &)> &report, const std::function<bool()> &tick, int maxRegions,
           quint64 maxSteps)
         : universes_(universes), boxes_(boxes), report_(report), tick_(tick), m_(int(universes.size())),
-          maxRegions_(maxRegions), maxSteps_(maxSteps)
+          levels_(keptInUse_ ? own_ : kept_), usesKept_(!keptInUse_), maxRegions_(maxRegions), maxSteps_(maxSteps)
     {
+        keptInUse_ = true;
         byObject_.resize(size_t(m_));
         for (int b = 0; b < int(boxes.size()); ++b)
             for (const auto &[object, set] : boxes[size_t(b)].sets)
@@ -123,6 +124,14 @@ public:
         taken_.assign(size_t(m_), false);
         weight_.assign(size_t(m_), 0);
     }
+
+    ~Sweep()
+    {
+        if (usesKept_)
+            keptInUse_ = false;
+    }
+    Sweep(const Sweep &) = delete;
+    Sweep &operator=(const Sweep &) = delete;
 
     Ending run()
     {
@@ -348,7 +357,14 @@ private:
     std::vector<double> weight_;     // per object, while choosing: its weight in the surviving boxes
     std::vector<int> touched_;       // the objects counted
     std::vector<int> misses_, only_; // per box, while widening a region
-    std::deque<Level> levels_;       // by depth; a deque, so that a level stays where it is
+    // By depth; a deque, so that a level stays where it is. The thread's levels are kept for
+    // its next sweep (a base has as many spaces as entities and subtasks, most of them small),
+    // unless a sweep is under way on it already.
+    static thread_local std::deque<Level> kept_;
+    static thread_local bool keptInUse_;
+    std::deque<Level> own_;
+    std::deque<Level> &levels_;
+    const bool usesKept_;
     std::unordered_map<quint64, std::vector<size_t>> seen_;  // hash -> the regions with it
     std::vector<Region> regions_;    // found, reported when the sweep ends
     const int maxRegions_;
@@ -358,6 +374,9 @@ private:
     bool limited_ = false;
     bool undecided_ = false;
 };
+
+thread_local std::deque<Sweep::Level> Sweep::kept_;
+thread_local bool Sweep::keptInUse_ = false;
 
 }  // namespace
 
