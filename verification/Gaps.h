@@ -8,9 +8,10 @@
 // second, ..., above the last). A rule is a box: on each object it tests, the set of elements
 // its conditions let through; on the others, any element. A point no box holds is uncovered.
 //
-// The sweep takes the objects one at a time, each time the one that most of the boxes still in
-// play test: the choice follows the rules, never the order in which the entities were entered,
-// so that a covered space is decided in a few steps however its entities are numbered. On an
+// The sweep takes the objects one at a time, each time the one that weighs most in the boxes
+// still in play (a box the more, the fewer objects it leaves open): the choice follows the
+// rules, never the order in which the entities were entered, so that a covered space is
+// decided in a few steps however its entities are numbered. On an
 // object, the elements that the same boxes hold behave alike, so they form one class and are
 // followed together; a class that no box holds any more is an uncovered region at once,
 // whatever the objects not yet taken, and one that a box holds whole on the objects left is
