@@ -5,7 +5,11 @@
 // verify exits 0 when the test found nothing to report, 1 when it found something, and 2 on
 // an error, so that a team can run it on every change of its knowledge base. The completeness
 // test of an entity in a subtask with more combinations than --limit (a million unless given)
-// is not run: the report says so, and the exit code is 2, since the answer is not whole.
+// is not run: the report says so, and the exit code is 2, since the answer is not whole. The
+// analysis exits 3 when it found nothing but could not decide the coverage of some space
+// within its budget: neither "clean" nor "found" would be true then. With --format tsv those
+// spaces are written to stderr, as UNDECIDED lines of the same three fields, so that stdout
+// holds findings only.
 
 #include "cli/Bench.h"
 #include "cli/Cli.h"
@@ -88,11 +92,13 @@ int verifyCommand(cli::Context &c)
         const Options o = options(c, true);
         c.openKnowledgeBase();
         const verification::Outcome outcome =
-            o.tsv ? verification::analyse(o.task,
-                                          [&](const verification::Finding &f) {
-                                              c.out << verification::tsvLine(f) << '\n';
-                                              c.checkOutput();
-                                          })
+            o.tsv ? verification::analyse(
+                        o.task,
+                        [&](const verification::Finding &f) {
+                            c.out << verification::tsvLine(f) << '\n';
+                            c.checkOutput();
+                        },
+                        {}, [&](const verification::Finding &f) { c.err << verification::tsvLine(f) << '\n'; })
                   : verification::runTest(
                         o.kind, o.task, o.brief,
                         [&](const kb::ReportLine &line) {
@@ -101,6 +107,7 @@ int verifyCommand(cli::Context &c)
                         },
                         {}, o.limit);
         c.out.flush();
+        c.err.flush();
         c.checkOutput();
         if (outcome.overLimit > 0)
             throw cli::UsageError(
@@ -110,7 +117,7 @@ int verifyCommand(cli::Context &c)
                     .arg(outcome.overLimit)
                     .arg(verification::groupedNumber(o.limit)),
                 2);
-        return outcome.found ? 1 : 0;
+        return outcome.found ? 1 : outcome.undecided > 0 ? 3 : 0;
     });
 }
 
@@ -159,7 +166,8 @@ ZELMORA_CLI_COMMAND("verify",
                     "verify --task N --test completeness|consistency|connectivity|analysis [--brief] [--limit N] "
                     "[--format tsv]   a test of a task's rules; completeness goes through at most N combinations "
                     "of an entity in a subtask (1000000); tsv for the analysis: CLASS, OBJECTS, TEXT per finding "
-                    "(exit 0 nothing found, 1 found, 2 error or over the limit)",
+                    "(exit 0 nothing found, 1 found, 2 error or over the limit, 3 nothing found but the analysis "
+                    "could not decide the coverage of some space)",
                     verifyCommand);
 ZELMORA_CLI_BENCH("verify",
                   "verify --task N --test completeness|consistency|analysis [--brief] [--limit N] [--runs K] [--seconds S]   time a test "

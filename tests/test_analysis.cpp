@@ -194,6 +194,7 @@ TEST_F(KbTest, EachClassWithItsAnomalyAndItsCleanTwin)
              rule(k.t, k.s1, k.temp, -1, 90, "36,6");
              const int r1 = rule(k.t, k.s1, k.goal, k.g1, 80);
              condition(r1, k.x, k.xb, 2);
+             condition(r1, k.x, k.xb, 2);  // written twice, said once
              const int r2 = rule(k.t, k.s1, k.goal, k.g2, 80);
              condition(r2, k.x, k.xa, 5);
              condition(r2, k.temp, -1, 1, "37");
@@ -380,6 +381,119 @@ TEST_F(KbTest, GapBeyondAnyEnumeration)
               QStringList{QString("GAP F%1,S%2 ").arg(k.goal).arg(k.s1) + parts.join("; ")});
 }
 
+// Seventeen two-valued objects: one, the hub, meets each of the sixteen others in all four
+// pairs of values, so every point is covered. Taken in the order of the entities' numbers, a
+// hub entered last would come after 2^16 parts of the space, more than the sweep's budget of
+// steps; the sweep splits on what the rules test most, and decides at once in either order.
+TEST_F(KbTest, GapCoveredPairwiseInEitherOrderOfTheEntities)
+{
+    for (const bool hubFirst : {true, false}) {
+        SCOPED_TRACE(hubFirst ? "hub entered first" : "hub entered last");
+        const QString name = hubFirst ? "Узел первым" : "Узел последним";
+        const int t = task(topic(name), name);
+        const int s = subtask(t, "Единственная", 1);
+        const int goal = fact(t, "Цель", "Ц", "C", 1);
+        const int g[2] = {value(goal, "г1"), value(goal, "г2")};
+        struct Object {
+            int id, values[2];
+        };
+        auto twoValued = [&](const QString &name, const QString &shortName) {
+            Object o{fact(t, name, shortName), {}};
+            o.values[0] = value(o.id, "да");
+            o.values[1] = value(o.id, "нет");
+            return o;
+        };
+        Object hub{};
+        if (hubFirst)
+            hub = twoValued("Узел", "У");
+        std::vector<Object> spokes;
+        for (int i = 1; i <= 16; ++i)
+            spokes.push_back(twoValued(QString("Признак %1").arg(i), QString("П%1").arg(i)));
+        if (!hubFirst)
+            hub = twoValued("Узел", "У");
+        int n = 0;
+        for (const Object &spoke : spokes)
+            for (int a : {0, 1})
+                for (int b : {0, 1}) {
+                    const int r = rule(t, s, goal, g[n++ % 2], 80);
+                    condition(r, hub.id, hub.values[a], 2);
+                    condition(r, spoke.id, spoke.values[b], 2);
+                }
+        EXPECT_EQ(findings(t, {}, true), QStringList());
+        EXPECT_EQ(verification::analysisReport(t).texts(), (QStringList{"Задача: \"" + name + "\"", "", "Аномалий не найдено"}));
+        const CliRun run = runCli({"--db", kbSource().text(), "verify", "--task", QString::number(t), "--test", "analysis"},
+                                  configDir());
+        EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
+    }
+}
+
+// Ten pigeons and nine holes: a rule for every two pigeons in one hole covers every point (no
+// two pigeons can all sit apart), but no order of splitting shows it in fewer steps than the
+// sweep's budget. The analysis says that the coverage was not decided, as a note and not as a
+// finding, and the command line exits 3: neither "clean" (0) nor "found" (1) would be true.
+TEST_F(KbTest, CoverageNotDecidedWithinTheBudgetIsSaidSo)
+{
+    const int t = task(topic("Голуби"), "Голуби");
+    const int s = subtask(t, "Единственная", 1);
+    const int goal = fact(t, "Цель", "Ц", "C", 1);
+    const int g[2] = {value(goal, "г1"), value(goal, "г2")};
+    std::vector<std::pair<int, std::vector<int>>> pigeons;
+    for (int p = 1; p <= 10; ++p) {
+        const int f = fact(t, QString("Голубь %1").arg(p, 2, 10, QChar('0')), QString("Г%1").arg(p));
+        std::vector<int> holes;
+        for (int h = 1; h <= 9; ++h)
+            holes.push_back(value(f, QString("гнездо %1").arg(h)));
+        pigeons.push_back({f, holes});
+    }
+    int n = 0;
+    for (size_t i = 0; i < pigeons.size(); ++i)
+        for (size_t j = i + 1; j < pigeons.size(); ++j)
+            for (size_t h = 0; h < 9; ++h) {
+                const int r = rule(t, s, goal, g[n++ % 2], 80);
+                condition(r, pigeons[i].first, pigeons[i].second[h], 2);
+                condition(r, pigeons[j].first, pigeons[j].second[h], 2);
+            }
+
+    QStringList notes;
+    const verification::Outcome outcome = verification::analyse(
+        t, [&](const Finding &f) { ADD_FAILURE() << f.kind.toStdString() << ' ' << f.text.toStdString(); }, {},
+        [&](const Finding &f) { notes << f.kind + ' ' + f.objects + ' ' + f.context + ": " + f.text; });
+    const QString objects = QString("F%1,S%2").arg(goal).arg(s);
+    const QString note = "\"Цель\", подзадача \"Единственная\": перебор остановлен на пределе в 200000 шагов: покрыты "
+                         "ли правилами все комбинации, не установлено";
+    EXPECT_EQ(notes, QStringList{"UNDECIDED " + objects + ' ' + note});
+    EXPECT_FALSE(outcome.found);
+    EXPECT_EQ(outcome.findings, 0u);
+    EXPECT_EQ(outcome.undecided, 1u);
+    const QStringList report{"Задача: \"Голуби\"",
+                             "",
+                             "Покрытие правилами не установлено",
+                             "   " + note,
+                             "",
+                             "Аномалий не найдено, но покрытие правилами установлено не везде"};
+    EXPECT_EQ(verification::analysisReport(t).texts(), report);
+
+    auto verify = [&](const QStringList &more) {
+        return runCli(QStringList{"--db", kbSource().text(), "verify", "--task", QString::number(t), "--test", "analysis"} +
+                          more,
+                      configDir());
+    };
+    const CliRun text = verify({});
+    EXPECT_EQ(text.code, 3) << text.err.toStdString();
+    EXPECT_EQ(text.out, report.join('\n') + '\n');
+    // tsv: stdout holds findings only; the note goes to stderr in the same three fields.
+    const CliRun tsv = verify({"--format", "tsv"});
+    EXPECT_EQ(tsv.code, 3);
+    EXPECT_EQ(tsv.out, "");
+    EXPECT_EQ(tsv.err, "UNDECIDED\t" + objects + "\tперебор остановлен на пределе в 200000 шагов: покрыты ли правилами "
+                       "все комбинации, не установлено\n");
+
+    // A finding besides: exit 1, for the finding.
+    const int extra = value(goal, "г3");
+    (void)extra;
+    EXPECT_EQ(verify({}).code, 1);
+}
+
 // The sweep on its own: a region is reported once, and the limit says when more exist.
 TEST(Gaps, RegionsAreMaximalAndTheLimitIsSaid)
 {
@@ -420,6 +534,40 @@ TEST(Gaps, RegionsAreMaximalAndTheLimitIsSaid)
     EXPECT_EQ(regions, 5);
     EXPECT_EQ(uncoveredRegions(many, pairs, [](const Region &) {}, [] { return false; }, 1000000, 1000000),
               Ending::Stopped);
+    // Out of steps after some regions: the rest is undecided, not "more regions".
+    regions = 0;
+    EXPECT_EQ(uncoveredRegions(many, pairs, [&](const Region &) { ++regions; }, {}, 1000000, 200), Ending::Undecided);
+    EXPECT_GT(regions, 0);
+}
+
+// A hub object meeting each of sixteen others in all four pairs covers the space. The sweep
+// decides it in a handful of steps with the hub numbered last; out of steps it says undecided,
+// never that a region exists.
+TEST(Gaps, CoveredSpaceDecidedByTheRulesNotByTheNumbers)
+{
+    using namespace verification::gaps;
+    for (const int hub : {0, 16}) {
+        SCOPED_TRACE(hub);
+        std::vector<Bits> universes(17, Bits::all(2));
+        std::vector<Box> boxes;
+        for (int o = 0; o < 17; ++o)
+            if (o != hub)
+                for (int a = 0; a < 2; ++a)
+                    for (int b = 0; b < 2; ++b) {
+                        Bits sa(2), sb(2);
+                        sa.set(a);
+                        sb.set(b);
+                        Box box;
+                        box.sets.emplace_back(std::min(o, hub), o < hub ? sb : sa);
+                        box.sets.emplace_back(std::max(o, hub), o < hub ? sa : sb);
+                        boxes.push_back(box);
+                    }
+        int regions = 0;
+        const auto count = [&](const Region &) { ++regions; };
+        EXPECT_EQ(uncoveredRegions(universes, boxes, count, {}, kMaxRegions, 20), Ending::Complete);
+        EXPECT_EQ(uncoveredRegions(universes, boxes, count, {}, kMaxRegions, 3), Ending::Undecided);
+        EXPECT_EQ(regions, 0);
+    }
 }
 
 // A base built to have no anomaly: every value used, every region covered, nothing left over.

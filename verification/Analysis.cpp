@@ -8,9 +8,11 @@
 #include <QSet>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 namespace verification {
 
@@ -105,9 +107,27 @@ struct Cond {
     int relation = 0;
     double number = 0;
     QString key;     // equal for conditions that say the same
-    QString text;    // as a sentence names it
     QString reason;  // Never: why
+    const engine::Condition *source = nullptr;
+    // Symbolic: how many values the entity has, and where the condition's value stands among
+    // them (-1 when it is not one of them).
+    int values = 0;
+    int position = -1;
 };
+
+// A key that conditions saying the same share: the numbers packed as characters, never shown.
+// Made for every condition of a base, so without formatting.
+QString packedKey(char16_t kind, std::initializer_list<quint32> numbers, const QString &rest = {})
+{
+    QString key(qsizetype(1 + 2 * numbers.size()), Qt::Uninitialized);
+    QChar *d = key.data();
+    *d++ = QChar(kind);
+    for (quint32 n : numbers) {
+        *d++ = QChar(char16_t(n & 0xffff));
+        *d++ = QChar(char16_t(n >> 16));
+    }
+    return rest.isEmpty() ? key : key + rest;
+}
 
 // A numeric entity's line cut by comparands: piece 2i is the open stretch below cut i,
 // piece 2i+1 the cut itself, piece 2k everything above the last cut.
@@ -201,12 +221,16 @@ struct Line {
 
 class Analyser {
 public:
-    Analyser(const engine::Knowledge &k, const FindingSink &sink, Outcome &outcome, const ProgressFn &progress)
-        : k_(k), sink_(sink), outcome_(outcome), progress_(progress)
+    Analyser(const engine::Knowledge &k, const FindingSink &sink, Outcome &outcome, const ProgressFn &progress,
+             const FindingSink &undecided)
+        : k_(k), sink_(sink), outcome_(outcome), progress_(progress), undecided_(undecided)
     {
+        for (const engine::Fact &f : k_.facts)
+            factNames_.insert(f.id, quoted(f.name));
         for (const engine::Value &v : k_.values) {
             valuePos_.insert(v.id, int(valuesOf_[v.factId].size()));
             valuesOf_[v.factId].push_back(v.id);
+            valueNames_.insert(v.id, quoted(v.mean));
         }
         for (const engine::Rule &r : k_.rules) {
             rules_.push_back(conditions(r.conditions));
@@ -272,15 +296,17 @@ private:
         }
     }
 
+    // Names as the sentences give them, quoted once: the regions of a large base name the
+    // same entities and values hundreds of thousands of times.
     QString factName(int id) const
     {
-        const engine::Fact *f = k_.fact(id);
-        return f ? quoted(f->name) : QStringLiteral("№ %1").arg(id);
+        const auto it = factNames_.constFind(id);
+        return it != factNames_.constEnd() ? *it : QStringLiteral("№ %1").arg(id);
     }
     QString valueName(int id) const
     {
-        const engine::Value *v = k_.value(id);
-        return v ? quoted(v->mean) : QStringLiteral("№ %1").arg(id);
+        const auto it = valueNames_.constFind(id);
+        return it != valueNames_.constEnd() ? *it : QStringLiteral("№ %1").arg(id);
     }
     QString subtaskName(int id) const
     {
@@ -296,21 +322,18 @@ private:
         out.factId = c.factId;
         out.valueId = c.valueId;
         out.relation = c.relation;
+        out.source = &c;
         const engine::Fact *f = k_.fact(c.factId);
-        const QString name = factName(c.factId);
         if (!f) {
             out.kind = Cond::Never;
-            out.text = name;
             out.reason = QStringLiteral("сущность № %1 не принадлежит задаче").arg(c.factId);
             return out;
         }
         if (c.valueId != -1) {
-            out.text = name + (c.relation == 5 ? QStringLiteral(" не принимает ") : QStringLiteral(" принимает ")) +
-                       valueName(c.valueId);
             if (c.relation != 2 && c.relation != 5) {
                 out.kind = Cond::Never;
                 out.reason = QStringLiteral("у условия на %1 отношение с кодом %2, не применимое к значению из списка")
-                                 .arg(name)
+                                 .arg(factName(c.factId))
                                  .arg(c.relation);
                 return out;
             }
@@ -321,12 +344,13 @@ private:
                 return out;
             }
             out.kind = f->numeric ? Cond::Unknown : Cond::Symbolic;
-            out.key = QStringLiteral("s%1:%2:%3").arg(c.factId).arg(c.valueId).arg(c.relation);
+            out.values = valueCount(c.factId);
+            if (const engine::Value *v = k_.value(c.valueId); v && v->factId == c.factId)
+                out.position = valuePos_.value(c.valueId);
+            out.key = packedKey(u's', {quint32(c.factId), quint32(c.valueId), quint32(c.relation)});
             return out;
         }
-        QString expression = c.expression.text();
-        expression.remove(QLatin1Char(' '));
-        out.text = name + QLatin1Char(' ') + relationSign(c.relation) + QLatin1Char(' ') + c.expression.text().trimmed();
+        const QString name = factName(c.factId);
         if (c.relation < 1 || c.relation > 6) {
             out.kind = Cond::Never;
             out.reason = QStringLiteral("у условия на %1 отношение не определено (код %2)").arg(name).arg(c.relation);
@@ -338,19 +362,34 @@ private:
             out.reason = QStringLiteral("ошибка в выражении условия на %1: %2").arg(name, c.expression.errorText());
         } else if (!c.expression.references().isEmpty()) {
             out.kind = Cond::Unknown;
-            out.key = QStringLiteral("x%1:%2:%3").arg(c.factId).arg(c.relation).arg(expression);
+            QString expression = c.expression.text();
+            expression.remove(QLatin1Char(' '));
+            out.key = packedKey(u'x', {quint32(c.factId), quint32(c.relation)}, expression);
         } else {
             try {
                 out.number = c.expression.evaluate([](const QString &) -> double { throw engine::EvalError(QString()); });
                 out.kind = Cond::Numeric;
-                out.key = QStringLiteral("n%1:%2:%3").arg(c.factId).arg(c.relation).arg(QString::number(out.number, 'g', 17));
-                out.text = name + QLatin1Char(' ') + relationSign(c.relation) + QLatin1Char(' ') + numberText(out.number);
+                const quint64 bits = std::bit_cast<quint64>(out.number);
+                out.key = packedKey(u'n', {quint32(c.factId), quint32(c.relation), quint32(bits), quint32(bits >> 32)});
             } catch (const engine::EvalError &e) {
                 out.kind = Cond::Never;
                 out.reason = QStringLiteral("выражение условия на %1 не вычисляется: %2").arg(name, e.message());
             }
         }
         return out;
+    }
+
+    // A condition as a sentence names it.
+    QString text(const Cond &c) const
+    {
+        const QString name = factName(c.factId);
+        if (!k_.fact(c.factId))
+            return name;
+        if (c.valueId != -1)
+            return name + (c.relation == 5 ? QStringLiteral(" не принимает ") : QStringLiteral(" принимает ")) +
+                   valueName(c.valueId);
+        return name + QLatin1Char(' ') + relationSign(c.relation) + QLatin1Char(' ') +
+               (c.kind == Cond::Numeric ? numberText(c.number) : c.source->expression.text().trimmed());
     }
 
     std::vector<Cond> conditions(const std::vector<engine::Condition> &cs) const
@@ -370,15 +409,12 @@ private:
     }
     gaps::Bits symbolicSet(const Cond &c) const
     {
-        const int n = valueCount(c.factId);
-        gaps::Bits b = c.relation == 5 ? gaps::Bits::all(n) : gaps::Bits(n);
-        const engine::Value *v = k_.value(c.valueId);
-        if (v && v->factId == c.factId) {
-            const int at = valuePos_.value(c.valueId);
+        gaps::Bits b = c.relation == 5 ? gaps::Bits::all(c.values) : gaps::Bits(c.values);
+        if (c.position >= 0) {
             if (c.relation == 5)
-                b.reset(at);
+                b.reset(c.position);
             else
-                b.set(at);
+                b.set(c.position);
         }
         return b;
     }
@@ -415,15 +451,18 @@ private:
                 byFact[c.factId].push_back(&c);
         for (const auto &[factId, list] : byFact) {
             const engine::Fact *f = k_.fact(factId);
-            QStringList texts;
-            for (const Cond *c : list)
-                texts << c->text;
+            auto texts = [&] {
+                QStringList out;
+                for (const Cond *c : list)
+                    out << text(*c);
+                return out.join(QStringLiteral(", "));
+            };
             if (list.front()->kind == Cond::Symbolic) {
                 if (f->multi) {
                     // Values of a multi-valued entity hold side by side: each condition alone.
                     for (const Cond *c : list)
                         if (symbolicSet(*c).none())
-                            return QStringLiteral("условие %1 не выполняется ни при каком значении").arg(c->text);
+                            return QStringLiteral("условие %1 не выполняется ни при каком значении").arg(text(*c));
                     continue;
                 }
                 gaps::Bits allowed = gaps::Bits::all(valueCount(factId));
@@ -431,7 +470,7 @@ private:
                     allowed &= symbolicSet(*c);
                 if (allowed.none())
                     return QStringLiteral("однозначная сущность %1 не может удовлетворить условиям: %2")
-                        .arg(factName(factId), texts.join(QStringLiteral(", ")));
+                        .arg(factName(factId), texts());
             } else {
                 std::vector<double> numbers;
                 for (const Cond *c : list)
@@ -442,7 +481,7 @@ private:
                     allowed &= line.where(c->relation, c->number);
                 if (allowed.none())
                     return QStringLiteral("числовые условия на %1 не пересекаются: %2")
-                        .arg(factName(factId), texts.join(QStringLiteral(", ")));
+                        .arg(factName(factId), texts());
             }
         }
         return QString();
@@ -493,13 +532,13 @@ private:
             if (c.relation == 2 && !concluded.contains(c.valueId)) {
                 *why = QStringLiteral("условие %1 не выполнится никогда: %2 не спрашивается, а правила задачи не "
                                       "выводят значение %3")
-                           .arg(c.text, factName(c.factId), valueName(c.valueId));
+                           .arg(text(c), factName(c.factId), valueName(c.valueId));
                 return true;
             }
             if (c.relation == 5 && (concluded.isEmpty() || (concluded.size() == 1 && concluded.contains(c.valueId)))) {
                 *why = QStringLiteral("условие %1 не выполнится никогда: %2 не спрашивается, а правила задачи не "
                                       "выводят других её значений")
-                           .arg(c.text, factName(c.factId));
+                           .arg(text(c), factName(c.factId));
                 return true;
             }
         } else if (c.kind == Cond::Numeric) {
@@ -518,7 +557,7 @@ private:
                 concluded << numberText(n);
             *why = QStringLiteral("условие %1 не выполнится никогда: %2 не спрашивается, а правила задачи выводят "
                                   "только %3")
-                       .arg(c.text, factName(c.factId), concluded.join(QStringLiteral(", ")));
+                       .arg(text(c), factName(c.factId), concluded.join(QStringLiteral(", ")));
             return true;
         }
         return false;
@@ -527,10 +566,12 @@ private:
     void deadConditions()
     {
         auto check = [&](const std::vector<Cond> &conds, int kind, int id, const QString &owner, bool rule, size_t i) {
+            QSet<QString> said;  // a condition written twice is one condition
             for (const Cond &c : conds) {
                 QString why;
-                if (!deadCondition(c, &why))
+                if (said.contains(c.key) || !deadCondition(c, &why))
                     continue;
+                said.insert(c.key);
                 if (rule)
                     ruleNever_[i] = true;
                 Objects objects{{kind, id}};
@@ -983,32 +1024,63 @@ private:
         Line line;
     };
 
+    // An entity's name as a region names it, and the names of its values, made once.
+    struct FactTexts {
+        QString label;
+        std::vector<QString> values;
+    };
+    const FactTexts &textsOf(int factId)
+    {
+        auto it = factTexts_.find(factId);
+        if (it == factTexts_.end()) {
+            FactTexts t{factName(factId) + QStringLiteral(": "), {}};
+            for (int id : valuesOf_.value(factId))
+                t.values.push_back(valueName(id));
+            it = factTexts_.emplace(factId, std::move(t)).first;
+        }
+        return it->second;
+    }
+
     bool gapsOf(int factId, int subtaskId, const std::vector<size_t> &members)
     {
-        // The determining objects: the entities the rules test in a way the sweep can follow.
-        std::map<int, std::vector<double>> numbersOf;
-        std::set<int> symbolic;
+        // The determining objects: the entities the rules test in a way the sweep can follow,
+        // by number. (Sorted lists rather than maps: there are as many spaces as entities and
+        // subtasks, most of them small.)
+        std::vector<int> symbolic;
+        std::vector<std::pair<int, double>> numbers;
         for (size_t i : members)
             for (const Cond &c : rules_[i]) {
                 if (c.kind == Cond::Symbolic)
-                    symbolic.insert(c.factId);
+                    symbolic.push_back(c.factId);
                 else if (c.kind == Cond::Numeric)
-                    numbersOf[c.factId].push_back(c.number);
+                    numbers.emplace_back(c.factId, c.number);
             }
+        std::sort(symbolic.begin(), symbolic.end());
+        symbolic.erase(std::unique(symbolic.begin(), symbolic.end()), symbolic.end());
+        std::sort(numbers.begin(), numbers.end());
         std::vector<Object> objects;
-        QHash<int, int> objectOf;
         {
-            std::set<int> all = symbolic;
-            for (const auto &[f, numbers] : numbersOf)
-                all.insert(f);
-            for (int f : all) {
-                objectOf.insert(f, int(objects.size()));
-                const bool numeric = !symbolic.count(f);
-                objects.push_back({f, numeric, numeric ? Line::of(numbersOf[f]) : Line()});
+            size_t s = 0, n = 0;
+            while (s < symbolic.size() || n < numbers.size()) {
+                const int f = n == numbers.size() || (s < symbolic.size() && symbolic[s] <= numbers[n].first)
+                                  ? symbolic[s]
+                                  : numbers[n].first;
+                std::vector<double> comparands;
+                for (; n < numbers.size() && numbers[n].first == f; ++n)
+                    comparands.push_back(numbers[n].second);
+                const bool numeric = s == symbolic.size() || symbolic[s] != f;
+                if (!numeric)
+                    ++s;
+                objects.push_back({f, numeric, numeric ? Line::of(comparands) : Line()});
             }
         }
         if (objects.empty())
             return true;
+        auto objectOf = [&](int factId) {
+            return int(std::lower_bound(objects.begin(), objects.end(), factId,
+                                        [](const Object &o, int f) { return o.factId < f; }) -
+                       objects.begin());
+        };
 
         // What each object can be: a concluded entity takes only the values its rules give.
         std::vector<gaps::Bits> universes;
@@ -1018,9 +1090,10 @@ private:
             if (k_.concludedByTask(o.factId)) {
                 if (!o.numeric) {
                     gaps::Bits given(size);
-                    for (int v : concludedValues_.value(o.factId))
-                        if (const engine::Value *value = k_.value(v); value && value->factId == o.factId)
-                            given.set(valuePos_.value(v));
+                    if (const auto it = concludedValues_.constFind(o.factId); it != concludedValues_.constEnd())
+                        for (int v : *it)
+                            if (const engine::Value *value = k_.value(v); value && value->factId == o.factId)
+                                given.set(valuePos_.value(v));
                     if (!given.none())
                         universe = given;
                 } else if (const auto it = concludedNumbers_.constFind(o.factId);
@@ -1038,26 +1111,27 @@ private:
         for (size_t i : members) {
             if (ruleNever_[i])
                 continue;  // it covers nothing
-            std::map<int, gaps::Bits> sets;
+            gaps::Box box;
             bool empty = false;
             for (const Cond &c : rules_[i]) {
                 if (c.kind != Cond::Symbolic && c.kind != Cond::Numeric)
                     continue;  // an expression with references may hold anywhere: taken as holding
-                const int o = objectOf.value(c.factId);
+                const int o = objectOf(c.factId);
                 const gaps::Bits set = c.kind == Cond::Symbolic ? symbolicSet(c)
                                                                  : objects[size_t(o)].line.where(c.relation, c.number);
-                auto it = sets.find(o);
-                if (it == sets.end())
-                    it = sets.emplace(o, universes[size_t(o)]).first;
+                auto it = std::find_if(box.sets.begin(), box.sets.end(), [o](const auto &s) { return s.first == o; });
+                if (it == box.sets.end()) {
+                    box.sets.emplace_back(o, universes[size_t(o)]);
+                    it = box.sets.end() - 1;
+                }
                 it->second &= set;
                 empty = empty || it->second.none();
             }
             if (empty)
                 continue;
-            gaps::Box box;
-            for (auto &[o, set] : sets)
-                if (!(set == universes[size_t(o)]))
-                    box.sets.emplace_back(o, std::move(set));
+            std::erase_if(box.sets, [&](const auto &s) { return s.second == universes[size_t(s.first)]; });
+            std::sort(box.sets.begin(), box.sets.end(),
+                      [](const auto &a, const auto &b) { return a.first < b.first; });
             if (box.sets.empty())
                 return true;  // a rule that holds everywhere: nothing is uncovered
             boxes.push_back(std::move(box));
@@ -1065,37 +1139,67 @@ private:
 
         const QString context = factName(factId) + QStringLiteral(", ") + subtaskName(subtaskId);
         const QString objectsKey = objectsText({{ObjFact, factId}, {ObjSubtask, subtaskId}});
+        int reported = 0;
+        std::vector<const FactTexts *> texts(objects.size(), nullptr);
+        const QString gapKind = QString::fromLatin1(kClassNames[Gap]);
         auto report = [&](const gaps::Region &region) {
-            // Only the objects the region narrows are named; the others take any value.
-            QStringList parts;
+            ++reported;
+            // Only the objects the region narrows are named; the others take any value. The
+            // pieces go into a buffer kept from region to region, and the text is made of it
+            // at once: a large base has hundreds of thousands of regions.
+            std::vector<char16_t> &buffer = regionText_;
+            buffer.clear();
+            auto put = [&buffer](QStringView piece) {
+                buffer.insert(buffer.end(), piece.utf16(), piece.utf16() + piece.size());
+            };
             bool anyOther = false;
             for (size_t o = 0; o < objects.size(); ++o) {
                 const Object &object = objects[o];
-                QString text;
                 if (region[o] == universes[o]) {
                     anyOther = true;
                     continue;
-                } else if (object.numeric) {
-                    text = object.line.text(region[o]);
-                } else {
-                    QStringList values;
-                    const std::vector<int> ids = valuesOf_.value(object.factId);
-                    for (int p = 0; p < int(ids.size()); ++p)
-                        if (region[o].test(p))
-                            values << valueName(ids[size_t(p)]);
-                    text = values.join(QStringLiteral(", "));
                 }
-                parts << factName(object.factId) + QStringLiteral(": ") + text;
+                if (!buffer.empty())
+                    put(u"; ");
+                if (!texts[o])
+                    texts[o] = &textsOf(object.factId);
+                put(texts[o]->label);
+                if (object.numeric) {
+                    put(object.line.text(region[o]));
+                    continue;
+                }
+                const std::vector<QString> &names = texts[o]->values;
+                bool first = true;
+                for (int p = 0; p < int(names.size()); ++p)
+                    if (region[o].test(p)) {
+                        if (!first)
+                            put(u", ");
+                        first = false;
+                        put(names[size_t(p)]);
+                    }
             }
-            if (parts.isEmpty())
-                parts << QStringLiteral("*");
+            if (buffer.empty())
+                put(u"*");
             else if (anyOther)
-                parts << QStringLiteral("прочие: *");
+                put(u"; прочие: *");
             ++outcome_.findings;
-            sink_(Finding{QString::fromLatin1(kClassNames[Gap]), objectsKey, parts.join(QStringLiteral("; ")), context});
+            sink_(Finding{gapKind, objectsKey, QString(reinterpret_cast<const QChar *>(buffer.data()), qsizetype(buffer.size())),
+                          context});
         };
         const gaps::Ending ending = gaps::uncoveredRegions(universes, boxes, report, [this] { return keepGoing(); });
-        if (ending == gaps::Ending::Limited) {
+        if (ending == gaps::Ending::Undecided) {
+            // Not a gap: the sweep ran out of steps before it knew. Said apart from the
+            // findings, as what it is.
+            ++outcome_.undecided;
+            if (undecided_)
+                undecided_(Finding{kUndecided, objectsKey,
+                                   (reported == 0 ? QStringLiteral("перебор остановлен на пределе в %1 шагов: покрыты ли "
+                                                                   "правилами все комбинации, не установлено")
+                                                  : QStringLiteral("перебор остановлен на пределе в %1 шагов: кроме "
+                                                                   "названных областей, покрытие не установлено"))
+                                       .arg(gaps::kMaxSteps),
+                                   context});
+        } else if (ending == gaps::Ending::Limited) {
             // Said as a line of its own, so that no reader takes the regions shown for all.
             ++outcome_.findings;
             sink_(Finding{QString::fromLatin1(kClassNames[Gap]), objectsKey,
@@ -1110,8 +1214,14 @@ private:
     const FindingSink &sink_;
     Outcome &outcome_;
     const ProgressFn &progress_;
+    const FindingSink &undecided_;
     Progress state_;
 
+    QHash<int, QString> factNames_;          // entity -> its name, quoted
+    QHash<int, QString> valueNames_;         // value -> its name, quoted
+    // entity -> its texts in regions, once named; a node map, so that a reference stays good
+    std::unordered_map<int, FactTexts> factTexts_;
+    std::vector<char16_t> regionText_;       // the text of a region while it is made
     QHash<int, std::vector<int>> valuesOf_;  // entity -> its value ids, ascending
     QHash<int, int> valuePos_;               // value id -> its place among its entity's values
     QHash<int, QSet<int>> concludedValues_;  // entity -> the values rules conclude
@@ -1133,12 +1243,12 @@ QStringList analysisClasses()
     return out;
 }
 
-Outcome analyse(int taskId, const FindingSink &sink, const ProgressFn &progress)
+Outcome analyse(int taskId, const FindingSink &sink, const ProgressFn &progress, const FindingSink &undecided)
 {
     taskName(taskId);
     Outcome outcome;
     const engine::Knowledge k = engine::Knowledge::load(kb::defaultDb(), taskId);
-    Analyser analyser(k, sink, outcome, progress);
+    Analyser analyser(k, sink, outcome, progress, undecided);
     analyser.run();
     outcome.found = outcome.findings > 0;
     return outcome;
@@ -1150,6 +1260,7 @@ Outcome analysisTest(int taskId, const LineSink &sink, const ProgressFn &progres
     sink(kb::ReportLine{QStringLiteral("Задача: ") + quoted(name), true, false, 0});
     sink(kb::ReportLine{QString(), true, false, 0});
     QString kind, context;
+    std::vector<Finding> undecided;
     const QStringList classes = analysisClasses();
     const Outcome outcome = analyse(
         taskId,
@@ -1172,9 +1283,20 @@ Outcome analysisTest(int taskId, const LineSink &sink, const ProgressFn &progres
                 sink(kb::ReportLine{f.text, false, false, 0});
             }
         },
-        progress);
+        progress, [&](const Finding &f) { undecided.push_back(f); });
+    if (!undecided.empty()) {
+        if (!kind.isEmpty())
+            sink(kb::ReportLine{QString(), false, false, 0});
+        sink(kb::ReportLine{QStringLiteral("Покрытие правилами не установлено"), true, false, 0});
+        for (const Finding &f : undecided)
+            sink(kb::ReportLine{QStringLiteral("   ") + f.context + QStringLiteral(": ") + f.text, false, false, 0});
+    }
     if (outcome.cancelled) {
         sink(kb::ReportLine{kCutShort, false, false, 0});
+    } else if (!outcome.found && !undecided.empty()) {
+        sink(kb::ReportLine{QString(), false, false, 0});
+        sink(kb::ReportLine{QStringLiteral("Аномалий не найдено, но покрытие правилами установлено не везде"), false,
+                            false, 0});
     } else if (!outcome.found) {
         sink(kb::ReportLine{QStringLiteral("Аномалий не найдено"), false, false, 0});
     } else {

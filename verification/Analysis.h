@@ -40,10 +40,19 @@ using FindingSink = std::function<void(const Finding &)>;
 // The classes in their order.
 QStringList analysisClasses();
 
-// The findings of a task, in their order. Throws NoTask for a task that does not exist.
-Outcome analyse(int taskId, const FindingSink &sink, const ProgressFn &progress = {});
+// A space of determining objects whose coverage the gap sweep could not decide within its
+// budget comes as a note of its own (kind "UNDECIDED", objects and context as for GAP), not as
+// a finding: nothing is known to be uncovered there, and nothing is known to be covered.
+// Outcome::undecided counts the notes.
+inline const QString kUndecided = QStringLiteral("UNDECIDED");
 
-// The findings as the window shows them: grouped by class under a heading.
+// The findings of a task, in their order, and the notes of undecided spaces. Throws NoTask
+// for a task that does not exist.
+Outcome analyse(int taskId, const FindingSink &sink, const ProgressFn &progress = {},
+                const FindingSink &undecided = {});
+
+// The findings as the window shows them: grouped by class under a heading, the undecided
+// spaces after them under their own.
 Outcome analysisTest(int taskId, const LineSink &sink, const ProgressFn &progress = {});
 kb::Report analysisReport(int taskId);
 

@@ -57,6 +57,7 @@ struct Outcome {
     // Completeness checks (an entity in a subtask) not run because their combinations are
     // more than the limit.
     quint64 overLimit = 0;
+    quint64 undecided = 0; // spaces whose coverage the analysis could not decide (no finding)
 };
 
 // Above this many combinations of one entity in one subtask the completeness test does not go

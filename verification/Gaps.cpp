@@ -1,10 +1,11 @@
 #include "verification/Gaps.h"
 
-#include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <deque>
+#include <unordered_map>
 
 namespace verification::gaps {
 
@@ -18,59 +19,90 @@ Bits Bits::all(int size)
 
 bool Bits::none() const
 {
-    return std::all_of(words_.begin(), words_.end(), [](quint64 w) { return w == 0; });
+    const quint64 *w = data();
+    return std::all_of(w, w + words(), [](quint64 x) { return x == 0; });
 }
 
 int Bits::count() const
 {
     int n = 0;
-    for (quint64 w : words_)
-        n += std::popcount(w);
+    const quint64 *w = data();
+    for (int i = 0; i < words(); ++i)
+        n += std::popcount(w[i]);
     return n;
 }
 
 bool Bits::intersects(const Bits &other) const
 {
-    for (size_t i = 0; i < words_.size() && i < other.words_.size(); ++i)
-        if (words_[i] & other.words_[i])
+    const quint64 *a = data(), *b = other.data();
+    for (int i = 0, n = std::min(words(), other.words()); i < n; ++i)
+        if (a[i] & b[i])
             return true;
     return false;
 }
 
 bool Bits::contains(const Bits &other) const
 {
-    for (size_t i = 0; i < other.words_.size(); ++i)
-        if (other.words_[i] & ~(i < words_.size() ? words_[i] : 0))
+    const quint64 *a = data(), *b = other.data();
+    for (int i = 0; i < other.words(); ++i)
+        if (b[i] & ~(i < words() ? a[i] : 0))
             return false;
     return true;
 }
 
 Bits &Bits::operator&=(const Bits &other)
 {
-    for (size_t i = 0; i < words_.size(); ++i)
-        words_[i] &= i < other.words_.size() ? other.words_[i] : 0;
+    quint64 *a = data();
+    const quint64 *b = other.data();
+    for (int i = 0; i < words(); ++i)
+        a[i] &= i < other.words() ? b[i] : 0;
     return *this;
 }
 
 Bits &Bits::operator|=(const Bits &other)
 {
-    for (size_t i = 0; i < words_.size() && i < other.words_.size(); ++i)
-        words_[i] |= other.words_[i];
+    quint64 *a = data();
+    const quint64 *b = other.data();
+    for (int i = 0, n = std::min(words(), other.words()); i < n; ++i)
+        a[i] |= b[i];
     return *this;
 }
 
 Bits Bits::minus(const Bits &other) const
 {
     Bits out = *this;
-    for (size_t i = 0; i < out.words_.size() && i < other.words_.size(); ++i)
-        out.words_[i] &= ~other.words_[i];
+    quint64 *a = out.data();
+    const quint64 *b = other.data();
+    for (int i = 0, n = std::min(words(), other.words()); i < n; ++i)
+        a[i] &= ~b[i];
     return out;
 }
 
-void Bits::appendKey(QByteArray &key) const
+quint64 Bits::hash(quint64 seed) const
 {
-    key.append(reinterpret_cast<const char *>(words_.data()), qsizetype(words_.size() * sizeof(quint64)));
-    key.append('|');
+    const quint64 *w = data();
+    for (int i = 0; i < words(); ++i)
+        seed = (seed ^ w[i]) * 0x100000001b3ull + 0x9e3779b97f4a7c15ull;
+    return (seed ^ quint64(size_)) * 0x100000001b3ull;
+}
+
+bool Bits::lexicographicallyLess(const Bits &a, const Bits &b)
+{
+    // At the first element that one has and the other not, the one that has it is less
+    // unless the other has nothing after it (then the other is a beginning of it).
+    const int n = std::max(a.size(), b.size());
+    auto has = [](const Bits &s, int e) { return e < s.size() && s.test(e); };
+    for (int e = 0; e < n; ++e) {
+        const bool inA = has(a, e), inB = has(b, e);
+        if (inA == inB)
+            continue;
+        const Bits &without = inA ? b : a;
+        bool more = false;
+        for (int f = e + 1; f < without.size() && !more; ++f)
+            more = without.test(f);
+        return inA ? more : !more;
+    }
+    return false;
 }
 
 namespace {
@@ -81,25 +113,43 @@ public:
           const std::function<void(const Region &)> &report, const std::function<bool()> &tick, int maxRegions,
           quint64 maxSteps)
         : universes_(universes), boxes_(boxes), report_(report), tick_(tick), m_(int(universes.size())),
-          maxRegions_(maxRegions), maxSteps_(maxSteps)
+          levels_(keptInUse_ ? own_ : kept_), usesKept_(!keptInUse_), maxRegions_(maxRegions), maxSteps_(maxSteps)
     {
-        lastObject_.reserve(boxes.size());
+        keptInUse_ = true;
         byObject_.resize(size_t(m_));
-        for (int b = 0; b < int(boxes.size()); ++b) {
-            lastObject_.push_back(boxes[size_t(b)].sets.empty() ? -1 : boxes[size_t(b)].sets.back().first);
+        for (int b = 0; b < int(boxes.size()); ++b)
             for (const auto &[object, set] : boxes[size_t(b)].sets)
                 byObject_[size_t(object)].push_back(b);
-        }
         prefix_ = universes;
+        taken_.assign(size_t(m_), false);
+        weight_.assign(size_t(m_), 0);
     }
+
+    ~Sweep()
+    {
+        if (usesKept_)
+            keptInUse_ = false;
+    }
+    Sweep(const Sweep &) = delete;
+    Sweep &operator=(const Sweep &) = delete;
 
     Ending run()
     {
         std::vector<int> all(boxes_.size());
         for (int b = 0; b < int(all.size()); ++b)
             all[size_t(b)] = b;
-        go(0, all);
-        return stopped_ ? Ending::Stopped : limited_ ? Ending::Limited : Ending::Complete;
+        go(all, 0);
+        // In an order of their own, not in that of the sweep: by the objects in turn, each
+        // compared by its elements as an ascending list.
+        std::sort(regions_.begin(), regions_.end(), [](const Region &a, const Region &b) {
+            for (size_t o = 0; o < a.size(); ++o)
+                if (!(a[o] == b[o]))
+                    return Bits::lexicographicallyLess(a[o], b[o]);
+            return false;
+        });
+        for (const Region &region : regions_)
+            report_(region);
+        return stopped_ ? Ending::Stopped : limited_ ? Ending::Limited : undecided_ ? Ending::Undecided : Ending::Complete;
     }
 
 private:
@@ -112,91 +162,146 @@ private:
         return it != sets.end() && it->first == object ? &it->second : nullptr;
     }
 
-    void go(int k, const std::vector<int> &survivors)
+    // The object to split on next: among those not taken yet, the one that weighs most in the
+    // surviving boxes, a box weighing the more the fewer objects it has left to decide (one
+    // with a single object left holds, on that object, a part of the space outright); the
+    // smallest number among equals, so that a space is always swept alike. -1 when a surviving
+    // box has no object left: it holds all that is left.
+    int choose(const std::vector<int> &survivors)
     {
-        if (stopped_ || limited_)
+        touched_.clear();
+        for (int b : survivors) {
+            int open = 0;
+            for (const auto &[object, set] : boxes_[size_t(b)].sets)
+                open += !taken_[size_t(object)];
+            if (open == 0) {
+                for (int o : touched_)
+                    weight_[size_t(o)] = 0;
+                return -1;
+            }
+            const double w = std::ldexp(1.0, -std::min(open, 60));
+            for (const auto &[object, set] : boxes_[size_t(b)].sets)
+                if (!taken_[size_t(object)]) {
+                    if (weight_[size_t(object)] == 0)
+                        touched_.push_back(object);
+                    weight_[size_t(object)] += w;
+                }
+        }
+        int best = -1;
+        for (int o : touched_) {
+            const double w = weight_[size_t(o)];
+            if (best < 0 || w > weight_[size_t(best)] || (w == weight_[size_t(best)] && o < best))
+                best = o;
+        }
+        for (int o : touched_)
+            weight_[size_t(o)] = 0;
+        return best;
+    }
+
+    // The working lists of one level of the sweep, kept from one visit to the next: the
+    // sweep goes through millions of levels on a large base.
+    struct Level {
+        std::vector<int> free, testing, held, next;
+        std::vector<const Bits *> sets;
+        std::vector<Bits> classes;
+        std::vector<std::vector<int>> holders;  // the first classes.size() are in use
+        std::vector<quint64> hashes;            // of each class's holders, to compare them quickly
+        std::vector<size_t> order;
+    };
+
+    // survivors: the boxes that hold the part of the space taken so far (prefix_ on the taken
+    // objects), ascending; depth: how many objects are taken.
+    void go(const std::vector<int> &survivors, size_t depth)
+    {
+        if (stopped_ || limited_ || undecided_)
             return;
         if (++nodes_ > maxSteps_) {
-            limited_ = true;
+            undecided_ = true;
             return;
         }
         if (tick_ && nodes_ % 4096 == 0 && !tick_()) {
             stopped_ = true;
             return;
         }
-        for (;;) {
-            if (survivors.empty()) {
-                for (int j = k; j < m_; ++j)
-                    prefix_[size_t(j)] = universes_[size_t(j)];
-                found();
-                return;
-            }
-            // A box that tests none of the remaining objects holds everything that is left.
-            for (int b : survivors)
-                if (lastObject_[size_t(b)] < k)
-                    return;
-            // Objects that no surviving box tests are taken whole.
-            bool tested = false;
-            for (int b : survivors)
-                if (setOf(b, k)) {
-                    tested = true;
-                    break;
-                }
-            if (tested)
-                break;
-            prefix_[size_t(k)] = universes_[size_t(k)];
-            ++k;
+        if (survivors.empty()) {
+            found();  // the objects not taken are whole in prefix_
+            return;
         }
+        const int k = choose(survivors);
+        if (k < 0)
+            return;
+        if (levels_.size() <= depth)
+            levels_.emplace_back();
+        Level &l = levels_[depth];
 
         // The classes of the elements of object k: elements held by the same boxes go together.
-        std::vector<int> free, testing;
-        std::vector<const Bits *> sets;
+        l.free.clear();
+        l.testing.clear();
+        l.sets.clear();
         for (int b : survivors) {
             if (const Bits *s = setOf(b, k)) {
-                testing.push_back(b);
-                sets.push_back(s);
+                l.testing.push_back(b);
+                l.sets.push_back(s);
             } else {
-                free.push_back(b);
+                l.free.push_back(b);
             }
         }
         const Bits &universe = universes_[size_t(k)];
-        QHash<QByteArray, int> classOf;
-        std::vector<Bits> classes;
-        std::vector<std::vector<int>> holders;
+        l.classes.clear();
+        l.hashes.clear();
         for (int e = 0; e < universe.size(); ++e) {
             if (!universe.test(e))
                 continue;
-            QByteArray signature;
-            std::vector<int> held;
-            for (size_t i = 0; i < testing.size(); ++i)
-                if (sets[i]->test(e)) {
-                    held.push_back(testing[i]);
-                    signature.append(reinterpret_cast<const char *>(&i), sizeof i);
+            l.held.clear();
+            quint64 hash = 1469598103934665603ull;
+            for (size_t i = 0; i < l.testing.size(); ++i)
+                if (l.sets[i]->test(e)) {
+                    l.held.push_back(l.testing[i]);
+                    hash = (hash ^ quint64(i)) * 1099511628211ull;
                 }
-            auto it = classOf.find(signature);
-            if (it == classOf.end()) {
-                it = classOf.insert(signature, int(classes.size()));
-                classes.emplace_back(universe.size());
-                holders.push_back(std::move(held));
+            size_t c = 0;
+            while (c < l.classes.size() && !(l.hashes[c] == hash && l.holders[c] == l.held))
+                ++c;
+            if (c == l.classes.size()) {
+                l.classes.emplace_back(universe.size());
+                if (l.holders.size() <= c)
+                    l.holders.emplace_back();
+                l.holders[c] = l.held;
+                l.hashes.push_back(hash);
             }
-            classes[size_t(*it)].set(e);
+            l.classes[c].set(e);
         }
-        for (size_t c = 0; c < classes.size() && !stopped_ && !limited_; ++c) {
-            std::vector<int> next = free;
-            next.insert(next.end(), holders[c].begin(), holders[c].end());
-            std::sort(next.begin(), next.end());
-            prefix_[size_t(k)] = classes[c];
-            go(k + 1, next);
+        // The classes that the fewest boxes hold first: an uncovered region, where there is
+        // one, lies that way.
+        l.order.resize(l.classes.size());
+        for (size_t c = 0; c < l.order.size(); ++c)
+            l.order[c] = c;
+        std::stable_sort(l.order.begin(), l.order.end(),
+                         [&](size_t a, size_t b) { return l.holders[a].size() < l.holders[b].size(); });
+        taken_[size_t(k)] = true;
+        for (size_t c : l.order) {
+            if (stopped_ || limited_ || undecided_)
+                break;
+            // Both lists keep the ascending order of survivors: merged, not sorted.
+            const std::vector<int> &holders = l.holders[c];
+            l.next.resize(l.free.size() + holders.size());
+            std::merge(l.free.begin(), l.free.end(), holders.begin(), holders.end(), l.next.begin());
+            prefix_[size_t(k)] = l.classes[c];
+            go(l.next, depth + 1);
         }
+        taken_[size_t(k)] = false;
+        prefix_[size_t(k)] = universe;
     }
 
     // Widens the region in prefix_ object by object as far as it stays uncovered, then
-    // reports it unless it was reported before.
+    // keeps it unless it was found before.
     void found()
     {
         Region region = prefix_;
         // For each box, on how many objects it misses the region, and (when one) which.
-        std::vector<int> misses(boxes_.size(), 0), only(boxes_.size(), -1);
+        std::vector<int> &misses = misses_, &only = only_;
+        misses.assign(boxes_.size(), 0);
+        only.assign(boxes_.size(), -1);
         for (int b = 0; b < int(boxes_.size()); ++b)
             for (const auto &[object, set] : boxes_[size_t(b)].sets)
                 if (!set.intersects(region[size_t(object)])) {
@@ -226,17 +331,19 @@ private:
             }
             region[size_t(object)] = wider;
         }
-        QByteArray key;
-        for (const Bits &s : region)
-            s.appendKey(key);
-        if (seen_.contains(key))
-            return;
-        if (int(seen_.size()) >= maxRegions_) {
+        quint64 key = 0;
+        for (const Bits &set : region)
+            key = set.hash(key);
+        auto &same = seen_[key];
+        for (size_t r : same)
+            if (regions_[r] == region)
+                return;
+        if (int(regions_.size()) >= maxRegions_) {
             limited_ = true;
             return;
         }
-        seen_.insert(key);
-        report_(region);
+        same.push_back(regions_.size());
+        regions_.push_back(std::move(region));
     }
 
     const std::vector<Bits> &universes_;
@@ -244,16 +351,32 @@ private:
     const std::function<void(const Region &)> &report_;
     const std::function<bool()> &tick_;
     const int m_;
-    std::vector<int> lastObject_;
     std::vector<std::vector<int>> byObject_;
-    Region prefix_;
-    QSet<QByteArray> seen_;
+    Region prefix_;                  // on a taken object its class, on the others the universe
+    std::vector<char> taken_;        // per object: split on, on the way down to here
+    std::vector<double> weight_;     // per object, while choosing: its weight in the surviving boxes
+    std::vector<int> touched_;       // the objects counted
+    std::vector<int> misses_, only_; // per box, while widening a region
+    // By depth; a deque, so that a level stays where it is. The thread's levels are kept for
+    // its next sweep (a base has as many spaces as entities and subtasks, most of them small),
+    // unless a sweep is under way on it already.
+    static thread_local std::deque<Level> kept_;
+    static thread_local bool keptInUse_;
+    std::deque<Level> own_;
+    std::deque<Level> &levels_;
+    const bool usesKept_;
+    std::unordered_map<quint64, std::vector<size_t>> seen_;  // hash -> the regions with it
+    std::vector<Region> regions_;    // found, reported when the sweep ends
     const int maxRegions_;
     const quint64 maxSteps_;
     quint64 nodes_ = 0;
     bool stopped_ = false;
     bool limited_ = false;
+    bool undecided_ = false;
 };
+
+thread_local std::deque<Sweep::Level> Sweep::kept_;
+thread_local bool Sweep::keptInUse_ = false;
 
 }  // namespace
 
