@@ -340,7 +340,7 @@ private:
             // The engine rejects a condition that names a value of another entity.
             if (const QString foreign = k_.foreignValue(c.factId, c.valueId); !foreign.isEmpty()) {
                 out.kind = Cond::Never;
-                out.reason = QStringLiteral("в условии на %1 ").arg(name) + foreign;
+                out.reason = QStringLiteral("в условии на %1 ").arg(factName(c.factId)) + foreign;
                 return out;
             }
             out.kind = f->numeric ? Cond::Unknown : Cond::Symbolic;
