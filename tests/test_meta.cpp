@@ -434,7 +434,7 @@ TEST_F(MetaList, ConditionCommandsStayOnTheMetarule)
     EXPECT_EQ(form->metaGrid()->oid(), m1);
     EXPECT_EQ(conditionRowsOf(m1).size(), 4);
     // Read again in the default order, by entity name; the new one is in the text.
-    EXPECT_TRUE(form->conditionPanel()->listSql().endsWith(" ORDER BY OFNAME"));
+    EXPECT_TRUE(form->conditionPanel()->listSql().endsWith(" ORDER BY OFNAME COLLATE RUSSIAN"));
     EXPECT_EQ(form->conditionGrid()->rowCount(), 4);
     EXPECT_TRUE(form->pane()->lines().contains("   Меньше"));
 

@@ -360,7 +360,8 @@ TEST_F(Completeness, CoverageAgreesWithMarkingRuleByRule)
 
 // Which values of an entity one rule covers, by the relations of its conditions on it, as the
 // engine reads them: "Принимает" v holds for v, "Не принимает" v for every other value, and a
-// relation that a value from the list cannot be compared by for none. The detailed report, the
+// relation that a value from the list cannot be compared by for none, nor a value of another
+// entity. The detailed report, the
 // brief one and the gaps of the analysis say the same of every case.
 TEST_F(Completeness, RelationsDecideWhichValuesARuleCovers)
 {
@@ -382,7 +383,8 @@ TEST_F(Completeness, RelationsDecideWhichValuesARuleCovers)
         {"принимает и не принимает Да", {{coughYes, 2}, {coughYes, 5}}, {}},
         {"принимает Да и принимает Нет", {{coughYes, 2}, {coughNo, 2}}, {}},
         {"не принимает Не знаю", {{unsure, 5}}, {"Да", "Нет"}},
-        {"не принимает значение другой сущности", {{noseYes, 5}}, {"Да", "Нет", "Не знаю"}},
+        // The engine rejects a rule whose condition names a value of another entity.
+        {"не принимает значение другой сущности", {{noseYes, 5}}, {}},
         {"принимает значение другой сущности", {{noseYes, 2}}, {}},
         {"отношение не определено", {{coughYes, 0}}, {}},
         {"больше", {{coughYes, 1}}, {}},
@@ -425,8 +427,9 @@ TEST_F(Completeness, RelationsDecideWhichValuesARuleCovers)
         // The analysis: its gaps for the entity in the subtask name the same values, and a rule
         // that covers nothing is one it finds can never fire. A relation that never holds
         // leaves it nothing to sweep: no gap, only that finding.
-        const bool never = std::any_of(c.conditions.begin(), c.conditions.end(),
-                                       [](const Cond &cond) { return cond.relation != 2 && cond.relation != 5; });
+        const bool never = std::any_of(c.conditions.begin(), c.conditions.end(), [&](const Cond &cond) {
+            return (cond.relation != 2 && cond.relation != 5) || cond.valueId == noseYes;
+        });
         QStringList gaps;
         bool ruleNeverHolds = false;
         verification::analyse(t, [&](const verification::Finding &f) {

@@ -137,7 +137,7 @@ QString combinationCountText(const CombinationOrder &order)
 // A rule covers a combination when each of its conditions holds for a member of it, as the
 // engine reads a condition: "Принимает" v holds for the value v alone, "Не принимает" v for
 // every other value of the entity, and any other relation, which a value from the list cannot
-// be compared by, for none. Instead of marking combinations rule by rule, each (object,
+// be compared by, for none; nor does a condition that names a value of another entity. Instead of marking combinations rule by rule, each (object,
 // value) carries the set of rules that accept that value for that object (a rule without a
 // condition on the object accepts all its values; one that asks for two different values of
 // it accepts none). A combination is covered when the sets of its members have a
@@ -214,8 +214,12 @@ bool coverageCheck(Writer &w, bool brief, const QList<DeterminingObject> &object
             const int valueId = int(kb::wholeNumber(c.value(1)));
             const int relation = int(kb::wholeNumber(c.value(2)));
             const QList<Value> &values = taking[k]->values;
+            // A condition that names a value of another entity (or none) is one the engine
+            // rejects its rule for: it holds for no value.
+            const bool ownValue = std::any_of(values.begin(), values.end(), [&](const Value &v) { return v.id == valueId; });
             for (int v = 0; v < values.size(); ++v) {
-                const bool holds = relation == kb::RelEqual      ? values[v].id == valueId
+                const bool holds = !ownValue                     ? false
+                                   : relation == kb::RelEqual    ? values[v].id == valueId
                                    : relation == kb::RelNotEqual ? values[v].id != valueId
                                                                  : false;
                 if (!holds)
