@@ -18,7 +18,7 @@ int initCommand(cli::Context &c)
 {
     const QStringList pos = c.positional({});
     if (pos.size() != 1)
-        throw c.usageError(QStringLiteral("init: не указан каталог или URI базы данных PostgreSQL"));
+        throw c.usageError(QStringLiteral("не указан каталог или URI базы данных PostgreSQL"));
     dbengine::createKnowledgeBase(dbengine::Source::parse(pos[0]));
     return 0;
 }
@@ -28,7 +28,7 @@ int copyCommand(cli::Context &c)
     const QString from = c.option(QStringLiteral("--from"));
     const QString to = c.option(QStringLiteral("--to"));
     if (from.isEmpty() || to.isEmpty() || !c.positional({QStringLiteral("--from"), QStringLiteral("--to")}).isEmpty())
-        throw c.usageError(QStringLiteral("copy: нужны оба параметра, --from (откуда) и --to (куда): каталог или URI "
+        throw c.usageError(QStringLiteral("нужны оба параметра, --from (откуда) и --to (куда): каталог или URI "
                                           "базы данных PostgreSQL"));
     const dbengine::Source source = dbengine::Source::parse(from);
     const dbengine::Source target = dbengine::Source::parse(to);
@@ -275,7 +275,7 @@ int importCommand(cli::Context &c)
 {
     const QStringList pos = c.positional({});
     if (pos.size() != 1)
-        throw c.usageError(QStringLiteral("import: не указан файл сценария"));
+        throw c.usageError(QStringLiteral("не указан файл сценария"));
     c.openKnowledgeBase();
     runScript(pos[0]);
     return 0;

@@ -22,7 +22,7 @@ int benchCommand(Context &c)
     }
     const QString name = QStringLiteral("bench ") + c.args[0];
     const Entry &kind = benchKinds().at(c.args[0]);
-    Context sub{c.args.mid(1), c.dbDir, c.out, c.err, usageLine(name, kind)};
+    Context sub{c.args.mid(1), c.dbDir, c.out, c.err, usageLine(name, kind), name};
     if (sub.args.contains(QStringLiteral("--help"))) {
         c.out << sub.usage << "\n      " << QString::fromUtf8(kind.description) << "\n";
         return 0;

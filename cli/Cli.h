@@ -31,8 +31,9 @@ struct Context {
     QTextStream &out;
     QTextStream &err;
     QString usage;     // the command's usage line, "использование: zelmora-cli ..."
+    QString name;      // the command as the usage line names it: "consult", "bench view"
 
-    // A usage error of this command: the reason, then the command's usage line; exit code 2.
+    // A usage error of this command: "NAME: reason", then the command's usage line; exit code 2.
     UsageError usageError(const QString &text) const;
 
     // Opens the knowledge base (of --db or of the alias) as the program's connection.

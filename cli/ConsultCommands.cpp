@@ -205,7 +205,7 @@ int consultCommand(cli::Context &c)
     while (!outcome.over) {
         const TaskFact *fact = info.byId(dialogue.asked());
         if (!fact)
-            throw cli::UsageError(QStringLiteral("машина вывода спросила о сущности № %1, которой нет в задаче № %2")
+            throw cli::UsageError(QStringLiteral("Машина вывода спросила о сущности № %1, которой нет в задаче № %2")
                                       .arg(dialogue.asked())
                                       .arg(task),
                                   1);
@@ -214,7 +214,7 @@ int consultCommand(cli::Context &c)
         const auto it = replies.constFind(fact->shortName);
         if (it == replies.constEnd()) {
             c.out.flush();
-            throw cli::UsageError(QStringLiteral("в файле ответов «%3» нет ответа на вопрос о сущности «%1» (краткое название «%2»)")
+            throw cli::UsageError(QStringLiteral("В файле ответов «%3» нет ответа на вопрос о сущности «%1» (краткое название «%2»)")
                                       .arg(fact->name, fact->shortName, answersFile),
                                   3);
         }
@@ -226,7 +226,7 @@ int consultCommand(cli::Context &c)
         if (!outcome.refusal.isEmpty())
             throw cli::UsageError(QStringLiteral("%1:%2: %3").arg(answersFile).arg(it->line).arg(outcome.refusal), 1);
         if (--guard < 0)
-            throw cli::UsageError(QStringLiteral("диалог по задаче № %1 не заканчивается").arg(task), 1);
+            throw cli::UsageError(QStringLiteral("Диалог по задаче № %1 не заканчивается").arg(task), 1);
     }
     if (info.goal)
         for (const consultation::GoalResult &r : consultation::goalResults(task, info.goal, dialogue.sitting())) {
@@ -273,7 +273,7 @@ int benchConsult(cli::Context &c)
         step = eng.dial(sitting);
     }
     if (answers == 0)
-        throw cli::UsageError(QStringLiteral("диалог по задаче № %1 не задаёт ни одного вопроса").arg(task), 1);
+        throw cli::UsageError(QStringLiteral("Диалог по задаче № %1 не задаёт ни одного вопроса").arg(task), 1);
     if (answers < at)
         c.out << "the consultation ended after " << answers << " answers; timing the step at answer "
               << answers << "\n";
@@ -358,7 +358,7 @@ int benchStepRefresh(cli::Context &c)
         ++answers;
     }
     if (outcome.over)
-        throw cli::UsageError(QStringLiteral("диалог по задаче № %1 заканчивается после %2-го ответа").arg(task).arg(answers), 1);
+        throw cli::UsageError(QStringLiteral("Диалог по задаче № %1 заканчивается после %2-го ответа").arg(task).arg(answers), 1);
     QList<double> times, cpu;
     for (int i = 0; i < runs; ++i) {
         cli::Stopwatch watch;
@@ -376,7 +376,7 @@ int benchStepRefresh(cli::Context &c)
             network::paintNetwork(painter, whole.size(), loaded, view, QFont());
             painter.end();
             if (whole != image)
-                throw cli::UsageError(QStringLiteral("прогон %1: рисунок отличается от нарисованного заново целиком").arg(i + 1), 1);
+                throw cli::UsageError(QStringLiteral("Прогон %1: рисунок отличается от нарисованного заново целиком").arg(i + 1), 1);
         }
         // The answer is taken back, so that every run gives the same one.
         dialogue.stepBack();

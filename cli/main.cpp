@@ -109,7 +109,7 @@ void checkArguments(const QString &name, const Entry &entry, const QStringList &
 
 UsageError Context::usageError(const QString &text) const
 {
-    return UsageError(usage.isEmpty() ? text : text + u'\n' + usage);
+    return UsageError(usage.isEmpty() ? text : name + QStringLiteral(": ") + text + u'\n' + usage);
 }
 
 void Context::openKnowledgeBase() const
@@ -275,7 +275,7 @@ int main(int argc, char *argv[])
     if (it == cli::commands().end())
         return usage(err, QStringLiteral("неизвестная команда «%1»").arg(args[0]));
     const cli::Entry &entry = it->second;
-    cli::Context context{args.mid(1), dbDir, out, err, cli::usageLine(args[0], entry)};
+    cli::Context context{args.mid(1), dbDir, out, err, cli::usageLine(args[0], entry), args[0]};
     if (!entry.dispatches && context.args.contains(QStringLiteral("--help"))) {
         out << context.usage << "\n      " << QString::fromUtf8(entry.description) << "\n";
         return 0;
