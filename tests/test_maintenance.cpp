@@ -645,6 +645,46 @@ TEST_F(Location, TheDirectoryDialogStartsAtTheWorkingDirectoryAndMakesNewOnes)
     QDir::setCurrent(saved);
 }
 
+// A directory far down a long list: once the tree has read the file system it shows the
+// selected directory, not the top of the drive.
+TEST_F(Location, TheDirectoryDialogScrollsToTheDirectoryItSelects)
+{
+    const QString base = QDir(dir_.path()).canonicalPath() + "/many";
+    for (int i = 0; i < 60; ++i)
+        QDir().mkpath(base + QString("/d%1").arg(i, 2, 10, QChar('0')));
+    const QString work = base + "/d57/kb";
+    QDir().mkpath(work);
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(work);
+    {
+        TFBDMySQL form(nullptr, "Paradox");
+        form.show();
+        QTreeView *tree = form.directoryTree();
+        auto inSight = [&] {
+            const QModelIndex current = tree->currentIndex();
+            return current.isValid() && tree->viewport()->rect().intersects(tree->visualRect(current));
+        };
+        // Until the directories beside the selected one's parent have all been read, and a
+        // while after, for the rows to settle.
+        QElapsedTimer waited;
+        waited.start();
+        while (tree->model()->rowCount(tree->currentIndex().parent().parent()) < 60 && waited.elapsed() < 5000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+        for (int i = 0; i < 30; ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+        EXPECT_EQ(form.selectedDirectory(), work);
+        EXPECT_EQ(tree->model()->rowCount(tree->currentIndex().parent().parent()), 60);
+        EXPECT_TRUE(inSight()) << "the selected directory is out of sight: at " << tree->visualRect(tree->currentIndex()).y()
+                               << " of " << tree->viewport()->height();
+        shot(&form, "bdmysql-deep");
+    }
+    QDir::setCurrent(saved);
+}
+
 // --- The outside programs -------------------------------------------------------------------
 
 class OutsidePrograms : public KbTest {
