@@ -131,12 +131,13 @@ QList<DReb> readReferences(const LoadedNetwork &network, const QString &task)
     QList<DReb> lines;
     std::vector<std::pair<int, QString>> expressions;  // (rule, expression)
     auto collect = [&](const QSqlQuery &q) { expressions.emplace_back(intAt(q, 0), q.value(1).toString()); };
-    forEachRow(QStringLiteral("SELECT RULE_ID, ACTION FROM TRULE WHERE VALUE_ID=-1 AND TASK_ID=") + task +
+    // Both are found from the few rows with an expression (the task's column written
+    // "+TASK_ID" keeps the database from walking every rule of the task instead).
+    forEachRow(QStringLiteral("SELECT RULE_ID, ACTION FROM TRULE WHERE VALUE_ID=-1 AND +TASK_ID=") + task +
                    QStringLiteral(" AND ACTION LIKE '%[%'"),
                collect);
-    forEachRow(QStringLiteral("SELECT C.RULE_ID, C.ACTION FROM TCONDITION C WHERE C.VALUE_ID=-1 AND "
-                              "C.ACTION LIKE '%[%' AND C.RULE_ID IN (SELECT RULE_ID FROM TRULE WHERE TASK_ID=") +
-                   task + QStringLiteral(")"),
+    forEachRow(QStringLiteral("SELECT C.RULE_ID, C.ACTION FROM TCONDITION C, TRULE R WHERE C.VALUE_ID=-1 AND "
+                              "C.ACTION LIKE '%[%' AND R.RULE_ID=C.RULE_ID AND +R.TASK_ID=") + task,
                collect);
     if (expressions.empty())
         return lines;
