@@ -46,7 +46,7 @@ void tune(QSqlDatabase &db, const QString &directory)
         q = QSqlQuery();
         if (isBusy(error)) {
             db.close();
-            throw kb::DbError(busyMessage(directory));
+            throw KnowledgeBaseBusy(busyMessage(directory));
         }
         throw kb::DbError(kb::errorText(error));
     }
@@ -237,7 +237,7 @@ QSqlDatabase openKnowledgeBase(const QString &directory, const QString &connecti
         if (!probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) && isBusy(probe.lastError())) {
             probe = QSqlQuery();
             db.close();
-            throw kb::DbError(busyMessage(directory));
+            throw KnowledgeBaseBusy(busyMessage(directory));
         }
     }
     // First make sure it is a knowledge base, by reading alone: a file that is not one is

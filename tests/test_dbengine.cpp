@@ -462,7 +462,7 @@ TEST_F(SessionTest, ABaseHeldByAnotherConnectionIsReportedBusy)
         try {
             session.openDirectory(kbDir());
             ADD_FAILURE() << "opened a base held by another connection";
-        } catch (const kb::DbError &e) {
+        } catch (const dbengine::KnowledgeBaseBusy &e) {
             EXPECT_TRUE(e.text().contains("занята")) << e.text().toStdString();
             EXPECT_TRUE(e.text().contains(QDir::toNativeSeparators(kbDir()))) << e.text().toStdString();
             EXPECT_FALSE(e.text().contains("нет базы знаний")) << e.text().toStdString();

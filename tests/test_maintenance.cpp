@@ -556,6 +556,47 @@ TEST_F(Location, ADirectoryWithoutAKnowledgeBaseIsOfferedOne)
     }
 }
 
+// A knowledge base that another connection holds for itself (packing, a long write) is
+// there: choosing it says it is busy, neither offers to create one nor changes the alias.
+TEST_F(Location, AKnowledgeBaseHeldByAnotherConnectionIsBusyNotMissing)
+{
+    ZELMORA_SQLITE_ONLY("about the lock on the database file");
+    const QString other = otherBase("Другая");
+    const QString config = aliasFile();
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", "holder");
+        holder.setDatabaseName(dbengine::databaseFile(other));
+        ASSERT_TRUE(holder.open());
+        kb::execSql(holder, "PRAGMA locking_mode=EXCLUSIVE");
+        kb::execSql(holder, "BEGIN EXCLUSIVE");
+        ui::ScriptedPrompts prompts;
+        bool stillOpen = false;
+        ui::ScriptedModal modal;
+        modal.drivers.push_back(onForm<TFSelDB>([&](TFSelDB *f) {
+            f->changeButton()->click();
+            f->applyButton()->click();
+            stillOpen = f->isVisible();
+            if (stillOpen)
+                f->cancelButton()->click();
+        }));
+        modal.drivers.push_back(onForm<TFBDMySQL>([&](TFBDMySQL *d) {
+            d->selectDirectory(other);
+            d->openButton()->click();
+        }));
+        EXPECT_FALSE(maintenance::SelectDatabase(nullptr));
+        EXPECT_TRUE(stillOpen);
+        EXPECT_TRUE(prompts.texts(Kind::Ask).isEmpty()) << prompts.texts().join('|').toStdString();
+        const QStringList errors = prompts.texts(Kind::Error);
+        ASSERT_EQ(errors.size(), 1) << prompts.texts().join('|').toStdString();
+        EXPECT_TRUE(errors[0].contains("занята") && errors[0].contains(other)) << errors[0].toStdString();
+        EXPECT_EQ(aliasFile(), config);
+        kb::execSql(holder, "ROLLBACK");
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase("holder");
+    EXPECT_TRUE(maintenance::holdsKnowledgeBase(other));
+}
+
 TEST_F(Location, NewDirectoryCreatedOrRefused)
 {
     const QString parent = dir_.path() + "/parent";
