@@ -68,7 +68,9 @@ public:
     const consultation::Consultation &consultation() const;
     bool dialogRunning() const { return state_.dialogue; }
     // The decimal text of "Main"/"Task" as read at start: the document title of the listings.
-    QString printTitle() const { return taskSetting_; }
+    // A printed listing is titled with the name of the task it lists; the number of the task
+    // remembered at start stands in only while no task is chosen.
+    QString printTitle() const { return state_.taskName.isEmpty() ? taskSetting_ : state_.taskName; }
     // True when the database layer could not be found at start; the program then ends.
     bool engineMissing() const { return engineMissing_; }
 

@@ -15,15 +15,41 @@ namespace dbengine {
 
 namespace {
 
+// SQLITE_BUSY and SQLITE_LOCKED with their extended codes: another connection holds the
+// file (or a table) and did not let go while the statement waited.
+bool isBusy(const QSqlError &error)
+{
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric);
+    return numeric && ((code & 0xff) == 5 || (code & 0xff) == 6);
+}
+
+QString busyMessage(const QString &directory)
+{
+    return QStringLiteral("База знаний в каталоге «%1» занята: её держит другое соединение (идёт упаковка "
+                          "или долгая запись). Повторите попытку, когда оно её освободит.")
+        .arg(QDir::toNativeSeparators(directory));
+}
+
 // Settings of a knowledge base the program may write to. Each is a write (switching to the
 // write-ahead log changes the file's header), so they come only after the file is known to
 // be a knowledge base.
-void tune(QSqlDatabase &db)
+void tune(QSqlDatabase &db, const QString &directory)
 {
     // The engine library writes through a connection of its own while the program may still
     // be reading: in write-ahead-log mode readers never block that writer (nor it them).
-    kb::execSql(db, QStringLiteral("PRAGMA journal_mode=WAL"));
-    kb::execSql(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
+    for (const QString &sql : {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=NORMAL")}) {
+        QSqlQuery q(db);
+        if (q.exec(sql))
+            continue;
+        const QSqlError error = q.lastError();
+        q = QSqlQuery();
+        if (isBusy(error)) {
+            db.close();
+            throw KnowledgeBaseBusy(busyMessage(directory));
+        }
+        throw kb::DbError(kb::errorText(error));
+    }
 }
 
 // Another connection may hold the file for a moment: every statement, the first included,
@@ -203,6 +229,17 @@ QSqlDatabase openKnowledgeBase(const QString &directory, const QString &connecti
         throw kb::DbError(QStringLiteral("В каталоге «%1» нет базы знаний").arg(directory));
     const bool readOnly = !writable(directory, file);
     QSqlDatabase db = connect(file, connectionName, readOnly);
+    // A base another connection holds for itself (packing, a long write) cannot even be
+    // read until it lets go; the list of tables would then come back empty and the base
+    // would look like no knowledge base at all. Say that it is busy instead.
+    {
+        QSqlQuery probe(db);
+        if (!probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) && isBusy(probe.lastError())) {
+            probe = QSqlQuery();
+            db.close();
+            throw KnowledgeBaseBusy(busyMessage(directory));
+        }
+    }
     // First make sure it is a knowledge base, by reading alone: a file that is not one is
     // left exactly as it was.
     if (!kb::hasSchema(db)) {
@@ -212,7 +249,7 @@ QSqlDatabase openKnowledgeBase(const QString &directory, const QString &connecti
                               .arg(directory, QFileInfo(file).fileName()));
     }
     if (!readOnly)
-        tune(db);
+        tune(db, directory);
     // SQLite keeps 2 MiB of pages by default; a knowledge base of a hundred thousand rules
     // then moves its pages between the program and the system over and over while it is
     // generated, its network rebuilt or its rules listed. 16 MiB holds what one such piece
@@ -229,7 +266,7 @@ void createKnowledgeBase(const QString &directory)
     const QString name = QStringLiteral("zelmora-create");
     {
         QSqlDatabase db = connect(databaseFile(directory), name, false);
-        tune(db);
+        tune(db, directory);
         kb::createSchema(db);
         db.close();
     }

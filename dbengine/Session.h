@@ -5,6 +5,7 @@
 // directory; the driver "POSTGRESQL" to a database on a server, reached through Qt's QPSQL.
 
 #include "dbengine/Source.h"
+#include "kb/Sql.h"
 
 #include <QSet>
 #include <QSqlDatabase>
@@ -18,8 +19,16 @@ inline const QString kTablePassword = QStringLiteral("8m47");
 // The database file of a knowledge base kept in a directory.
 QString databaseFile(const QString &directory);
 
+// A knowledge base that another connection holds for itself (packing, a long write) and
+// did not let go of while opening waited: it is there, only busy for now.
+class KnowledgeBaseBusy : public kb::DbError {
+public:
+    using kb::DbError::DbError;
+};
+
 // Opens the knowledge base of a directory under the given connection name. Throws
-// kb::DbError with a message naming the directory when there is no knowledge base there;
+// kb::DbError with a message naming the directory when there is no knowledge base there, and
+// KnowledgeBaseBusy, naming it too, when another connection holds it;
 // nothing is created, and nothing is written to a file before it is known to be a knowledge
 // base. Where the directory or the file cannot be written, the base is opened for reading
 // only: it can be listed and consulted about nothing that writes, and every change is

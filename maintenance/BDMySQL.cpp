@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -75,6 +76,32 @@ TFBDMySQL::TFBDMySQL(QWidget *parent, const QString &driver) : QDialog(parent), 
     connect(BitBtn2_, &QPushButton::clicked, this, &QDialog::reject);
     // A double click or Enter on a directory opens it in the tree, as the keyboard expects.
     connect(DirectoryListBox1_, &QTreeView::activated, DirectoryListBox1_, &QTreeView::expand);
+    // The file system is read and sorted in the background: rows arriving above the selected
+    // directory push it down and out of sight, so it is scrolled to again once the rows have
+    // settled.
+    auto later = [this] {
+        if (!target_.isEmpty() && !scrollPending_) {
+            scrollPending_ = true;
+            QTimer::singleShot(0, this, [this] { keepSelectionInSight(); });
+        }
+    };
+    connect(model_, &QFileSystemModel::directoryLoaded, this, later);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, later);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, later);
+}
+
+void TFBDMySQL::keepSelectionInSight()
+{
+    scrollPending_ = false;
+    if (target_.isEmpty())
+        return;
+    const QModelIndex current = DirectoryListBox1_->currentIndex();
+    // The user has chosen another directory meanwhile: the view is theirs.
+    if (!current.isValid() || model_->filePath(current) != target_) {
+        target_.clear();
+        return;
+    }
+    DirectoryListBox1_->scrollTo(current, QAbstractItemView::PositionAtCenter);
 }
 
 void TFBDMySQL::showEvent(QShowEvent *event)
@@ -107,7 +134,8 @@ void TFBDMySQL::selectDirectory(const QString &directory)
         return;
     DirectoryListBox1_->setCurrentIndex(index);
     DirectoryListBox1_->expand(index);
-    DirectoryListBox1_->scrollTo(index);
+    DirectoryListBox1_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    target_ = model_->filePath(index);
 }
 
 QString TFBDMySQL::selectedDirectory() const

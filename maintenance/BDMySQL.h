@@ -37,6 +37,7 @@ protected:
 private:
     void DriveComboBox1Change();
     void showDrive(const QString &root);
+    void keepSelectionInSight();
 
     QString driver_;
     QComboBox *DriveComboBox1_;
@@ -46,6 +47,10 @@ private:
     QPushButton *BitBtn3_;
     QPushButton *BitBtn2_;
     bool shown_ = false;
+    // The directory last selected by the program, kept in sight while the directories above
+    // it are still being read.
+    QString target_;
+    bool scrollPending_ = false;
 };
 
 namespace maintenance {

@@ -44,6 +44,11 @@ bool holdsKnowledgeBase(const QString &directory)
         QSqlDatabase db = dbengine::openKnowledgeBase(directory, name);
         holds = kb::hasSchema(db);
         db.close();
+    } catch (const dbengine::KnowledgeBaseBusy &) {
+        // A base there, held by another connection: neither "no knowledge base" nor one to
+        // create anew.
+        QSqlDatabase::removeDatabase(name);
+        throw;
     } catch (const kb::DbError &) {
         holds = false;
     }

@@ -15,7 +15,8 @@ QString aliasPath();
 // where the directory would be); empty for an alias on a directory.
 QString aliasServerNote();
 
-// True when the directory holds a knowledge base the program can open.
+// True when the directory holds a knowledge base the program can open; throws
+// dbengine::KnowledgeBaseBusy when it holds one that another connection holds for now.
 bool holdsKnowledgeBase(const QString &directory);
 
 // Points the alias at a directory: closes the session (and with it every open table of the

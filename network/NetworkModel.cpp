@@ -1,5 +1,6 @@
 #include "network/NetworkModel.h"
 
+#include "engine/Expression.h"
 #include "kb/Dialect.h"
 #include "kb/Sql.h"
 
@@ -120,6 +121,62 @@ int roundPixel(double v)
 {
     constexpr double limit = 1 << 24;
     return int(std::lround(std::clamp(v, -limit, limit)));
+}
+
+// The reference lines of a loaded network (LoadedNetwork::references). Expressions are the
+// conclusions and conditions whose value is -1; only those holding a '[' are read, which few
+// rows of any knowledge base do.
+QList<DReb> readReferences(const LoadedNetwork &network, const QString &task)
+{
+    QList<DReb> lines;
+    std::vector<std::pair<int, QString>> expressions;  // (rule, expression)
+    auto collect = [&](const QSqlQuery &q) { expressions.emplace_back(intAt(q, 0), q.value(1).toString()); };
+    // Both are found from the few rows with an expression (the task's column written
+    // "+TASK_ID" keeps the database from walking every rule of the task instead).
+    forEachRow(QStringLiteral("SELECT RULE_ID, ACTION FROM TRULE WHERE VALUE_ID=-1 AND +TASK_ID=") + task +
+                   QStringLiteral(" AND ACTION LIKE '%[%'"),
+               collect);
+    forEachRow(QStringLiteral("SELECT C.RULE_ID, C.ACTION FROM TCONDITION C, TRULE R WHERE C.VALUE_ID=-1 AND "
+                              "C.ACTION LIKE '%[%' AND R.RULE_ID=C.RULE_ID AND +R.TASK_ID=") + task,
+               collect);
+    if (expressions.empty())
+        return lines;
+
+    // The vertices by rule and by short name, numbered as the edges number them. A short name
+    // is found as the engine finds it: as written, else without regard to letter case; of an
+    // entity met twice, the vertex nearest the goal.
+    const qsizetype count = network.vertices.size();
+    QHash<int, int> ruleVertex;
+    QHash<QString, int> entityVertex, entityVertexLower;
+    for (qsizetype p = 0; p < count; ++p) {
+        const DVer &v = network.vertices[p];
+        const int nver = int(count - p);
+        if (v.rule) {
+            ruleVertex.insert(v.id, nver);
+        } else if (!v.shortName.trimmed().isEmpty()) {
+            entityVertex.insert(v.shortName.trimmed(), nver);
+            entityVertexLower.insert(v.shortName.trimmed().toLower(), nver);
+        }
+    }
+    auto key = [](int a, int b) { return (quint64(quint32(std::min(a, b))) << 32) | quint32(std::max(a, b)); };
+    QSet<quint64> joined;
+    for (const DReb &e : network.edges)
+        joined.insert(key(e.from, e.to));
+    for (const auto &[rule, text] : expressions) {
+        const auto r = ruleVertex.constFind(rule);
+        if (r == ruleVertex.constEnd())
+            continue;
+        for (const QString &name : engine::Expression::parse(text).references()) {
+            int entity = entityVertex.value(name.trimmed(), 0);
+            if (entity == 0)
+                entity = entityVertexLower.value(name.trimmed().toLower(), 0);
+            if (entity == 0 || joined.contains(key(entity, *r)))
+                continue;
+            joined.insert(key(entity, *r));
+            lines.append({*r, entity, false});
+        }
+    }
+    return lines;
 }
 
 }  // namespace
@@ -253,6 +310,7 @@ LoadedNetwork loadNetwork(int taskId, int goal, qint64 sitting, bool withSubtask
                    out.edges.append({int(fromAndKind >> 1), intAt(q, 1), (fromAndKind & 1) != 0});
                });
     out.edges.squeeze();
+    out.references = readReferences(out, task);
     return out;
 }
 

@@ -73,6 +73,13 @@ struct LoadedNetwork {
     quint64 loading = 0;
     QList<DVer> vertices;
     QList<DReb> edges;
+    // Lines of the picture alone, no rows of TREB: from a rule to an entity that an
+    // expression of the rule (its conclusion's or a condition's) names by its short name in
+    // square brackets, as the engine determines such an entity before it computes the
+    // expression; numbered as the edges, the rule's vertex in `from`.
+    // Each pair of vertices once; none where an edge already joins the two, none to an
+    // entity the network does not hold.
+    QList<DReb> references;
     SittingMarks marks;
     // The places of the vertices in the order with fewer crossings (list position -> place in
     // its level), when it was computed; empty otherwise. The rows of TVER keep their own.

@@ -88,6 +88,21 @@ void walkLine(QPoint a, QPoint b, bool dotted, QSize size, Plot plot)
     }
 }
 
+// The dashes of a reference line: four pixels drawn, two left out, counted along the major
+// coordinate from a, so that any part of the surface repainted on its own meets the same
+// dashes.
+constexpr int kDash = 4, kDashPeriod = 6;
+
+template <typename Plot>
+void walkDashed(QPoint a, QPoint b, QSize size, Plot plot)
+{
+    const bool steep = std::abs(b.y() - a.y()) > std::abs(b.x() - a.x());
+    walkLine(a, b, false, size, [&](int x, int y) {
+        if ((steep ? std::abs(y - a.y()) : std::abs(x - a.x())) % kDashPeriod < kDash)
+            plot(x, y);
+    });
+}
+
 // Marks the pixels walkLine visits with index in a table of one entry per pixel of an image
 // of the given size, row by row: the same walk, with the entry reached by an index that moves
 // along the line instead of being computed per pixel, and without asking for each pixel
@@ -195,6 +210,15 @@ public:
         const qsizetype stride = image_.bytesPerLine();
         walkLine(a - area_.topLeft(), b - area_.topLeft(), dotted, image_.size(),
                  [=](int x, int y) { reinterpret_cast<QRgb *>(bits + y * stride)[x] = colour; });
+    }
+
+    // A reference line from a to b (surface pixels), dashed.
+    void dashedLine(QPoint a, QPoint b, QRgb colour)
+    {
+        uchar *const bits = image_.bits();
+        const qsizetype stride = image_.bytesPerLine();
+        walkDashed(a - area_.topLeft(), b - area_.topLeft(), image_.size(),
+                   [=](int x, int y) { reinterpret_cast<QRgb *>(bits + y * stride)[x] = colour; });
     }
 
     // Stamps are copied only into this part of the surface (the whole area unless set).
@@ -345,6 +369,7 @@ struct Digits {
 struct Lit {
     QList<bool> vertex;
     QList<bool> edge;
+    QList<bool> reference;
     bool all = true;
 
     Lit(const QList<DDec> &drawn, const LoadedNetwork &network, const ViewState &view)
@@ -355,6 +380,7 @@ struct Lit {
         const qsizetype count = drawn.size();
         vertex.fill(false, count);
         edge.fill(false, network.edges.size());
+        reference.fill(false, network.references.size());
         QList<bool> focus(count, false);
         bool any = false;
         for (qsizetype p = 0; p < count; ++p) {
@@ -368,21 +394,27 @@ struct Lit {
             all = true;
             vertex.clear();
             edge.clear();
+            reference.clear();
             return;
         }
-        for (qsizetype i = 0; i < network.edges.size(); ++i) {
-            const DReb &e = network.edges[i];
-            const qsizetype from = count - e.from, to = count - e.to;
-            if (e.from < 1 || e.to < 1 || from < 0 || to < 0)
-                continue;
-            if (focus[from] || focus[to]) {
-                edge[i] = true;
-                vertex[from] = vertex[to] = true;
+        auto light = [&](const QList<DReb> &lines, QList<bool> &lit) {
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                const DReb &e = lines[i];
+                const qsizetype from = count - e.from, to = count - e.to;
+                if (e.from < 1 || e.to < 1 || from < 0 || to < 0)
+                    continue;
+                if (focus[from] || focus[to]) {
+                    lit[i] = true;
+                    vertex[from] = vertex[to] = true;
+                }
             }
-        }
+        };
+        light(network.edges, edge);
+        light(network.references, reference);
     }
     bool vertexLit(qsizetype p) const { return all || vertex[p]; }
     bool edgeLit(qsizetype i) const { return all || edge[i]; }
+    bool referenceLit(qsizetype i) const { return all || reference[i]; }
 };
 
 // The picture's layout: the drawn list with the labels placed, those of the vertices in full
@@ -417,6 +449,27 @@ void forEachEdge(const LoadedNetwork &network, qsizetype count, const Lit &lit, 
         }
     }
 }
+
+// Calls draw(from, to, full, i) for every reference line whose two vertices are drawn, the
+// faded ones first, as forEachEdge.
+template <typename Draw>
+void forEachReference(const LoadedNetwork &network, qsizetype count, const Lit &lit, Draw draw)
+{
+    for (int round = lit.all ? 1 : 0; round < 2; ++round) {
+        for (qsizetype i = 0; i < network.references.size(); ++i) {
+            const DReb &e = network.references[i];
+            const bool full = lit.referenceLit(i);
+            if (full != (round == 1))
+                continue;
+            const qsizetype from = count - e.from, to = count - e.to;
+            if (e.from < 1 || e.to < 1 || from < 0 || to < 0)
+                continue;
+            draw(from, to, full, i);
+        }
+    }
+}
+
+QRgb referenceColour(bool full) { return full ? kViolet.rgb() : faded(kViolet.rgb()); }
 
 // Where the vertices are and whether their rule fired, packed tight: the edges look their
 // ends up here in no order, and the drawn list is many times larger.
@@ -577,7 +630,9 @@ void composeKept(PaintCache &kept, const QSize &size, const LoadedNetwork &netwo
     const Lit lit(drawn, network, view);
     const qsizetype pixels = qsizetype(size.width()) * size.height();
     kept.owner.assign(size_t(pixels), -1);
-    kept.edgeColours.assign(size_t(network.edges.size()), 0);
+    // The reference lines own their pixels after the edges, as entries past the edges'.
+    const qsizetype edgeCount = network.edges.size();
+    kept.edgeColours.assign(size_t(edgeCount + network.references.size()), 0);
     {
         qint32 *const owner = kept.owner.data();
         const std::vector<Spot> spots = spotsOf(drawn);
@@ -589,6 +644,16 @@ void composeKept(PaintCache &kept, const QSize &size, const LoadedNetwork &netwo
             kept.edgeColours[size_t(i)] = edgeColour(a, b, full);
             const qint32 index = qint32(i);
             markLine(owner, pa, pb, !e.conclusion, size, index);
+        });
+        const qsizetype width = size.width();
+        forEachReference(network, drawn.size(), lit, [&](qsizetype from, qsizetype to, bool full, qsizetype i) {
+            const Spot &a = spots[size_t(from)], &b = spots[size_t(to)];
+            const QPoint pa(a.x, a.y), pb(b.x, b.y);
+            if (!QRect(pa, pb).normalized().adjusted(-1, -1, 1, 1).intersects(surface))
+                return;
+            kept.edgeColours[size_t(edgeCount + i)] = referenceColour(full);
+            const qint32 index = qint32(edgeCount + i);
+            walkDashed(pa, pb, size, [&](int x, int y) { owner[qsizetype(y) * width + x] = index; });
         });
     }
     if (kept.picture.size() != size || kept.picture.format() != QImage::Format_RGB32)
@@ -770,6 +835,15 @@ QList<DDec> paintNetwork(QPainter &painter, const QSize &size, const LoadedNetwo
             return;
         canvas.line(pa, pb, edgeColour(a, b, full), !e.conclusion);
     });
+    // The references of expressions over the edges: a line of their own, never mistaken for
+    // an edge of the network.
+    forEachReference(network, drawn.size(), lit, [&](qsizetype from, qsizetype to, bool full, qsizetype) {
+        const DDec &a = drawn[from], &b = drawn[to];
+        const QPoint pa(a.x, a.y), pb(b.x, b.y);
+        if (!QRect(pa, pb).normalized().adjusted(-1, -1, 1, 1).intersects(clip))
+            return;
+        canvas.dashedLine(pa, pb, referenceColour(full));
+    });
 
     // Vertices, the highest number first, so that the goal is drawn last.
     VertexPainter vertices(font, view, network.marks, !lit.all, kept);
@@ -801,6 +875,13 @@ QList<DDec> paintNetworkVector(QPainter &painter, const QSize &size, const Loade
         QPen pen(colour(a.fired || b.fired ? kRed : kSilver, full), 1);
         if (!e.conclusion)
             pen.setDashPattern({1, 2});  // one dot drawn, two left out, as on the screen
+        painter.setPen(pen);
+        painter.drawLine(a.x, a.y, b.x, b.y);
+    });
+    forEachReference(network, drawn.size(), lit, [&](qsizetype from, qsizetype to, bool full, qsizetype) {
+        const DDec &a = drawn[from], &b = drawn[to];
+        QPen pen(colour(kViolet, full), 1);
+        pen.setDashPattern({qreal(kDash), qreal(kDashPeriod - kDash)});
         painter.setPen(pen);
         painter.drawLine(a.x, a.y, b.x, b.y);
     });

@@ -23,6 +23,7 @@ inline const QColor kRed{255, 0, 0};         // a rule; a fired rule and its edg
 inline const QColor kGray{128, 128, 128};    // a rule known to the dialogue only through LOUT
 inline const QColor kLime{0, 255, 0};        // a leaf entity
 inline const QColor kBlue{0, 0, 255};        // an entity concluded by rules
+inline const QColor kViolet{128, 0, 192};    // a reference of a rule's expression to an entity
 
 // What one repaint leaves for the next: the image the picture is composed in and the label
 // stamps of the entities' names in the font they were written in; and, after a repaint of a
@@ -60,7 +61,8 @@ struct PaintCache {
 
 // PaintBox1Paint's drawing onto a surface of the given size: fills it white; with goal 0 it
 // stops there. Otherwise places the vertices and their labels (coloured by the loaded marks of
-// the sitting), draws the edges and then the vertices (the goal last), and returns the drawn
+// the sitting), draws the edges, then the references of expressions (violet dashes), then the
+// vertices (the goal last), and returns the drawn
 // list with the labels as written. With a focus in the view, what is out of focus is faded.
 // Only what meets clip is drawn (the whole surface when clip is empty); the drawn list always
 // holds every vertex.

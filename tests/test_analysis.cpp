@@ -612,8 +612,12 @@ TEST_F(KbTest, AnalysisWindowOnTheSample)
         EXPECT_TRUE(f->printButton()->isEnabled());
         EXPECT_TRUE(f->outcome().found);
         const QStringList texts = f->pane()->report().texts();
-        EXPECT_TRUE(texts.contains("DEAD-END — Тупиковые сущности")) << show(texts);
-        EXPECT_TRUE(texts.contains("GAP — Непокрытые области")) << show(texts);
+        EXPECT_TRUE(texts.contains("Тупиковые сущности")) << show(texts);
+        EXPECT_TRUE(texts.contains("Непокрытые области")) << show(texts);
+        // The classes by their Russian names only: no code of a class anywhere in the window.
+        for (const QString &code : verification::analysisClasses())
+            for (const QString &line : texts)
+                EXPECT_FALSE(line.contains(code)) << line.toStdString();
         shot(f, "test-analysis");
     });
     verification::ShowTestAnalysis(nullptr, 1);

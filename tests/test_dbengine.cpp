@@ -444,3 +444,34 @@ TEST_F(SessionTest, AReadOnlyKnowledgeBaseIsListedAndRefusesEdits)
     EXPECT_FALSE(session.isReadOnly());
     testing_kb::topic("Ещё одна");
 }
+
+TEST_F(SessionTest, ABaseHeldByAnotherConnectionIsReportedBusy)
+{
+    ZELMORA_SQLITE_ONLY("about the lock on the database file");
+    testing_kb::topic("Тема");
+    auto &session = dbengine::Session::instance();
+    session.close();
+    // Another connection holds the file for itself, as packing does.
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "holder");
+        other.setDatabaseName(dbengine::databaseFile(kbDir()));
+        ASSERT_TRUE(other.open());
+        kb::execSql(other, "PRAGMA locking_mode=EXCLUSIVE");
+        kb::execSql(other, "BEGIN EXCLUSIVE");
+        kb::execSql(other, "INSERT INTO TTOPIC (TOPIC_NAME, TOPIC_KEY) VALUES ('Пишется', 2)");
+        try {
+            session.openDirectory(kbDir());
+            ADD_FAILURE() << "opened a base held by another connection";
+        } catch (const dbengine::KnowledgeBaseBusy &e) {
+            EXPECT_TRUE(e.text().contains("занята")) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QDir::toNativeSeparators(kbDir()))) << e.text().toStdString();
+            EXPECT_FALSE(e.text().contains("нет базы знаний")) << e.text().toStdString();
+        }
+        kb::execSql(other, "ROLLBACK");
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("holder");
+    // Once it lets go the base opens as ever, unchanged.
+    session.openDirectory(kbDir());
+    EXPECT_EQ(testing_kb::rows("SELECT TOPIC_NAME FROM TTOPIC"), QStringList{"Тема"});
+}

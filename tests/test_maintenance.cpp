@@ -556,6 +556,47 @@ TEST_F(Location, ADirectoryWithoutAKnowledgeBaseIsOfferedOne)
     }
 }
 
+// A knowledge base that another connection holds for itself (packing, a long write) is
+// there: choosing it says it is busy, neither offers to create one nor changes the alias.
+TEST_F(Location, AKnowledgeBaseHeldByAnotherConnectionIsBusyNotMissing)
+{
+    ZELMORA_SQLITE_ONLY("about the lock on the database file");
+    const QString other = otherBase("Другая");
+    const QString config = aliasFile();
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", "holder");
+        holder.setDatabaseName(dbengine::databaseFile(other));
+        ASSERT_TRUE(holder.open());
+        kb::execSql(holder, "PRAGMA locking_mode=EXCLUSIVE");
+        kb::execSql(holder, "BEGIN EXCLUSIVE");
+        ui::ScriptedPrompts prompts;
+        bool stillOpen = false;
+        ui::ScriptedModal modal;
+        modal.drivers.push_back(onForm<TFSelDB>([&](TFSelDB *f) {
+            f->changeButton()->click();
+            f->applyButton()->click();
+            stillOpen = f->isVisible();
+            if (stillOpen)
+                f->cancelButton()->click();
+        }));
+        modal.drivers.push_back(onForm<TFBDMySQL>([&](TFBDMySQL *d) {
+            d->selectDirectory(other);
+            d->openButton()->click();
+        }));
+        EXPECT_FALSE(maintenance::SelectDatabase(nullptr));
+        EXPECT_TRUE(stillOpen);
+        EXPECT_TRUE(prompts.texts(Kind::Ask).isEmpty()) << prompts.texts().join('|').toStdString();
+        const QStringList errors = prompts.texts(Kind::Error);
+        ASSERT_EQ(errors.size(), 1) << prompts.texts().join('|').toStdString();
+        EXPECT_TRUE(errors[0].contains("занята") && errors[0].contains(other)) << errors[0].toStdString();
+        EXPECT_EQ(aliasFile(), config);
+        kb::execSql(holder, "ROLLBACK");
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase("holder");
+    EXPECT_TRUE(maintenance::holdsKnowledgeBase(other));
+}
+
 TEST_F(Location, NewDirectoryCreatedOrRefused)
 {
     const QString parent = dir_.path() + "/parent";
@@ -641,6 +682,46 @@ TEST_F(Location, TheDirectoryDialogStartsAtTheWorkingDirectoryAndMakesNewOnes)
         EXPECT_EQ(form.selectedDirectory(), work + "/kb2");
         form.openButton()->click();
         EXPECT_EQ(form.result(), QDialog::Accepted);
+    }
+    QDir::setCurrent(saved);
+}
+
+// A directory far down a long list: once the tree has read the file system it shows the
+// selected directory, not the top of the drive.
+TEST_F(Location, TheDirectoryDialogScrollsToTheDirectoryItSelects)
+{
+    const QString base = QDir(dir_.path()).canonicalPath() + "/many";
+    for (int i = 0; i < 60; ++i)
+        QDir().mkpath(base + QString("/d%1").arg(i, 2, 10, QChar('0')));
+    const QString work = base + "/d57/kb";
+    QDir().mkpath(work);
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(work);
+    {
+        TFBDMySQL form(nullptr, "Paradox");
+        form.show();
+        QTreeView *tree = form.directoryTree();
+        auto inSight = [&] {
+            const QModelIndex current = tree->currentIndex();
+            return current.isValid() && tree->viewport()->rect().intersects(tree->visualRect(current));
+        };
+        // Until the directories beside the selected one's parent have all been read, and a
+        // while after, for the rows to settle.
+        QElapsedTimer waited;
+        waited.start();
+        while (tree->model()->rowCount(tree->currentIndex().parent().parent()) < 60 && waited.elapsed() < 5000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+        for (int i = 0; i < 30; ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+        EXPECT_EQ(form.selectedDirectory(), work);
+        EXPECT_EQ(tree->model()->rowCount(tree->currentIndex().parent().parent()), 60);
+        EXPECT_TRUE(inSight()) << "the selected directory is out of sight: at " << tree->visualRect(tree->currentIndex()).y()
+                               << " of " << tree->viewport()->height();
+        shot(&form, "bdmysql-deep");
     }
     QDir::setCurrent(saved);
 }

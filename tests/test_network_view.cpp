@@ -55,6 +55,14 @@ QString n(int v) { return QString::number(v); }
 
 int px(double v) { return int(std::lround(v)); }
 
+// Saves a window's picture where ZELMORA_SHOTS names a directory, for looking at it.
+void shot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("ZELMORA_SHOTS");
+    if (!dir.isEmpty())
+        w->grab().save(QDir(dir).filePath(name + ".png"));
+}
+
 struct Point {
     int x, y;
     bool operator==(const Point &o) const { return x == o.x && y == o.y; }
@@ -1317,6 +1325,114 @@ TEST_F(NetworkWindow, NoBoldRulesOnceTheSubtaskBoxSaysNone)
 
 // The picture is saved at the current zoom as PNG and as SVG (lines, shapes and text); a file
 // that cannot be written is reported.
+// An entity that a rule's expression names in square brackets is drawn joined to the rule by
+// a line of its own, in the picture only: the stored network is the one the construction
+// makes from conclusions and conditions. A name the network does not hold, or no entity has,
+// draws nothing; an entity already joined to the rule by an edge gets no second line.
+TEST_F(NetworkWindow, ReferencesOfExpressionsAreDrawnAsLinesOfTheirOwn)
+{
+    const int g = fact(t, "Цель", "Ц", "N", 1);
+    const int age = fact(t, "Возраст", "Возр", "N");
+    const int weight = fact(t, "Вес", "Вес", "N");
+    // In no rule's conditions: the network holds it unconnected.
+    const int height = fact(t, "Рост", "Рост", "N");
+    // Of another task: the network does not hold it.
+    fact(task(topic("Другая тема"), "Другая"), "Чужая", "Чужая", "N");
+    const int r1 = rule(t, s1, g, -1, 100, "1");
+    condition(r1, weight, -1, 6, "1");
+    const int r2 = rule(t, s2, g, -1, 100, "2");
+    condition(r2, age, -1, 6, "37");
+    auto w = openWindow();
+    const QString tver = "SELECT NVER, OBJ_ID, VERT, HOR, RULE_ID, TERMIN, GOAL_ID FROM TVER WHERE TASK_ID=" + n(t) +
+                         " ORDER BY NVER";
+    const QString treb = "SELECT VERFROM, VERTO, RESUME, GOAL_ID FROM TREB WHERE TASK_ID=" + n(t) + " ORDER BY NREB";
+    const QStringList verPlain = rows(tver), rebPlain = rows(treb);
+    ASSERT_EQ(rebPlain.size(), 4);
+    EXPECT_TRUE(w->paintBox()->network().references.isEmpty());
+
+    // The conclusion of r1 names the age (letter case aside), the height, another task's
+    // entity and nothing known; its condition names the weight, its own condition's entity.
+    // A condition of r2 names the weight.
+    kb::execSql("UPDATE TRULE SET ACTION='[возр] * 2 + [Рост] + [Чужая] + [Нет такой]' WHERE RULE_ID=" + n(r1));
+    kb::execSql("UPDATE TCONDITION SET ACTION='[Вес] / 2' WHERE RULE_ID=" + n(r1));
+    kb::execSql("UPDATE TCONDITION SET ACTION='[Вес] + 1' WHERE RULE_ID=" + n(r2));
+    TDataModule1::instance().FreshGraph(t);
+    w->selectTaskById(t, "Задача");
+    QApplication::processEvents();
+    EXPECT_EQ(rows(tver), verPlain);
+    EXPECT_EQ(rows(treb), rebPlain);
+
+    const network::LoadedNetwork &net = w->paintBox()->network();
+    auto idOf = [&](int nver) {
+        const network::DVer &v = net.vertices[net.positionOf(nver)];
+        return QString(v.rule ? "R" : "F") + n(v.id);
+    };
+    QStringList lines;
+    for (const network::DReb &e : net.references)
+        lines << idOf(e.from) + "-" + idOf(e.to);
+    lines.sort();
+    QStringList expected{"R" + n(r1) + "-F" + n(age), "R" + n(r1) + "-F" + n(height), "R" + n(r2) + "-F" + n(weight)};
+    expected.sort();
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(net.edges.size(), 4);
+
+    // Drawn in violet dashes between the two vertices, by the window's kept picture, by a
+    // repaint of a part and in lines for a file alike.
+    const QImage image = picture(*w);
+    const QList<network::DDec> d = w->paintBox()->drawn();
+    auto at = [&](int id, bool isRule) {
+        for (const auto &v : d)
+            if (v.id == id && v.rule == isRule)
+                return v;
+        ADD_FAILURE() << "no vertex " << id;
+        return network::DDec{};
+    };
+    auto violetAlong = [&](const QImage &img, const network::DDec &p, const network::DDec &q) {
+        int found = 0;
+        for (int i = 20; i <= 80; ++i) {
+            const int x = px(p.x + (q.x - p.x) * i / 100.0), y = px(p.y + (q.y - p.y) * i / 100.0);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    found += img.pixel(x + dx, y + dy) == network::kViolet.rgb();
+        }
+        return found;
+    };
+    EXPECT_GT(violetAlong(image, at(r1, true), at(age, false)), 0);
+    EXPECT_GT(violetAlong(image, at(r2, true), at(weight, false)), 0);
+    EXPECT_EQ(violetAlong(image, at(r1, true), at(weight, false)), 0) << "an edge joins them already";
+
+    network::ViewState view;
+    view.goal = g;
+    QImage part(image.size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&part);
+        network::paintNetwork(painter, part.size(), net, view, w->paintBox()->font());
+    }
+    EXPECT_EQ(part, image.convertToFormat(QImage::Format_RGB32));
+    QImage lined(image.size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&lined);
+        network::paintNetworkVector(painter, lined.size(), net, view, w->paintBox()->font());
+    }
+    EXPECT_GT(violetAlong(lined, at(r1, true), at(age, false)), 0);
+    shot(w.get(), "network-references");
+
+    // A referenced entity that is deleted leaves the network: its line goes with it, the
+    // expression naming it stays as it was.
+    kb::execSql("DELETE FROM TFACT WHERE FACT_ID=" + n(height));
+    TDataModule1::instance().FreshGraph(t);
+    w->selectTaskById(t, "Задача");
+    QApplication::processEvents();
+    const network::LoadedNetwork &after = w->paintBox()->network();
+    lines.clear();
+    for (const network::DReb &e : after.references)
+        lines << idOf(e.from) + "-" + idOf(e.to);
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{"R" + n(r1) + "-F" + n(age), "R" + n(r2) + "-F" + n(weight)}));
+    picture(*w);
+    EXPECT_TRUE(prompts.texts().isEmpty()) << prompts.texts().join('|').toStdString();
+}
+
 TEST_F(NetworkWindow, PictureSavedAsPngAndSvg)
 {
     const int g = fact(t, "Цель", "Цель-метка", "C", 1);

@@ -345,7 +345,8 @@ TEST_F(ListingPages, PrintingAsksFirst)
     prompts.answers = {false};
     print->click();
     EXPECT_EQ(prompts.texts(), QStringList{"Вы уверены?"});
-    EXPECT_EQ(w->printTitle(), QString::number(t));
+    // Titled with the name of the task listed, not its number.
+    EXPECT_EQ(w->printTitle(), "Простуда");
     // With no printer to print on, Yes offers the same pages as a PDF file.
     if (QPrinterInfo::availablePrinters().isEmpty()) {
         QTemporaryDir dir;
@@ -356,6 +357,16 @@ TEST_F(ListingPages, PrintingAsksFirst)
         print->click();
         EXPECT_EQ(prompts.texts(), QStringList{"Вы уверены?"});
         EXPECT_GT(QFileInfo(pdf).size(), 0);
+        QFile file(pdf);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        // The document information holds the title as UTF-16.
+        const QString name = "Простуда";
+        QByteArray title = "\xfe\xff";
+        for (QChar c : name) {
+            title += char(c.unicode() >> 8);
+            title += char(c.unicode() & 0xff);
+        }
+        EXPECT_TRUE(file.readAll().contains(title)) << "the task's name is not the PDF's title";
     }
 }
 

@@ -1271,7 +1271,9 @@ Outcome analysisTest(int taskId, const LineSink &sink, const ProgressFn &progres
                 kind = f.kind;
                 context.clear();
                 const qsizetype at = classes.indexOf(kind);
-                sink(kb::ReportLine{kind + QStringLiteral(" — ") + QString::fromUtf8(kClassTitles[at]), true, false, 0});
+                // The window and the text output speak Russian; the class codes are for the
+                // tab-separated output that scripts read.
+                sink(kb::ReportLine{QString::fromUtf8(kClassTitles[at]), true, false, 0});
             }
             if (!f.context.isEmpty()) {
                 if (f.context != context) {
