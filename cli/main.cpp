@@ -140,6 +140,10 @@ static int usage(QTextStream &err)
            "commands:\n";
     for (const auto &[name, entry] : cli::commands())
         err << "  " << entry.usage << "\n";
+    err << "Вывод с полями через табуляцию (tasks, consult, network, verify --format tsv): в каждом\n"
+           "поле \\ пишется как \\\\, табуляция как \\t, перевод строки как \\n, возврат каретки как \\r,\n"
+           "прочие управляющие символы и разделители строк U+2028, U+2029 как \\uXXXX; так поле\n"
+           "не разрывает ни строку, ни столбец, и имя восстанавливается в точности.\n";
     err.flush();
     return 2;
 }
