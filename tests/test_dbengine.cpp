@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlError>
 #include <QTemporaryDir>
@@ -483,4 +484,39 @@ TEST_F(SessionTest, AReadOnlyKnowledgeBaseIsListedAndRefusesEdits)
     session.openAlias(dbengine::kAliasName);
     EXPECT_FALSE(session.isReadOnly());
     testing_kb::topic("Ещё одна");
+}
+
+// An alias that cannot lead anywhere says why, naming the alias and the value at fault,
+// instead of "not found" or a quiet default.
+TEST_F(ConfigDir, AnAliasThatCannotBeUsedSaysWhy)
+{
+    struct Case {
+        const char *what;
+        QByteArray section;
+        const char *inMessage;  // empty: usable
+    } cases[] = {
+        {"an unknown type", "[Kolbex]\nHOST=dbhost\nDATABASE=kolbex\nTYPE=ORACLE\n", "Псевдоним базы данных Kolbex имеет неизвестный тип «TYPE=ORACLE»"},
+        {"an unknown type with a directory", "[Kolbex]\nPATH=/data\nTYPE=DBASE\n", "неизвестный тип «TYPE=DBASE»"},
+        {"a port that is no number", "[Kolbex]\nHOST=dbhost\nPORT=abc\nDATABASE=kolbex\nTYPE=POSTGRESQL\n",
+         "В псевдониме базы данных Kolbex номер порта сервера PostgreSQL «PORT=abc» не число от 1 до 65535"},
+        {"a port out of range", "[Kolbex]\nPORT=70000\nDATABASE=kolbex\nTYPE=POSTGRESQL\n", "«PORT=70000»"},
+        {"no directory", "[Kolbex]\nTYPE=PARADOX\nX=1\n", "не указан каталог базы знаний (параметр PATH=)"},
+        {"a port", "[Kolbex]\nPORT=5433\nDATABASE=kolbex\nTYPE=postgresql\n", ""},
+        {"a directory without a type", "[Kolbex]\nPATH=/data\n", ""},
+    };
+    QDir().mkpath(QFileInfo(dbengine::aliasConfigFile()).absolutePath());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeAll(dbengine::aliasConfigFile(), c.section);
+        if (!*c.inMessage) {
+            EXPECT_NO_THROW(dbengine::AliasConfig::source("Kolbex"));
+            continue;
+        }
+        try {
+            dbengine::AliasConfig::source("Kolbex");
+            ADD_FAILURE() << "accepted";
+        } catch (const dbengine::ConfigError &e) {
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.inMessage))) << e.text().toStdString();
+        }
+    }
 }
