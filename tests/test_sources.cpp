@@ -592,5 +592,17 @@ TEST_F(Sources, ALoginWithoutRightsOnTheTablesIsToldSo)
         EXPECT_TRUE(e.text().contains("«" + s.database + "»")) << e.text().toStdString();
     }
     dbengine::dropConnection("norights");
+    // Reading alone given: the first write says the same in the program's words.
+    kb::execSql(QString("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(role));
+    try {
+        Opened db(s, "norights");
+        kb::execSql(db.db(), "INSERT INTO TTOPIC (TOPIC_NAME, TOPIC_KEY) VALUES ('Тема', 1)");
+        ADD_FAILURE() << "written";
+    } catch (const kb::DbError &e) {
+        EXPECT_TRUE(e.text().startsWith("Нет прав на таблицы базы знаний: пользователю сервера не даны права на таблицу TTOPIC"))
+            << e.text().toStdString();
+    }
+    dbengine::dropConnection("norights");
+    kb::execSql(QString("DROP OWNED BY %1").arg(role));
     kb::execSql(QString("DROP ROLE %1").arg(role));
 }
