@@ -19,7 +19,7 @@ int initCommand(cli::Context &c)
 {
     const QStringList pos = c.positional({});
     if (pos.size() != 1)
-        throw cli::UsageError(QStringLiteral("init needs one directory or PostgreSQL URI"));
+        throw c.usageError(QStringLiteral("не указан каталог или URI базы данных PostgreSQL"));
     dbengine::createKnowledgeBase(dbengine::Source::parse(pos[0]));
     return 0;
 }
@@ -29,7 +29,8 @@ int copyCommand(cli::Context &c)
     const QString from = c.option(QStringLiteral("--from"));
     const QString to = c.option(QStringLiteral("--to"));
     if (from.isEmpty() || to.isEmpty() || !c.positional({QStringLiteral("--from"), QStringLiteral("--to")}).isEmpty())
-        throw cli::UsageError(QStringLiteral("copy needs --from SOURCE and --to TARGET (each a directory or a PostgreSQL URI)"));
+        throw c.usageError(QStringLiteral("нужны оба параметра, --from (откуда) и --to (куда): каталог или URI "
+                                          "базы данных PostgreSQL"));
     const dbengine::Source source = dbengine::Source::parse(from);
     const dbengine::Source target = dbengine::Source::parse(to);
     qint64 rows = 0;
@@ -39,7 +40,7 @@ int copyCommand(cli::Context &c)
         if (copied == total)
             rows += total;
     });
-    c.err << "copied " << rows << " rows\n";
+    c.err << "Скопировано записей: " << rows << "\n";
     if (!warning.isEmpty())
         c.err << warning << '\n';
     return 0;
@@ -65,7 +66,7 @@ QByteArray pictureBytes(const QString &file)
 {
     QImage image(file);
     if (image.isNull())
-        throw cli::UsageError(QStringLiteral("cannot read picture %1").arg(file), 1);
+        throw cli::UsageError(QStringLiteral("Не удалось прочитать рисунок «%1»").arg(file), 1);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -244,7 +245,7 @@ QString scriptText(const QString &path, const QByteArray &bytes)
 void runScript(const QString &path)
 {
     const QDir base = QFileInfo(path).absoluteDir();
-    QString text = scriptText(path, cli::readInputFile(path, QStringLiteral("the script")));
+    QString text = scriptText(path, cli::readInputFile(path, QStringLiteral("файл сценария")));
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     const QStringList lines = text.split(u'\n');
 
@@ -260,7 +261,8 @@ void runScript(const QString &path)
         if (statement.isEmpty() && line.startsWith(u'@')) {
             const QStringList f = line.split(u' ', Qt::SkipEmptyParts);
             if (f.size() != 6 || f[0] != QStringLiteral("@picture"))
-                throw cli::UsageError(QStringLiteral("%1:%2: bad directive").arg(path).arg(lineNo), 1);
+                throw cli::UsageError(QStringLiteral("%1:%2: неизвестная директива; допускается только "
+                                                     "@picture ТАБЛИЦА СТОЛБЕЦ КЛЮЧЕВОЙ_СТОЛБЕЦ КЛЮЧ ФАЙЛ").arg(path).arg(lineNo), 1);
             ScriptStep step;
             step.line = lineNo;
             for (const PictureColumn &p : kPictureColumns)
@@ -269,16 +271,16 @@ void runScript(const QString &path)
                     f[3].compare(QLatin1String(p.key), Qt::CaseInsensitive) == 0)
                     step.picture = &p;
             if (!step.picture)
-                throw cli::UsageError(QStringLiteral("%1:%2: @picture fills only TTOPIC TOPIC_PICTURE TOPIC_ID, "
+                throw cli::UsageError(QStringLiteral("%1:%2: @picture заполняет только TTOPIC TOPIC_PICTURE TOPIC_ID, "
                                                      "TTASK TASK_PICTURE TASK_ID, TFACT FACT_PICTURE FACT_ID "
-                                                     "or TVALUE VALUE_PICTURE VALUE_ID")
+                                                     "или TVALUE VALUE_PICTURE VALUE_ID")
                                           .arg(path)
                                           .arg(lineNo),
                                       1);
             bool ok = false;
             step.id = f[4].toLongLong(&ok);
             if (!ok)
-                throw cli::UsageError(QStringLiteral("%1:%2: @picture needs a whole number as the row's key, not '%3'")
+                throw cli::UsageError(QStringLiteral("%1:%2: ключ записи в @picture должен быть целым числом, а не «%3»")
                                           .arg(path)
                                           .arg(lineNo)
                                           .arg(f[4]),
@@ -297,8 +299,8 @@ void runScript(const QString &path)
             continue;
         for (const QString &word : shape.firstWords)
             if (isTransactionControl(word))
-                throw cli::UsageError(QStringLiteral("%1:%2: %3 is refused: import runs the whole script in one "
-                                                     "transaction of its own; nothing was run")
+                throw cli::UsageError(QStringLiteral("%1:%2: оператор %3 не допускается: весь сценарий выполняется "
+                                                     "одной транзакцией импорта; ничего не выполнено")
                                           .arg(path)
                                           .arg(startLine)
                                           .arg(word),
@@ -307,7 +309,7 @@ void runScript(const QString &path)
         statement.clear();
     }
     if (!statement.trimmed().isEmpty())
-        throw cli::UsageError(QStringLiteral("%1: the last statement has no ';'").arg(path), 1);
+        throw cli::UsageError(QStringLiteral("%1: последний оператор не завершён точкой с запятой; ничего не выполнено").arg(path), 1);
 
     kb::Transaction tx;
     for (const ScriptStep &step : steps) {
@@ -341,15 +343,19 @@ int importCommand(cli::Context &c)
 {
     const QStringList pos = c.positional({});
     if (pos.size() != 1)
-        throw cli::UsageError(QStringLiteral("import needs one script file"));
+        throw c.usageError(QStringLiteral("не указан файл сценария"));
     c.openKnowledgeBase();
     runScript(pos[0]);
     return 0;
 }
 
-ZELMORA_CLI_COMMAND("init", "init DIR|URI              create an empty knowledge base in DIR or in the database of URI", initCommand);
-ZELMORA_CLI_COMMAND("copy", "copy --from A --to B      copy a whole knowledge base (directory or URI) into an empty one", copyCommand);
-ZELMORA_CLI_COMMAND("tasks", "tasks                     list the tasks: TASK_ID, TASK_NAME, TOPIC_NAME", tasksCommand);
-ZELMORA_CLI_COMMAND("import", "import SCRIPT.sql         run a script of statements (and @picture lines)", importCommand);
+ZELMORA_CLI_COMMAND("init", "КАТАЛОГ|URI",
+                    "создать пустую базу знаний в каталоге или в базе данных сервера PostgreSQL", initCommand);
+ZELMORA_CLI_COMMAND("copy", "--from ОТКУДА --to КУДА",
+                    "скопировать всю базу знаний (каталог или URI) в пустую; ход копирования — в поток ошибок",
+                    copyCommand);
+ZELMORA_CLI_COMMAND("tasks", "", "перечень задач: TASK_ID, TASK_NAME, TOPIC_NAME через табуляцию", tasksCommand);
+ZELMORA_CLI_COMMAND("import", "СЦЕНАРИЙ.sql",
+                    "выполнить сценарий операторов SQL (и строк @picture) одной транзакцией", importCommand);
 
 }  // namespace

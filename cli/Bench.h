@@ -30,7 +30,8 @@ double median(QList<double> values);
 void printTimings(QTextStream &out, const QString &what, const QList<double> &millis,
                   const QList<double> &cpuMillis = {});
 
-#define ZELMORA_CLI_BENCH(kind, usage, fn) \
-    static ::cli::Registrar ZELMORA_CLI_CONCAT(bench_registrar_, __LINE__)(::cli::benchKinds(), kind, usage, fn)
+#define ZELMORA_CLI_BENCH(kind, synopsis, description, fn)                                                   \
+    static ::cli::Registrar ZELMORA_CLI_CONCAT(bench_registrar_, __LINE__)(::cli::benchKinds(), kind, synopsis, \
+                                                                            description, fn)
 
 }  // namespace cli

@@ -12,15 +12,24 @@ namespace {
 int benchCommand(Context &c)
 {
     if (c.args.isEmpty() || !benchKinds().count(c.args[0])) {
-        QString text = c.args.isEmpty() ? QStringLiteral("bench needs a kind")
-                                        : QStringLiteral("unknown benchmark '%1'").arg(c.args[0]);
-        text += QStringLiteral("; kinds:");
+        QString text = c.args.isEmpty() ? QStringLiteral("bench: не указан вид замера")
+                                        : QStringLiteral("bench: неизвестный вид замера «%1»").arg(c.args[0]);
+        text += QStringLiteral("; виды замеров:");
         for (const auto &[name, entry] : benchKinds())
-            text += QStringLiteral("\n  bench ") + QString::fromUtf8(entry.usage);
+            text += QStringLiteral("\n  bench ") + name + u' ' + QString::fromUtf8(entry.synopsis) +
+                    QStringLiteral("\n      ") + QString::fromUtf8(entry.description);
         throw UsageError(text);
     }
-    Context sub{c.args.mid(1), c.dbDir, c.out, c.err};
-    return benchKinds().at(c.args[0]).command(sub);
+    const QString name = QStringLiteral("bench ") + c.args[0];
+    const Entry &kind = benchKinds().at(c.args[0]);
+    Context sub{c.args.mid(1), c.dbDir, c.out, c.err, usageLine(name, kind), name};
+    if (sub.args.contains(QStringLiteral("--help"))) {
+        c.out << sub.usage << "\n      " << QString::fromUtf8(kind.description) << "\n";
+        return 0;
+    }
+    // Nothing is measured for a command line with an unknown or incomplete option.
+    checkArguments(name, kind, sub.args);
+    return kind.command(sub);
 }
 
 }  // namespace
@@ -75,7 +84,7 @@ void printTimings(QTextStream &out, const QString &what, const QList<double> &mi
     out << "\n";
 }
 
-ZELMORA_CLI_COMMAND("bench", "bench KIND [OPTIONS]      timing benchmarks (bench alone lists the kinds)",
-                    benchCommand);
+static Registrar benchRegistrar(commands(), "bench", "ВИД [ПАРАМЕТРЫ]",
+                                "замеры скорости (bench без вида перечисляет виды)", benchCommand, true);
 
 }  // namespace cli

@@ -32,6 +32,11 @@ struct Context {
     QString dbDir;     // --db DIR or URI, empty for the alias Kolbex
     QTextStream &out;
     QTextStream &err;
+    QString usage;     // the command's usage line, "использование: zelmora-cli ..."
+    QString name;      // the command as the usage line names it: "consult", "bench view"
+
+    // A usage error of this command: "NAME: reason", then the command's usage line; exit code 2.
+    UsageError usageError(const QString &text) const;
 
     // Opens the knowledge base (of --db or of the alias) as the program's connection.
     void openKnowledgeBase() const;
@@ -73,23 +78,50 @@ inline QString field(const QString &text) { return kb::tsvField(text); }
 
 using Command = std::function<int(Context &)>;
 
-// Named commands with their usage lines: the commands of zelmora-cli, and the kinds of
-// "bench", each registered by the file that holds it.
+// Named commands: the commands of zelmora-cli, and the kinds of "bench", each registered by
+// the file that holds it with its synopsis and what it does.
+//
+// The synopsis is the one list of the command's arguments: "--task N [--rules] [--order 0|1]".
+// An option followed by a word that is not an option ("N", "0|1]") takes a value; an option
+// in brackets of its own ("[--rules]") or last is a flag; every other word is a positional
+// argument ("КАТАЛОГ|URI"); "|" separates alternatives. The arguments a user gives are checked
+// against it before the command runs, so that a mistyped option is refused, never ignored.
 struct Entry {
-    const char *usage;
+    const char *synopsis;
+    const char *description;
     Command command;
+    // Hands its arguments on to another registry ("bench KIND ..."), which checks them.
+    bool dispatches = false;
 };
 using Registry = std::map<QString, Entry>;
 Registry &commands();
 Registry &benchKinds();
 
+// The usage line of a registered command: "использование: zelmora-cli NAME SYNOPSIS", where
+// NAME is "consult" or "bench view".
+QString usageLine(const QString &name, const Entry &entry);
+
+// The options a synopsis declares (name -> takes a value) and how many positional arguments
+// it has.
+struct Declared {
+    std::map<QString, bool> options;
+    int positional = 0;
+};
+Declared declaredArguments(const char *synopsis);
+
+// Checks a command's arguments against its synopsis: an unknown option, an option given twice,
+// an option without its value or an argument too many is a UsageError with the usage line.
+void checkArguments(const QString &name, const Entry &entry, const QStringList &args);
+
 struct Registrar {
-    Registrar(Registry &registry, const char *name, const char *usage, Command command);
+    Registrar(Registry &registry, const char *name, const char *synopsis, const char *description,
+              Command command, bool dispatches = false);
 };
 
 #define ZELMORA_CLI_CONCAT2(a, b) a##b
 #define ZELMORA_CLI_CONCAT(a, b) ZELMORA_CLI_CONCAT2(a, b)
-#define ZELMORA_CLI_COMMAND(name, usage, fn) \
-    static ::cli::Registrar ZELMORA_CLI_CONCAT(registrar_, __LINE__)(::cli::commands(), name, usage, fn)
+#define ZELMORA_CLI_COMMAND(name, synopsis, description, fn)                                                     \
+    static ::cli::Registrar ZELMORA_CLI_CONCAT(registrar_, __LINE__)(::cli::commands(), name, synopsis, description, \
+                                                                      fn)
 
 }  // namespace cli

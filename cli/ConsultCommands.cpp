@@ -56,7 +56,7 @@ void requireTask(qint64 task)
     t.setInteger(QStringLiteral("P0"), task);
     t.open();
     if (t.eof())
-        throw cli::UsageError(QStringLiteral("there is no task %1").arg(task), 1);
+        throw cli::UsageError(QStringLiteral("Задача № %1 не найдена").arg(task), 1);
 }
 
 // The task's goal entity, the first one by FACT_ID; 0 for none.
@@ -124,7 +124,7 @@ QHash<QString, Reply> readAnswers(const QString &path, const TaskInfo &task)
 {
     QHash<QString, Reply> replies;
     const QStringList lines =
-        QString::fromUtf8(cli::readInputFile(path, QStringLiteral("the answers file"))).split(u'\n');
+        QString::fromUtf8(cli::readInputFile(path, QStringLiteral("файл ответов"))).split(u'\n');
     for (int i = 0; i < lines.size(); ++i) {
         const QString line = lines[i].trimmed();
         const QString where = QStringLiteral("%1:%2: ").arg(path).arg(i + 1);
@@ -132,7 +132,7 @@ QHash<QString, Reply> readAnswers(const QString &path, const TaskInfo &task)
             continue;
         const qsizetype eq = line.indexOf(u'=');
         if (eq < 0)
-            throw cli::UsageError(where + QStringLiteral("expected 'short name = answer'"));
+            throw cli::UsageError(where + QStringLiteral("ожидается строка «краткое название = ответ»"));
         const QString shortName = line.left(eq).trimmed();
         QString answer = line.mid(eq + 1).trimmed();
         Reply reply;
@@ -145,28 +145,28 @@ QHash<QString, Reply> readAnswers(const QString &path, const TaskInfo &task)
         if (certaintyGiven) {
             // The dialogue offers these three; the file offers what the dialogue does.
             if (trust != 100 && trust != 75 && trust != 50)
-                throw cli::UsageError(where + QStringLiteral("the certainty after ';' must be 100, 75 or 50"));
+                throw cli::UsageError(where + QStringLiteral("достоверность после «;» должна быть 100, 75 или 50"));
             reply.trust = int(trust);
             reply.trustGiven = true;
             answer = answer.left(semi).trimmed();
         }
         if (shortName.isEmpty())
-            throw cli::UsageError(where + QStringLiteral("the short name is missing"));
+            throw cli::UsageError(where + QStringLiteral("не указано краткое название сущности"));
         reply.text = answer;
         if (replies.contains(shortName))
-            throw cli::UsageError(where + QStringLiteral("entity '%1' is answered twice (first on line %2)")
+            throw cli::UsageError(where + QStringLiteral("на сущность «%1» ответ дан дважды (впервые в строке %2)")
                                               .arg(shortName)
                                               .arg(replies[shortName].line));
         QList<const TaskFact *> facts;
         for (const qsizetype i : task.byShort.value(shortName))
             facts << &task.facts[i];
         if (facts.isEmpty())
-            throw cli::UsageError(where + QStringLiteral("the task has no entity with the short name '%1'")
+            throw cli::UsageError(where + QStringLiteral("в задаче нет сущности с кратким названием «%1»")
                                               .arg(shortName));
         for (const TaskFact *f : facts) {
             if (f->numeric) {
                 if (!engine::parseDecimal(answer, &reply.number))
-                    throw cli::UsageError(where + QStringLiteral("'%1' is not a number; entity '%2' is numeric")
+                    throw cli::UsageError(where + QStringLiteral("«%1» — не число, а сущность «%2» числовая")
                                                       .arg(answer, f->name));
                 reply.valueId = -1;
             } else {
@@ -174,7 +174,7 @@ QHash<QString, Reply> readAnswers(const QString &path, const TaskInfo &task)
                 if (it == f->values.constEnd()) {
                     QStringList known = f->values.keys();
                     known.sort();
-                    throw cli::UsageError(where + QStringLiteral("entity '%1' has no value '%2' (its values: %3)")
+                    throw cli::UsageError(where + QStringLiteral("у сущности «%1» нет значения «%2» (её значения: %3)")
                                                       .arg(f->name, answer, known.join(QStringLiteral(", "))));
                 }
                 reply.valueId = *it;
@@ -190,7 +190,7 @@ int consultCommand(cli::Context &c)
     const qint64 task = c.requiredKeyOption(QStringLiteral("--task"));
     const QString answersFile = c.option(QStringLiteral("--answers"));
     if (answersFile.isEmpty())
-        throw cli::UsageError(QStringLiteral("option --answers is required"));
+        throw c.usageError(QStringLiteral("не задан обязательный параметр --answers"));
     const bool explain = c.flag(QStringLiteral("--explain"));
     c.openKnowledgeBase();
     const TaskInfo info = readTask(task);
@@ -205,7 +205,7 @@ int consultCommand(cli::Context &c)
     while (!outcome.over) {
         const TaskFact *fact = info.byId(dialogue.asked());
         if (!fact)
-            throw cli::UsageError(QStringLiteral("the engine asked for entity %1, which is not of task %2")
+            throw cli::UsageError(QStringLiteral("Машина вывода спросила о сущности № %1, которой нет в задаче № %2")
                                       .arg(dialogue.asked())
                                       .arg(task),
                                   1);
@@ -214,19 +214,19 @@ int consultCommand(cli::Context &c)
         const auto it = replies.constFind(fact->shortName);
         if (it == replies.constEnd()) {
             c.out.flush();
-            throw cli::UsageError(QStringLiteral("no answer for entity '%1' (short name '%2') in %3")
+            throw cli::UsageError(QStringLiteral("В файле ответов «%3» нет ответа на вопрос о сущности «%1» (краткое название «%2»)")
                                       .arg(fact->name, fact->shortName, answersFile),
                                   3);
         }
         if (!fact->nonDet && it->trustGiven && it->trust != 100)
-            c.err << "zelmora-cli: " << answersFile << ":" << it->line << ": the answer to '" << fact->name
-                  << "' is deterministic; certainty " << it->trust << " ignored, 100 used\n";
+            c.err << "zelmora-cli: " << answersFile << ":" << it->line << ": ответ на вопрос о сущности «" << fact->name
+                  << "» детерминированный; достоверность " << it->trust << " не учтена, принята 100\n";
         outcome = fact->numeric ? dialogue.acceptNumber(it->text, it->trust)
                                 : dialogue.acceptValue(it->valueId, it->trust);
         if (!outcome.refusal.isEmpty())
             throw cli::UsageError(QStringLiteral("%1:%2: %3").arg(answersFile).arg(it->line).arg(outcome.refusal), 1);
         if (--guard < 0)
-            throw cli::UsageError(QStringLiteral("the consultation does not come to an end"), 1);
+            throw cli::UsageError(QStringLiteral("Диалог по задаче № %1 не заканчивается").arg(task), 1);
     }
     if (info.goal)
         for (const consultation::GoalResult &r : consultation::goalResults(task, info.goal, dialogue.sitting())) {
@@ -251,7 +251,7 @@ int benchConsult(cli::Context &c)
     const int runs = c.intOption(QStringLiteral("--runs"), 5);
     const int at = c.intOption(QStringLiteral("--at"), 20);
     if (runs < 1 || at < 1)
-        throw cli::UsageError(QStringLiteral("--runs and --at need at least 1"));
+        throw c.usageError(QStringLiteral("параметры --runs и --at должны быть не меньше 1"));
     c.openKnowledgeBase();
     const TaskInfo info = readTask(task);
 
@@ -273,7 +273,7 @@ int benchConsult(cli::Context &c)
         step = eng.dial(sitting);
     }
     if (answers == 0)
-        throw cli::UsageError(QStringLiteral("the consultation of task %1 asks nothing").arg(task), 1);
+        throw cli::UsageError(QStringLiteral("Диалог по задаче № %1 не задаёт ни одного вопроса").arg(task), 1);
     if (answers < at)
         c.out << "the consultation ended after " << answers << " answers; timing the step at answer "
               << answers << "\n";
@@ -322,7 +322,7 @@ int benchStepRefresh(cli::Context &c)
     const int height = c.intOption(QStringLiteral("--height"), 800);
     const bool check = c.flag(QStringLiteral("--check"));
     if (runs < 1 || at < 1 || width < 1 || height < 1)
-        throw cli::UsageError(QStringLiteral("--runs, --at, --width and --height need at least 1"));
+        throw c.usageError(QStringLiteral("параметры --runs, --at, --width и --height должны быть не меньше 1"));
     c.openKnowledgeBase();
     // Only the goal: the window holds no table of the task's entities of its own.
     const int goal = readGoal(task);
@@ -358,7 +358,7 @@ int benchStepRefresh(cli::Context &c)
         ++answers;
     }
     if (outcome.over)
-        throw cli::UsageError(QStringLiteral("the consultation of task %1 ends after %2 answers").arg(task).arg(answers), 1);
+        throw cli::UsageError(QStringLiteral("Диалог по задаче № %1 заканчивается после %2-го ответа").arg(task).arg(answers), 1);
     QList<double> times, cpu;
     for (int i = 0; i < runs; ++i) {
         cli::Stopwatch watch;
@@ -376,7 +376,7 @@ int benchStepRefresh(cli::Context &c)
             network::paintNetwork(painter, whole.size(), loaded, view, QFont());
             painter.end();
             if (whole != image)
-                throw cli::UsageError(QStringLiteral("run %1: the picture differs from a whole repaint").arg(i + 1), 1);
+                throw cli::UsageError(QStringLiteral("Прогон %1: рисунок отличается от нарисованного заново целиком").arg(i + 1), 1);
         }
         // The answer is taken back, so that every run gives the same one.
         dialogue.stepBack();
@@ -388,16 +388,13 @@ int benchStepRefresh(cli::Context &c)
     return 0;
 }
 
-ZELMORA_CLI_COMMAND("consult",
-                    "consult --task N --answers FILE [--explain]   a consultation from a file of answers",
-                    consultCommand);
-ZELMORA_CLI_BENCH("consult",
-                  "consult --task N [--runs K] [--at A]   time one engine step at the A-th answer (20)",
-                  benchConsult);
-ZELMORA_CLI_BENCH("step-refresh",
-                  "step-refresh --task N [--runs K] [--at A] [--width W] [--height H] [--check]   time an answer in the "
-                  "window: the engine's step and the network's refresh (--check: compare each picture with one "
-                  "painted whole, untimed)",
+ZELMORA_CLI_COMMAND("consult", "--task N --answers ФАЙЛ [--explain]",
+                    "диалог по файлу ответов (с --explain — объяснение каждого шага)", consultCommand);
+ZELMORA_CLI_BENCH("consult", "--task N [--runs K] [--at A]",
+                  "время одного шага машины вывода на A-м ответе (по умолчанию 20)", benchConsult);
+ZELMORA_CLI_BENCH("step-refresh", "--task N [--runs K] [--at A] [--width W] [--height H] [--check]",
+                  "время ответа в окне: шаг машины вывода и обновление рисунка сети (--check: сравнить каждый "
+                  "рисунок с нарисованным заново целиком, вне замера)",
                   benchStepRefresh);
 
 }  // namespace

@@ -285,32 +285,32 @@ int generateCommand(cli::Context &c)
 {
     const QString out = c.option(QStringLiteral("--out"));
     if (out.isEmpty())
-        throw cli::UsageError(QStringLiteral("option --out is required"));
+        throw c.usageError(QStringLiteral("не задан обязательный параметр --out"));
     Plan p;
     p.rules = c.requiredIntOption(QStringLiteral("--rules"));
     p.entities = c.requiredIntOption(QStringLiteral("--entities"));
     p.conditions = c.requiredIntOption(QStringLiteral("--conditions"));
     p.seed = quint64(c.intOption(QStringLiteral("--seed"), 1));
     if (p.rules < 0 || p.entities < 0 || p.conditions < 0)
-        throw cli::UsageError(QStringLiteral("the sizes must not be negative"));
+        throw c.usageError(QStringLiteral("параметры --rules, --entities и --conditions не могут быть отрицательными"));
     if (p.rules > 0 && p.entities == 0)
-        throw cli::UsageError(QStringLiteral("rules need at least one entity"));
+        throw c.usageError(QStringLiteral("для правил нужна хотя бы одна сущность (--entities)"));
     if (p.conditions > 0 && p.rules == 0)
-        throw cli::UsageError(QStringLiteral("conditions need at least one rule"));
+        throw c.usageError(QStringLiteral("для условий нужно хотя бы одно правило (--rules)"));
     // Never add to or mix with a knowledge base that is already there.
     if (QFileInfo::exists(dbengine::databaseFile(out)))
-        throw cli::UsageError(QStringLiteral("%1 already holds a knowledge base").arg(out), 1);
+        throw cli::UsageError(QStringLiteral("В каталоге «%1» уже есть база знаний").arg(out), 1);
     dbengine::createKnowledgeBase(out);
     c.dbDir = out;
     c.openKnowledgeBase();
     generate(p);
-    c.out << "generated " << p.rules << " rules, " << p.entities << " entities, " << p.conditions
-          << " conditions in " << QDir(out).absolutePath() << "\n";
+    c.out << "Создана база знаний в каталоге «" << QDir(out).absolutePath() << "»: правил " << p.rules
+          << ", сущностей " << p.entities << ", условий " << p.conditions << "\n";
     return 0;
 }
 
-ZELMORA_CLI_COMMAND("generate",
-                    "generate --out DIR --rules R --entities E --conditions C [--seed S]   a synthetic knowledge base",
+ZELMORA_CLI_COMMAND("generate", "--out КАТАЛОГ --rules R --entities E --conditions C [--seed S]",
+                    "создать синтетическую базу знаний для замеров скорости (одна и та же при одном --seed)",
                     generateCommand);
 
 }  // namespace

@@ -10,10 +10,10 @@ QByteArray readInputFile(const QString &path, const QString &what)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw UsageError(QStringLiteral("cannot read %1 %2").arg(what, path), 1);
+        throw UsageError(QStringLiteral("Не удалось прочитать %1 «%2»").arg(what, path), 1);
     auto tooLarge = [&] {
-        return UsageError(QStringLiteral("%1 %2 is larger than %3 MiB; it is not read")
-                              .arg(what, path)
+        return UsageError(QStringLiteral("%1 «%2» больше %3 МиБ и не читается")
+                              .arg(what.left(1).toUpper() + what.mid(1), path)
                               .arg(kMaxInputFileSize / (1024 * 1024)),
                           1);
     };

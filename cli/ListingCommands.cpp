@@ -14,7 +14,7 @@ namespace {
 void requireTask(int taskId)
 {
     if (kb::scalarInteger(QStringLiteral("SELECT Count(*) FROM TTASK WHERE TASK_ID=") + QString::number(taskId)) == 0)
-        throw cli::UsageError(QStringLiteral("there is no task %1").arg(taskId), 1);
+        throw cli::UsageError(QStringLiteral("Задача № %1 не найдена").arg(taskId), 1);
 }
 
 QString relationWords(int code) { return consultation::UseDLL::instance().Relations(code); }
@@ -36,7 +36,7 @@ Options options(cli::Context &c)
     Options o{c.requiredIntOption(QStringLiteral("--task")), c.flag(QStringLiteral("--rules")),
               c.intOption(QStringLiteral("--order"), 0)};
     if (o.order != 0 && o.order != 1)
-        throw cli::UsageError(QStringLiteral("--order is 0 or 1"));
+        throw c.usageError(QStringLiteral("параметр --order принимает значения 0 или 1"));
     c.openKnowledgeBase();
     requireTask(o.task);
     return o;
@@ -78,10 +78,10 @@ int benchListings(cli::Context &c)
     return 0;
 }
 
-ZELMORA_CLI_COMMAND("listing",
-                    "listing --task N [--rules] [--order 0|1]   the entities (or rules) listing of a task",
+ZELMORA_CLI_COMMAND("listing", "--task N [--rules] [--order 0|1]",
+                    "перечень сущностей и значений задачи (с --rules — перечень правил); --order 1 — второй порядок",
                     listingCommand);
-ZELMORA_CLI_BENCH("listings", "listings --task N [--rules] [--order 0|1] [--runs K]   time a listing",
+ZELMORA_CLI_BENCH("listings", "--task N [--rules] [--order 0|1] [--runs K]", "время построения перечня",
                   benchListings);
 
 }  // namespace

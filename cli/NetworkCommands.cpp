@@ -35,7 +35,7 @@ void printRows(const cli::Context &c, const QString &sql)
 void requireTask(int taskId)
 {
     if (kb::scalarInteger(QStringLiteral("SELECT Count(*) FROM TTASK WHERE TASK_ID=") + QString::number(taskId)) == 0)
-        throw cli::UsageError(QStringLiteral("there is no task %1").arg(taskId), 1);
+        throw cli::UsageError(QStringLiteral("Задача № %1 не найдена").arg(taskId), 1);
 }
 
 int networkCommand(cli::Context &c)
@@ -57,6 +57,8 @@ int networkCommand(cli::Context &c)
         }
         return 0;
     }
+    if (!c.flag(QStringLiteral("--task")))
+        throw c.usageError(QStringLiteral("нужен параметр --task или --all"));
     const int task = c.requiredIntOption(QStringLiteral("--task"));
     c.openKnowledgeBase();
     requireTask(task);
@@ -128,7 +130,7 @@ int benchView(cli::Context &c)
     const int height = c.intOption(QStringLiteral("--height"), 800);
     const qint64 sitting = c.keyOption(QStringLiteral("--sitting"), 0);
     if (runs < 1 || width < 1 || height < 1)
-        throw cli::UsageError(QStringLiteral("--runs, --width and --height need at least 1"));
+        throw c.usageError(QStringLiteral("параметры --runs, --width и --height должны быть не меньше 1"));
     const QString save = c.option(QStringLiteral("--save"));
     const bool ordered = c.flag(QStringLiteral("--ordered"));
     const int focus = c.intOption(QStringLiteral("--focus"), 0);
@@ -165,7 +167,7 @@ int benchView(cli::Context &c)
           << QString::number(cli::median(loadingCpu), 'f', 1) << " ms)\n";
     cli::printTimings(c.out, QStringLiteral("load and repaint"), times, cpu);
     if (!save.isEmpty() && !image.save(save))
-        throw cli::UsageError(QStringLiteral("cannot save %1").arg(save), 1);
+        throw cli::UsageError(QStringLiteral("Не удалось сохранить рисунок в файл «%1»").arg(save), 1);
     return 0;
 }
 
@@ -195,17 +197,17 @@ int benchOrder(cli::Context &c)
     return 0;
 }
 
-ZELMORA_CLI_COMMAND("network",
-                    "network --task N [--crossings] | --all   rebuild a task's network; print its TVER and TREB rows, "
-                    "or the crossings of its edges as built and ordered; --all rebuilds every task's network "
-                    "and prints TASK_ID, vertices, edges per task",
+ZELMORA_CLI_COMMAND("network", "--task N [--crossings] | --all",
+                    "перестроить сеть вывода задачи и напечатать её строки TVER и TREB (с --crossings — число "
+                    "пересечений линий как построено и после упорядочения); --all перестраивает сети всех задач "
+                    "и печатает по строке на задачу: TASK_ID, вершины, дуги",
                     networkCommand);
-ZELMORA_CLI_BENCH("order", "order --task N [--runs K]   time ordering a task's network for fewer crossings",
+ZELMORA_CLI_BENCH("order", "--task N [--runs K]", "время упорядочения вершин сети задачи для меньшего числа пересечений",
                   benchOrder);
-ZELMORA_CLI_BENCH("network", "network --task N [--runs K]   time the rebuild of a task's network", benchNetwork);
+ZELMORA_CLI_BENCH("network", "--task N [--runs K]", "время перестроения сети вывода задачи", benchNetwork);
 ZELMORA_CLI_BENCH("view",
-                  "view --task N [--runs K] [--width W] [--height H] [--sitting S] [--ordered] [--focus ENTITY] "
-                  "[--save FILE.png]   time loading (and ordering) and one repaint of a task's network",
-                  benchView);
+                  "--task N [--runs K] [--width W] [--height H] [--sitting S] [--ordered] [--focus СУЩНОСТЬ] "
+                  "[--save ФАЙЛ.png]",
+                  "время загрузки (и упорядочения) и одной перерисовки сети вывода задачи", benchView);
 
 }  // namespace

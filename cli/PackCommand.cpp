@@ -8,12 +8,6 @@ namespace {
 
 int packCommand(cli::Context &c)
 {
-    const QStringList pos = c.positional({});
-    if (!pos.isEmpty())
-        throw cli::UsageError(QStringLiteral("pack takes no arguments but --all"));
-    for (const QString &arg : c.args)
-        if (arg != QStringLiteral("--all"))
-            throw cli::UsageError(QStringLiteral("unknown option %1").arg(arg));
     c.openKnowledgeBase();
     maintenance::packKnowledgeBase(c.flag(QStringLiteral("--all")), [&c](int, const QString &table) {
         // Each table as it is packed: a long run shows how far it has come. A packing is not
@@ -25,7 +19,7 @@ int packCommand(cli::Context &c)
     return 0;
 }
 
-ZELMORA_CLI_COMMAND("pack", "pack [--all]              pack the work tables (--all: every table, the knowledge base first)",
-                    packCommand);
+ZELMORA_CLI_COMMAND("pack", "[--all]",
+                    "упаковать рабочие таблицы (с --all — все таблицы, начиная с таблиц знаний)", packCommand);
 
 }  // namespace

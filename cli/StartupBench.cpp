@@ -50,10 +50,10 @@ int benchStartup(cli::Context &c)
     c.openKnowledgeBase();
     const QString t = QString::number(task);
     if (kb::scalarInteger(QStringLiteral("SELECT Count(*) FROM TTASK WHERE TASK_ID=") + t) == 0)
-        throw cli::UsageError(QStringLiteral("there is no task %1").arg(task), 1);
+        throw cli::UsageError(QStringLiteral("Задача № %1 не найдена").arg(task), 1);
     // The window starts on the task it remembers.
     if (!dbengine::writeSetting(QStringLiteral("Main"), QStringLiteral("Task"), t))
-        throw cli::UsageError(QStringLiteral("cannot remember task %1 in %2").arg(task).arg(dbengine::settingsFile()), 1);
+        throw cli::UsageError(QStringLiteral("Не удалось запомнить задачу № %1 в файле настроек «%2»").arg(task).arg(dbengine::settingsFile()), 1);
     // Whatever the window would say is noted, never waited for.
     ui::ScriptedPrompts prompts;
 
@@ -91,7 +91,7 @@ int benchStartup(cli::Context &c)
         shownCpu << first.cpuMs();
         vertices = surface->network().vertices.size();
         if (!networkDrawn())
-            throw cli::UsageError(QStringLiteral("the network of task %1 was not drawn").arg(task), 1);
+            throw cli::UsageError(QStringLiteral("Сеть вывода задачи № %1 не нарисована").arg(task), 1);
     }
     c.out << "task " << task << ": " << vertices << " vertices; "
           << (keep ? "the network was there" : "the network was built at every start") << "\n";
@@ -102,10 +102,9 @@ int benchStartup(cli::Context &c)
     return 0;
 }
 
-ZELMORA_CLI_BENCH("startup",
-                  "startup --task N [--runs K] [--keep]   time the main window until it shows and until the task's "
-                  "network is drawn (built anew at every start unless --keep); remembers task N as the "
-                  "workbench's current task",
+ZELMORA_CLI_BENCH("startup", "--task N [--runs K] [--keep]",
+                  "время до появления главного окна и до рисунка сети вывода задачи (сеть строится заново при "
+                  "каждом запуске, с --keep — нет); запоминает задачу N как текущую задачу рабочего места",
                   benchStartup);
 
 }  // namespace

@@ -62,7 +62,8 @@ int benchTestWindow(cli::Context &c)
     else if (test == QLatin1String("analysis"))
         kind = Kind::Analysis;
     else if (test != QLatin1String("completeness"))
-        throw cli::UsageError(QStringLiteral("--test is completeness, consistency, connectivity or analysis"));
+        throw c.usageError(
+            QStringLiteral("параметр --test принимает значения completeness, consistency, connectivity или analysis"));
     const bool brief = c.flag(QStringLiteral("--brief"));
     const int runs = c.runsOption(3);
     c.openKnowledgeBase();
@@ -95,9 +96,7 @@ int benchTestWindow(cli::Context &c)
     return 0;
 }
 
-ZELMORA_CLI_BENCH("test-window",
-                  "test-window --task N --test completeness|consistency|connectivity|analysis [--brief] [--runs K]   "
-                  "time a test's window until its whole report is in the pane and painted",
-                  benchTestWindow);
+ZELMORA_CLI_BENCH("test-window", "--task N --test completeness|consistency|connectivity|analysis [--brief] [--runs K]",
+                  "время окна теста до полного отчёта на панели, с отрисовкой", benchTestWindow);
 
 }  // namespace

@@ -47,22 +47,23 @@ Options options(const cli::Context &c, bool connectivityToo)
     else if (test == QLatin1String("analysis"))
         o.kind = Kind::Analysis;
     else
-        throw cli::UsageError(connectivityToo
-                                  ? QStringLiteral("--test is completeness, consistency, connectivity or analysis")
-                                  : QStringLiteral("--test is completeness, consistency or analysis"));
+        throw c.usageError(
+            connectivityToo
+                ? QStringLiteral("параметр --test принимает значения completeness, consistency, connectivity или analysis")
+                : QStringLiteral("параметр --test принимает значения completeness, consistency или analysis"));
     o.brief = c.flag(QStringLiteral("--brief"));
     if (c.flag(QStringLiteral("--limit"))) {
         const QString text = c.option(QStringLiteral("--limit"));
         bool ok = false;
         o.limit = text.toULongLong(&ok);
         if (!ok || o.limit == 0)
-            throw cli::UsageError(QStringLiteral("--limit needs a positive whole number, not '%1'").arg(text));
+            throw c.usageError(QStringLiteral("параметр --limit должен быть целым числом больше нуля, а не «%1»").arg(text));
     }
     const QString format = c.option(QStringLiteral("--format"), QStringLiteral("text"));
     if (format == QLatin1String("tsv") && o.kind == Kind::Analysis)
         o.tsv = true;
     else if (format != QLatin1String("text"))
-        throw cli::UsageError(QStringLiteral("--format is text, or tsv for --test analysis"));
+        throw c.usageError(QStringLiteral("параметр --format принимает значения text или, для --test analysis, tsv"));
     return o;
 }
 
@@ -127,7 +128,7 @@ int benchVerify(cli::Context &c)
     const int runs = c.intOption(QStringLiteral("--runs"), 5);
     const int seconds = c.intOption(QStringLiteral("--seconds"), 10);
     if (runs < 1 || seconds < 1)
-        throw cli::UsageError(QStringLiteral("--runs and --seconds need at least 1"));
+        throw c.usageError(QStringLiteral("параметры --runs и --seconds должны быть не меньше 1"));
     c.openKnowledgeBase();
 
     const bool combinations = o.kind == Kind::Completeness;
@@ -163,15 +164,16 @@ int benchVerify(cli::Context &c)
 }
 
 ZELMORA_CLI_COMMAND("verify",
-                    "verify --task N --test completeness|consistency|connectivity|analysis [--brief] [--limit N] "
-                    "[--format tsv]   a test of a task's rules; completeness goes through at most N combinations "
-                    "of an entity in a subtask (1000000); tsv for the analysis: CLASS, OBJECTS, TEXT per finding "
-                    "(exit 0 nothing found, 1 found, 2 error or over the limit, 3 nothing found but the analysis "
-                    "could not decide the coverage of some space)",
+                    "--task N --test completeness|consistency|connectivity|analysis [--brief] [--limit N] "
+                    "[--format text|tsv]",
+                    "тест правил задачи или анализ; тест полноты перебирает не больше N комбинаций значений "
+                    "сущности в подзадаче (1000000); tsv для анализа: CLASS, OBJECTS, TEXT по строке на находку "
+                    "(код 0 — ничего не найдено, 1 — найдено, 2 — ошибка или предел превышен, 3 — ничего не "
+                    "найдено, но анализ не решил, покрыта ли часть пространства)",
                     verifyCommand);
 ZELMORA_CLI_BENCH("verify",
-                  "verify --task N --test completeness|consistency|analysis [--brief] [--limit N] [--runs K] [--seconds S]   time a test "
-                  "(each run stops after S seconds)",
-                  benchVerify);
+                  "--task N --test completeness|consistency|analysis [--brief] [--limit N] [--format text] [--runs K] "
+                  "[--seconds S]",
+                  "время теста (каждый прогон прерывается через S секунд)", benchVerify);
 
 }  // namespace

@@ -28,9 +28,88 @@ Registry &benchKinds()
     return registry;
 }
 
-Registrar::Registrar(Registry &registry, const char *name, const char *usage, Command command)
+Registrar::Registrar(Registry &registry, const char *name, const char *synopsis, const char *description,
+                     Command command, bool dispatches)
 {
-    registry[QString::fromLatin1(name)] = {usage, std::move(command)};
+    registry[QString::fromLatin1(name)] = {synopsis, description, std::move(command), dispatches};
+}
+
+QString usageLine(const QString &name, const Entry &entry)
+{
+    const QString synopsis = QString::fromUtf8(entry.synopsis);
+    return QStringLiteral("использование: zelmora-cli ") + name + (synopsis.isEmpty() ? QString() : u' ' + synopsis);
+}
+
+Declared declaredArguments(const char *synopsis)
+{
+    Declared declared;
+    const QStringList words = QString::fromUtf8(synopsis).split(u' ', Qt::SkipEmptyParts);
+    auto core = [](QString word) {
+        while (word.startsWith(u'['))
+            word.remove(0, 1);
+        while (word.endsWith(u']'))
+            word.chop(1);
+        return word;
+    };
+    for (int i = 0; i < words.size(); ++i) {
+        const QString word = core(words[i]);
+        if (word.isEmpty() || word == QLatin1String("|"))
+            continue;
+        if (!word.startsWith(QLatin1String("--"))) {
+            ++declared.positional;
+            continue;
+        }
+        const bool closed = words[i].endsWith(u']');
+        const bool valueFollows = !closed && i + 1 < words.size() && words[i + 1] != QLatin1String("|") &&
+                                  !core(words[i + 1]).startsWith(QLatin1String("--"));
+        declared.options[word] = valueFollows;
+        if (valueFollows)
+            ++i;
+    }
+    return declared;
+}
+
+// An argument that looks like an option: "--name", or "-x" (a mistyped option, never a
+// positional argument of any command).
+static bool looksLikeOption(const QString &arg)
+{
+    return arg.size() > 1 && arg.startsWith(u'-') && !arg[1].isDigit();
+}
+
+void checkArguments(const QString &name, const Entry &entry, const QStringList &args)
+{
+    const Declared declared = declaredArguments(entry.synopsis);
+    auto refuse = [&](const QString &text) {
+        return UsageError(QStringLiteral("%1: %2\n%3").arg(name, text, usageLine(name, entry)));
+    };
+    QStringList seen;
+    int positional = 0;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        if (!looksLikeOption(arg)) {
+            if (++positional > declared.positional)
+                throw refuse(declared.positional == 0
+                                 ? QStringLiteral("лишний аргумент «%1»: команда принимает только параметры").arg(arg)
+                                 : QStringLiteral("лишний аргумент «%1»").arg(arg));
+            continue;
+        }
+        const auto it = declared.options.find(arg);
+        if (it == declared.options.end())
+            throw refuse(QStringLiteral("неизвестный параметр «%1»").arg(arg));
+        if (seen.contains(arg))
+            throw refuse(QStringLiteral("параметр %1 задан дважды").arg(arg));
+        seen << arg;
+        if (it->second) {
+            if (i + 1 >= args.size() || args[i + 1].startsWith(QLatin1String("--")))
+                throw refuse(QStringLiteral("у параметра %1 нет значения").arg(arg));
+            ++i;
+        }
+    }
+}
+
+UsageError Context::usageError(const QString &text) const
+{
+    return UsageError(usage.isEmpty() ? text : name + QStringLiteral(": ") + text + u'\n' + usage);
 }
 
 void Context::openKnowledgeBase() const
@@ -49,7 +128,7 @@ QString Context::option(const QString &name, const QString &def) const
     if (i < 0)
         return def;
     if (i + 1 >= args.size())
-        throw UsageError(QStringLiteral("option %1 needs a value").arg(name));
+        throw usageError(QStringLiteral("у параметра %1 нет значения").arg(name));
     return args[i + 1];
 }
 
@@ -61,14 +140,14 @@ int Context::intOption(const QString &name, int def) const
     bool ok = false;
     const int n = v.toInt(&ok);
     if (!ok)
-        throw UsageError(QStringLiteral("option %1 needs a whole number, not '%2'").arg(name, v));
+        throw usageError(QStringLiteral("параметр %1 должен быть целым числом, а не «%2»").arg(name, v));
     return n;
 }
 
 int Context::requiredIntOption(const QString &name) const
 {
     if (!args.contains(name))
-        throw UsageError(QStringLiteral("option %1 is required").arg(name));
+        throw usageError(QStringLiteral("не задан обязательный параметр %1").arg(name));
     return intOption(name, 0);
 }
 
@@ -80,14 +159,14 @@ qint64 Context::keyOption(const QString &name, qint64 def) const
     bool ok = false;
     const qint64 n = v.toLongLong(&ok);
     if (!ok)
-        throw UsageError(QStringLiteral("option %1 needs a whole number, not '%2'").arg(name, v));
+        throw usageError(QStringLiteral("параметр %1 должен быть целым числом, а не «%2»").arg(name, v));
     return n;
 }
 
 qint64 Context::requiredKeyOption(const QString &name) const
 {
     if (!args.contains(name))
-        throw UsageError(QStringLiteral("option %1 is required").arg(name));
+        throw usageError(QStringLiteral("не задан обязательный параметр %1").arg(name));
     return keyOption(name, 0);
 }
 
@@ -95,7 +174,7 @@ int Context::runsOption(int def) const
 {
     const int runs = intOption(QStringLiteral("--runs"), def);
     if (runs < 1)
-        throw UsageError(QStringLiteral("--runs needs at least 1"));
+        throw usageError(QStringLiteral("параметр --runs должен быть не меньше 1"));
     return runs;
 }
 
@@ -131,20 +210,34 @@ QStringList Context::positional(const QStringList &optionsWithValues) const
 
 }  // namespace cli
 
-static int usage(QTextStream &err)
+// The list of commands, each with its synopsis and what it does.
+static void writeHelp(QTextStream &to)
 {
-    err << "usage: zelmora-cli [--db DIR|URI] COMMAND [ARGS]\n"
-           "  --db DIR   a knowledge-base directory (default: the alias Kolbex)\n"
-           "  --db URI   a knowledge base on a PostgreSQL server: postgresql://user@host:port/database\n"
-           "             or postgresql://user@/database?host=/socket/directory\n"
-           "commands:\n";
-    for (const auto &[name, entry] : cli::commands())
-        err << "  " << entry.usage << "\n";
-    err << "Вывод с полями через табуляцию (tasks, consult, network, verify --format tsv): в каждом\n"
-           "поле \\ пишется как \\\\, табуляция как \\t, перевод строки как \\n, возврат каретки как \\r,\n"
-           "прочие управляющие символы и разделители строк U+2028, U+2029 как \\uXXXX; так поле\n"
-           "не разрывает ни строку, ни столбец, и имя восстанавливается в точности.\n";
-    err.flush();
+    to << "использование: zelmora-cli [--db КАТАЛОГ|URI] КОМАНДА [ПАРАМЕТРЫ]\n"
+          "  --db КАТАЛОГ  база знаний в каталоге (без --db: база знаний псевдонима Kolbex)\n"
+          "  --db URI      база знаний на сервере PostgreSQL: postgresql://пользователь@сервер:порт/база\n"
+          "                или postgresql://пользователь@/база?host=/каталог/сокета\n"
+          "  --help        этот список\n"
+          "команды:\n";
+    for (const auto &[name, entry] : cli::commands()) {
+        to << "  " << name;
+        if (*entry.synopsis)
+            to << ' ' << QString::fromUtf8(entry.synopsis);
+        to << "\n      " << QString::fromUtf8(entry.description) << "\n";
+    }
+    to << "Вывод с полями через табуляцию (tasks, consult, network, verify --format tsv): в каждом\n"
+          "поле \\ пишется как \\\\, табуляция как \\t, перевод строки как \\n, возврат каретки как \\r,\n"
+          "прочие управляющие символы и разделители строк U+2028, U+2029 как \\uXXXX; так поле\n"
+          "не разрывает ни строку, ни столбец, и имя восстанавливается в точности.\n";
+    to.flush();
+}
+
+// A command line that names no command it can run: the reason, the list, exit code 2.
+static int usage(QTextStream &err, const QString &reason = {})
+{
+    if (!reason.isEmpty())
+        err << "zelmora-cli: " << reason << "\n";
+    writeHelp(err);
     return 2;
 }
 
@@ -171,22 +264,32 @@ int main(int argc, char *argv[])
     QString dbDir;
     const int db = args.indexOf(QStringLiteral("--db"));
     if (db >= 0) {
-        if (db + 1 >= args.size())
-            return usage(err);
+        if (db + 1 >= args.size() || args[db + 1].startsWith(QLatin1String("--")))
+            return usage(err, QStringLiteral("у параметра --db нет значения"));
         dbDir = args[db + 1];
         args.remove(db, 2);
     }
-    if (args.isEmpty() || args[0] == QStringLiteral("--help") || args[0] == QStringLiteral("help"))
-        return usage(err);
-    const auto it = cli::commands().find(args[0]);
-    if (it == cli::commands().end()) {
-        err << "zelmora-cli: unknown command '" << args[0] << "'\n";
-        return usage(err);
+    if (args.isEmpty())
+        return usage(err, QStringLiteral("не указана команда"));
+    if (args[0] == QStringLiteral("--help") || args[0] == QStringLiteral("help")) {
+        writeHelp(out);
+        return 0;
     }
-    cli::Context context{args.mid(1), dbDir, out, err};
+    const auto it = cli::commands().find(args[0]);
+    if (it == cli::commands().end())
+        return usage(err, QStringLiteral("неизвестная команда «%1»").arg(args[0]));
+    const cli::Entry &entry = it->second;
+    cli::Context context{args.mid(1), dbDir, out, err, cli::usageLine(args[0], entry), args[0]};
+    if (!entry.dispatches && context.args.contains(QStringLiteral("--help"))) {
+        out << context.usage << "\n      " << QString::fromUtf8(entry.description) << "\n";
+        return 0;
+    }
     int code = 1;
     try {
-        code = it->second.command(context);
+        // Nothing is done for a command line with an unknown or incomplete option.
+        if (!entry.dispatches)
+            cli::checkArguments(args[0], entry, context.args);
+        code = entry.command(context);
         // The last lines are still in the stream's buffer: an output that could not be
         // written is a failure, whatever the command made of its work.
         out.flush();

@@ -34,14 +34,16 @@ QString ruleConditionsSql(qint64 ruleId, const QString &orderBy)
 QString ruleConditionsHead(qint64 ruleId)
 {
     const QString rule = QString::number(ruleId);
-    return QStringLiteral("SELECT  C.FACT_ID , C.VALUE_ID , BOOL , COND_ID, C.RULE_ID, V.VALUE_MEAN AS MEAN,  "
+    // The union is read as one table, so that it can be ordered by any of its columns with
+    // the Russian collation (a union itself is ordered only by its bare column names).
+    return QStringLiteral("SELECT * FROM (SELECT  C.FACT_ID , C.VALUE_ID , BOOL , COND_ID, C.RULE_ID, V.VALUE_MEAN AS MEAN,  "
                           "F.FACT_NAME, F.FACT_QUESTION, NOTEQUAL  FROM TFACT F, TVALUE V, TCONDITION C  WHERE C.RULE_ID=") +
            rule + QStringLiteral(" AND F.FACT_ID=C.FACT_ID AND ") + QStringLiteral(" V.VALUE_ID=C.VALUE_ID ") +
            QStringLiteral(" UNION ") + QStringLiteral(" SELECT  C.FACT_ID , C.VALUE_ID , BOOL ,") +
            QStringLiteral(" COND_ID, C.RULE_ID, C.ACTION AS MEAN, ") +
            QStringLiteral(" F.FACT_NAME, F.FACT_QUESTION, NOTEQUAL ") + QStringLiteral(" FROM TFACT F, TCONDITION C ") +
            QStringLiteral(" WHERE C.RULE_ID=") + rule + QStringLiteral(" AND F.FACT_ID=C.FACT_ID") +
-           QStringLiteral(" AND C.VALUE_ID=-1 ");
+           QStringLiteral(" AND C.VALUE_ID=-1) U ");
 }
 
 bool RebuildRuleNetwork(int taskId)

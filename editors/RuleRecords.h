@@ -14,8 +14,8 @@ void DeleteRule(qint64 ruleId);
 // Deletes one condition of a rule or of a metarule.
 void DeleteCondition(qint64 condId);
 
-// The order of a conditions list until a title is clicked.
-inline const QString kConditionsOrder = QStringLiteral("F.FACT_NAME");
+// The order of a conditions list until a title is clicked: by the entity's name, in Russian order.
+inline const QString kConditionsOrder = QStringLiteral("FACT_NAME COLLATE RUSSIAN");
 
 // The conditions of one rule, both kinds: those on a symbolic entity with the value's text as
 // MEAN, those on a numeric entity (VALUE_ID -1) with their expression as MEAN. Fields:

@@ -50,17 +50,18 @@ TfrmRules::TfrmRules(QWidget *parent, ui::Workbench &workbench)
     rules_->grid()->setColumnDelegate(QStringLiteral("OID"), new ui::BoldDelegate(this));
     const QString taskNo = QString::number(workbench_.taskId);
     // The rules with a value from the entity's list, and those whose conclusion has no value
-    // (a numeric entity, or a symbolic one without values) with their action as the value.
+    // (a numeric entity, or a symbolic one without values) with their action as the value;
+    // read as one table, so that a title click can order names in Russian order.
     rules_->setStatement(
-        QStringLiteral("SELECT R.RULE_ID OID, FACT_NAME ONAME, VALUE_MEAN OMEAN,  TRUST OTRUST, R.FACT_ID OFID, "
+        QStringLiteral("SELECT * FROM (SELECT R.RULE_ID OID, FACT_NAME ONAME, VALUE_MEAN OMEAN,  TRUST OTRUST, R.FACT_ID OFID, "
                        "R.VALUE_ID OVID,  R.SUBTASK_ID OSID, S.SUBTASK_NAME OSNAME  FROM  TVALUE V, TFACT F, "
                        "TRULE R, TSUBTASK S  WHERE R.TASK_ID=") +
             taskNo + QStringLiteral(" AND V.VALUE_ID=R.VALUE_ID AND F.FACT_ID=R.FACT_ID ") +
             QStringLiteral(" AND S.SUBTASK_ID=R.SUBTASK_ID ") +
             QStringLiteral(" UNION SELECT R.RULE_ID, FACT_NAME, R.ACTION, TRUST, R.FACT_ID, R.VALUE_ID, "
                            "R.SUBTASK_ID, S.SUBTASK_NAME  FROM  TFACT F, TRULE R, TSUBTASK S  WHERE R.TASK_ID=") +
-            taskNo + QStringLiteral(" AND R.VALUE_ID=-1 AND F.FACT_ID=R.FACT_ID  AND S.SUBTASK_ID=R.SUBTASK_ID "),
-        QStringLiteral(" ORDER BY R.RULE_ID"), QStringLiteral(" ORDER BY "));
+            taskNo + QStringLiteral(" AND R.VALUE_ID=-1 AND F.FACT_ID=R.FACT_ID  AND S.SUBTASK_ID=R.SUBTASK_ID) U "),
+        QStringLiteral(" ORDER BY OID"), QStringLiteral(" ORDER BY "));
     rules_->setMenuCaptions(QStringLiteral("Добавить утверждение"), QStringLiteral("Удалить утверждение"),
                             QStringLiteral("Изменить утверждение"));
     rules_->setEditor([this, task](int mode, qint64 id) { editors::EditRule(this, task, mode, id); });

@@ -323,16 +323,24 @@ int findVertex(const LoadedNetwork &network, const QHash<int, QString> &fullName
     const QString wanted = text.simplified();
     if (wanted.isEmpty())
         return -1;
-    auto same = [&](const QString &name) { return name.simplified().compare(wanted, Qt::CaseInsensitive) == 0; };
     const auto &v = network.vertices;
-    // The goal is last in the list; the first match from the goal's end is the vertex nearest
-    // the goal, should a name occur twice.
-    for (qsizetype p = v.size() - 1; p >= 0; --p)
-        if (!v[p].rule && same(fullNames.value(v[p].id)))
-            return int(p);
-    for (qsizetype p = v.size() - 1; p >= 0; --p)
-        if (!v[p].rule && same(v[p].shortName))
-            return int(p);
+    // The entity whose full name, else whose short name, matches: the goal is last in the list,
+    // so the first match from the goal's end is the vertex nearest the goal, should a name
+    // occur twice.
+    auto entityWhere = [&](auto matches) -> int {
+        for (qsizetype p = v.size() - 1; p >= 0; --p)
+            if (!v[p].rule && matches(fullNames.value(v[p].id)))
+                return int(p);
+        for (qsizetype p = v.size() - 1; p >= 0; --p)
+            if (!v[p].rule && matches(v[p].shortName))
+                return int(p);
+        return -1;
+    };
+    if (const int p = entityWhere([&](const QString &name) {
+            return name.simplified().compare(wanted, Qt::CaseInsensitive) == 0;
+        });
+        p >= 0)
+        return p;
     bool isNumber = false;
     const int number = wanted.toInt(&isNumber);
     if (isNumber)
@@ -341,14 +349,7 @@ int findVertex(const LoadedNetwork &network, const QHash<int, QString> &fullName
                 return int(p);
     // No whole name: a part of one will do, as the list of names offered while typing shows
     // every name that holds what was typed.
-    auto holds = [&](const QString &name) { return name.simplified().contains(wanted, Qt::CaseInsensitive); };
-    for (qsizetype p = v.size() - 1; p >= 0; --p)
-        if (!v[p].rule && holds(fullNames.value(v[p].id)))
-            return int(p);
-    for (qsizetype p = v.size() - 1; p >= 0; --p)
-        if (!v[p].rule && holds(v[p].shortName))
-            return int(p);
-    return -1;
+    return entityWhere([&](const QString &name) { return name.simplified().contains(wanted, Qt::CaseInsensitive); });
 }
 
 }  // namespace network

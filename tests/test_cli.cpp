@@ -6,9 +6,12 @@
 #include "kb/Tsv.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <map>
 
 using testing_kb::CliRun;
 
@@ -58,9 +61,9 @@ TEST(Cli, ErrorsGoToStderrWithNonZeroCode)
     const Case cases[] = {
         {{"--db", dir.filePath("none"), "tasks"}, "none"},
         {{"tasks"}, "Kolbex"},  // no alias registered in this configuration
-        {{"no-such-command"}, "unknown command"},
-        {{"init"}, "directory"},
-        {{"--db"}, "usage"},
+        {{"no-such-command"}, "неизвестная команда «no-such-command»"},
+        {{"init"}, "не указан каталог"},
+        {{"--db"}, "у параметра --db нет значения"},
     };
     for (const Case &c : cases) {
         const CliRun r = cli(c.args, dir.path());
@@ -119,13 +122,13 @@ TEST(Cli, ImportIsOneTransactionAndSaysWhatItRefuses)
         const char *tasks;  // what the base holds afterwards
     } cases[] = {
         // The script's own transaction statements, found before anything runs.
-        {"COMMIT on a line of its own", topic + "COMMIT;\n" + task, 1, "import.sql:2: COMMIT is refused", ""},
-        {"BEGIN first", "BEGIN TRANSACTION;\n" + topic + task + "COMMIT;\n", 1, ":1: BEGIN is refused", ""},
-        {"lower case and a comment before it", topic + "/* done */ rollback;\n", 1, ":2: ROLLBACK is refused", ""},
-        {"SAVEPOINT", topic + "SAVEPOINT s;\n" + task + "RELEASE s;\n", 1, "SAVEPOINT is refused", ""},
-        {"END", topic + "END;\n", 1, "END is refused", ""},
+        {"COMMIT on a line of its own", topic + "COMMIT;\n" + task, 1, "import.sql:2: оператор COMMIT не допускается", ""},
+        {"BEGIN first", "BEGIN TRANSACTION;\n" + topic + task + "COMMIT;\n", 1, ":1: оператор BEGIN не допускается", ""},
+        {"lower case and a comment before it", topic + "/* done */ rollback;\n", 1, ":2: оператор ROLLBACK не допускается", ""},
+        {"SAVEPOINT", topic + "SAVEPOINT s;\n" + task + "RELEASE s;\n", 1, "оператор SAVEPOINT не допускается", ""},
+        {"END", topic + "END;\n", 1, "оператор END не допускается", ""},
         {"hidden behind another statement on the line",
-         "INSERT INTO TTOPIC (TOPIC_NAME, TOPIC_KEY) VALUES ('Тема', 1); COMMIT;\n" + task, 1, ":1: COMMIT is refused",
+         "INSERT INTO TTOPIC (TOPIC_NAME, TOPIC_KEY) VALUES ('Тема', 1); COMMIT;\n" + task, 1, ":1: оператор COMMIT не допускается",
          ""},
         // Two statements on one line: the real reason, and nothing kept.
         {"two statements on one line", topic + task.trimmed() + " " + task, 1,
@@ -148,16 +151,16 @@ TEST(Cli, ImportIsOneTransactionAndSaysWhatItRefuses)
         {"a picture, names in lower case", topic + task + "@picture ttask task_picture task_id 1 p.xpm\n", 0, "",
          "1\tЗадача\tТема\n"},
         {"not a picture column", topic + task + "@picture TTASK TASK_NAME TASK_ID 1 p.xpm\n", 1,
-         "import.sql:3: @picture fills only", ""},
+         "import.sql:3: @picture заполняет только", ""},
         {"not the table's key", topic + task + "@picture TTASK TASK_PICTURE TOPIC_ID 1 p.xpm\n", 1,
-         "@picture fills only", ""},
-        {"not a knowledge table", topic + "@picture sqlite_master sql name 1 p.xpm\n", 1, "@picture fills only", ""},
+         "@picture заполняет только", ""},
+        {"not a knowledge table", topic + "@picture sqlite_master sql name 1 p.xpm\n", 1, "@picture заполняет только", ""},
         {"SQL in place of a name", topic + "@picture TTASK TASK_PICTURE=NULL;-- TASK_ID 1 p.xpm\n", 1,
-         "@picture fills only", ""},
+         "@picture заполняет только", ""},
         {"a picture for a row that is not there", topic + task + "@picture TTASK TASK_PICTURE TASK_ID 7 p.xpm\n", 1,
          "import.sql:3: @picture: в таблице TTASK нет строки с TASK_ID = 7", ""},
         {"a key that is no number", topic + task + "@picture TTASK TASK_PICTURE TASK_ID 1=1 p.xpm\n", 1,
-         "needs a whole number", ""},
+         "должен быть целым числом", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,84 +175,6 @@ TEST(Cli, ImportIsOneTransactionAndSaysWhatItRefuses)
         write(script, "DELETE FROM TTASK;\nDELETE FROM TTOPIC;\nDELETE FROM sqlite_sequence;\n");
         ASSERT_EQ(cli({"--db", kb, "import", script}, dir.path()).code, 0);
     }
-}
-
-TEST(Cli, HostileInputFilesAreRefusedCalmly)
-{
-    QTemporaryDir dir;
-    const QString kb = dir.filePath("kb");
-    ASSERT_EQ(cli({"init", kb}, dir.path()).code, 0);
-    // A task whose goal follows from the answer "a;b" (a value with ';' in it).
-    const QString script = dir.filePath("task.sql");
-    write(script,
-          "INSERT INTO TTOPIC (TOPIC_NAME, TOPIC_KEY) VALUES ('Тема', 1);\n"
-          "INSERT INTO TTASK (TASK_NAME, TOPIC_ID, TRUSTLIMIT) VALUES ('Задача', 1, 0);\n"
-          "INSERT INTO TSUBTASK (SUBTASK_NAME, TURN, TASK_ID) VALUES ('S', 1, 1);\n"
-          "INSERT INTO TFACT (FACT_NAME, FACT_SHORT, TASK_ID, GOAL, MULTY, NORMAL, NON_DET, TYPE) "
-          "VALUES ('Цель', 'Г', 1, 1, 0, 0, 0, 'C');\n"
-          "INSERT INTO TFACT (FACT_NAME, FACT_SHORT, TASK_ID, GOAL, MULTY, NORMAL, NON_DET, TYPE) "
-          "VALUES ('Ответ', 'Л', 1, 0, 0, 0, 1, 'C');\n"
-          "INSERT INTO TVALUE (FACT_ID, VALUE_MEAN) VALUES (1, 'да');\n"
-          "INSERT INTO TVALUE (FACT_ID, VALUE_MEAN) VALUES (2, 'a;b');\n"
-          "INSERT INTO TVALUE (FACT_ID, VALUE_MEAN) VALUES (2, 'a');\n"
-          "INSERT INTO TRULE (FACT_ID, VALUE_ID, TASK_ID, TRUST, SUBTASK_ID, ACTION) VALUES (1, 1, 1, 100, 1, ' ');\n"
-          "INSERT INTO TCONDITION (FACT_ID, VALUE_ID, RULE_ID, META_ID, NOTEQUAL) VALUES (2, 2, 1, -1, 2);\n");
-    ASSERT_EQ(cli({"--db", kb, "import", script}, dir.path()).code, 0);
-
-    const QString answers = dir.filePath("case.answers");
-    struct Case {
-        const char *answers;
-        int code;
-        const char *out;
-        const char *inErr;
-    } cases[] = {
-        {"Л = a;b\n", 0, "? Ответ\n= да\t100\n", ""},
-        {"Л = a;b ; 75\n", 0, "? Ответ\n= да\t75\n", ""},
-        {"Л = a;b;50\n", 0, "? Ответ\n= да\t50\n", ""},
-        {"Л = a ; 75\n", 0, "? Ответ\n", ""},  // the value "a": the rule does not fire
-        {"Л = a;c\n", 2, "", "has no value 'a;c'"},
-        {"Л = a;b ; 120\n", 2, "", "certainty"},
-        {"Л = a;b ; -5\n", 2, "", "certainty"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.answers);
-        write(answers, c.answers);
-        const CliRun r = cli({"--db", kb, "consult", "--task", "1", "--answers", answers}, dir.path());
-        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
-        EXPECT_EQ(r.out, QString::fromUtf8(c.out));
-        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.inErr))) << r.err.toStdString();
-    }
-
-    // Files beyond 16 MiB, and a device that never ends, are refused unread.
-    const QString huge = dir.filePath("huge");
-    {
-        QFile f(huge);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        const QByteArray line = "Л = a;b\n";
-        QByteArray block;
-        while (block.size() < 1024 * 1024)
-            block += line;
-        for (int i = 0; i < 17; ++i)
-            f.write(block);
-    }
-    const struct {
-        QStringList args;
-        const char *inErr;
-    } files[] = {
-        {{"consult", "--task", "1", "--answers", huge}, "the answers file"},
-        {{"consult", "--task", "1", "--answers", "/dev/zero"}, "the answers file /dev/zero is larger than 16 MiB"},
-        {{"import", huge}, "the script"},
-        {{"import", "/dev/zero"}, "the script /dev/zero is larger than 16 MiB"},
-        {{"consult", "--task", "1", "--answers", dir.filePath("missing")}, "cannot read the answers file"},
-    };
-    for (const auto &f : files) {
-        SCOPED_TRACE(f.args.join(' ').toStdString());
-        const CliRun r = cli(QStringList{"--db", kb} + f.args, dir.path());
-        EXPECT_EQ(r.code, 1) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(QString::fromUtf8(f.inErr))) << r.err.toStdString();
-        EXPECT_EQ(r.out, "");
-    }
-    EXPECT_EQ(tasks(kb, dir.path()), "1\tЗадача\tТема\n");
 }
 
 // A script is read as UTF-8 (or UTF-16 with its byte-order mark); any other encoding is
@@ -305,6 +230,84 @@ TEST(Cli, ImportRefusesAScriptThatIsNotUnicode)
         write(script, "DELETE FROM TTASK;\nDELETE FROM TTOPIC;\nDELETE FROM sqlite_sequence;\n");
         ASSERT_EQ(cli({"--db", kb, "import", script}, dir.path()).code, 0);
     }
+}
+
+TEST(Cli, HostileInputFilesAreRefusedCalmly)
+{
+    QTemporaryDir dir;
+    const QString kb = dir.filePath("kb");
+    ASSERT_EQ(cli({"init", kb}, dir.path()).code, 0);
+    // A task whose goal follows from the answer "a;b" (a value with ';' in it).
+    const QString script = dir.filePath("task.sql");
+    write(script,
+          "INSERT INTO TTOPIC (TOPIC_NAME, TOPIC_KEY) VALUES ('Тема', 1);\n"
+          "INSERT INTO TTASK (TASK_NAME, TOPIC_ID, TRUSTLIMIT) VALUES ('Задача', 1, 0);\n"
+          "INSERT INTO TSUBTASK (SUBTASK_NAME, TURN, TASK_ID) VALUES ('S', 1, 1);\n"
+          "INSERT INTO TFACT (FACT_NAME, FACT_SHORT, TASK_ID, GOAL, MULTY, NORMAL, NON_DET, TYPE) "
+          "VALUES ('Цель', 'Г', 1, 1, 0, 0, 0, 'C');\n"
+          "INSERT INTO TFACT (FACT_NAME, FACT_SHORT, TASK_ID, GOAL, MULTY, NORMAL, NON_DET, TYPE) "
+          "VALUES ('Ответ', 'Л', 1, 0, 0, 0, 1, 'C');\n"
+          "INSERT INTO TVALUE (FACT_ID, VALUE_MEAN) VALUES (1, 'да');\n"
+          "INSERT INTO TVALUE (FACT_ID, VALUE_MEAN) VALUES (2, 'a;b');\n"
+          "INSERT INTO TVALUE (FACT_ID, VALUE_MEAN) VALUES (2, 'a');\n"
+          "INSERT INTO TRULE (FACT_ID, VALUE_ID, TASK_ID, TRUST, SUBTASK_ID, ACTION) VALUES (1, 1, 1, 100, 1, ' ');\n"
+          "INSERT INTO TCONDITION (FACT_ID, VALUE_ID, RULE_ID, META_ID, NOTEQUAL) VALUES (2, 2, 1, -1, 2);\n");
+    ASSERT_EQ(cli({"--db", kb, "import", script}, dir.path()).code, 0);
+
+    const QString answers = dir.filePath("case.answers");
+    struct Case {
+        const char *answers;
+        int code;
+        const char *out;
+        const char *inErr;
+    } cases[] = {
+        {"Л = a;b\n", 0, "? Ответ\n= да\t100\n", ""},
+        {"Л = a;b ; 75\n", 0, "? Ответ\n= да\t75\n", ""},
+        {"Л = a;b;50\n", 0, "? Ответ\n= да\t50\n", ""},
+        {"Л = a ; 75\n", 0, "? Ответ\n", ""},  // the value "a": the rule does not fire
+        {"Л = a;c\n", 2, "", "нет значения «a;c»"},
+        {"Л = a;b ; 120\n", 2, "", "достоверность"},
+        {"Л = a;b ; -5\n", 2, "", "достоверность"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answers);
+        write(answers, c.answers);
+        const CliRun r = cli({"--db", kb, "consult", "--task", "1", "--answers", answers}, dir.path());
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_EQ(r.out, QString::fromUtf8(c.out));
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.inErr))) << r.err.toStdString();
+    }
+
+    // Files beyond 16 MiB, and a device that never ends, are refused unread.
+    const QString huge = dir.filePath("huge");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray line = "Л = a;b\n";
+        QByteArray block;
+        while (block.size() < 1024 * 1024)
+            block += line;
+        for (int i = 0; i < 17; ++i)
+            f.write(block);
+    }
+    const struct {
+        QStringList args;
+        QString inErr;
+    } files[] = {
+        {{"consult", "--task", "1", "--answers", huge}, "Файл ответов «" + huge + "» больше 16 МиБ"},
+        {{"consult", "--task", "1", "--answers", "/dev/zero"}, "Файл ответов «/dev/zero» больше 16 МиБ и не читается"},
+        {{"import", huge}, "Файл сценария «" + huge + "» больше 16 МиБ"},
+        {{"import", "/dev/zero"}, "Файл сценария «/dev/zero» больше 16 МиБ и не читается"},
+        {{"consult", "--task", "1", "--answers", dir.filePath("missing")}, "Не удалось прочитать файл ответов «" + dir.filePath("missing") + "»"},
+    };
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.args.join(' ').toStdString());
+        const CliRun r = cli(QStringList{"--db", kb} + f.args, dir.path());
+        EXPECT_EQ(r.code, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(f.inErr)) << r.err.toStdString();
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(tasks(kb, dir.path()), "1\tЗадача\tТема\n");
 }
 
 namespace {
@@ -385,6 +388,237 @@ TEST_F(KbTest, OutputThatCannotBeWrittenIsAFailure)
                                                                                     << r.err.toStdString();
         else
             EXPECT_EQ(r.err, "") << what.toStdString();
+    }
+}
+
+// A command line with an option the command does not know (a mistyped one among them), an
+// option without its value, an option given twice or an argument too many is refused before
+// the command does anything: exit code 2, the reason and the command's usage line on stderr,
+// nothing on stdout, nothing written.
+TEST(Cli, UnknownAndIncompleteOptionsAreRefusedBeforeAnythingIsDone)
+{
+    QTemporaryDir dir;
+    const QString kb = dir.filePath("kb");
+    ASSERT_EQ(cli({"init", kb}, dir.path()).code, 0);
+    const QString script = dir.filePath("task.sql");
+    write(script, "INSERT INTO TTOPIC (TOPIC_NAME, TOPIC_KEY) VALUES ('Тема', 1);\n"
+                  "INSERT INTO TTASK (TASK_NAME, TOPIC_ID) VALUES ('Задача', 1);\n");
+    ASSERT_EQ(cli({"--db", kb, "import", script}, dir.path()).code, 0);
+    const QString answers = dir.filePath("case.answers");
+    write(answers, "");
+    const QString fresh = dir.filePath("fresh"), target = dir.filePath("target"), generated = dir.filePath("gen"),
+                  picture = dir.filePath("view.png");
+
+    struct Case {
+        QString name;  // as the usage line names the command
+        QStringList args;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"consult", {"consult", "--task", "1", "--answers", answers, "--bogus"}, "неизвестный параметр «--bogus»"},
+        {"consult", {"consult", "--task", "1", "--answers", answers, "--explian"}, "неизвестный параметр «--explian»"},
+        {"consult", {"consult", "--task", "1", "--answers", answers, "-explain"}, "неизвестный параметр «-explain»"},
+        {"consult", {"consult", "--task", "1", "--answers"}, "у параметра --answers нет значения"},
+        {"consult", {"consult", "--task", "--answers", answers}, "у параметра --task нет значения"},
+        {"consult", {"consult", "--task", "1", "--task", "2", "--answers", answers}, "параметр --task задан дважды"},
+        {"consult", {"consult", "--task=1", "--answers", answers}, "неизвестный параметр «--task=1»"},
+        {"tasks", {"tasks", "--all"}, "неизвестный параметр «--all»"},
+        {"tasks", {"tasks", "everything"}, "лишний аргумент «everything»"},
+        {"import", {"import", script, "--dry-run"}, "неизвестный параметр «--dry-run»"},
+        {"import", {"import", script, script}, "лишний аргумент"},
+        {"init", {"init", fresh, "--force"}, "неизвестный параметр «--force»"},
+        {"copy", {"copy", "--from", kb, "--to"}, "у параметра --to нет значения"},
+        {"copy", {"copy", "--from", kb, "--to", target, "--overwrite"}, "неизвестный параметр «--overwrite»"},
+        {"generate",
+         {"generate", "--out", generated, "--rules", "5", "--entities", "5", "--conditions", "5", "--sed", "3"},
+         "неизвестный параметр «--sed»"},
+        {"generate", {"generate", "--out", generated, "--rules", "5", "--entities", "5", "--conditions"},
+         "у параметра --conditions нет значения"},
+        {"listing", {"listing", "--task", "1", "--rule"}, "неизвестный параметр «--rule»"},
+        {"listing", {"listing", "--task", "1", "--order"}, "у параметра --order нет значения"},
+        {"network", {"network", "--task", "1", "--crossing"}, "неизвестный параметр «--crossing»"},
+        {"network", {"network", "--al"}, "неизвестный параметр «--al»"},
+        {"verify", {"verify", "--task", "1", "--test", "consistency", "--limits", "5"}, "неизвестный параметр «--limits»"},
+        {"verify", {"verify", "--task", "1", "--test", "consistency", "--format"}, "у параметра --format нет значения"},
+        {"pack", {"pack", "--everything"}, "неизвестный параметр «--everything»"},
+        {"bench listings", {"bench", "listings", "--task", "1", "--run", "1"}, "неизвестный параметр «--run»"},
+        {"bench consult", {"bench", "consult", "--task", "1", "--at"}, "у параметра --at нет значения"},
+        {"bench consult", {"bench", "consult", "--task", "1", "--runs", "1", "extra"}, "лишний аргумент «extra»"},
+        {"bench network", {"bench", "network", "--task", "1", "--runs"}, "у параметра --runs нет значения"},
+        {"bench order", {"bench", "order", "--task", "1", "--rnus", "1"}, "неизвестный параметр «--rnus»"},
+        {"bench view", {"bench", "view", "--task", "1", "--save"}, "у параметра --save нет значения"},
+        {"bench view", {"bench", "view", "--task", "1", "--sav", picture}, "неизвестный параметр «--sav»"},
+        {"bench startup", {"bench", "startup", "--task", "1", "--kepp"}, "неизвестный параметр «--kepp»"},
+        {"bench step-refresh", {"bench", "step-refresh", "--task", "1", "--chek"}, "неизвестный параметр «--chek»"},
+        {"bench test-window", {"bench", "test-window", "--task", "1", "--test", "consistency", "--brif"},
+         "неизвестный параметр «--brif»"},
+        {"bench verify", {"bench", "verify", "--task", "1", "--test", "consistency", "--second", "1"},
+         "неизвестный параметр «--second»"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliRun r = cli(QStringList{"--db", kb} + c.args, dir.path());
+        EXPECT_EQ(r.code, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith("zelmora-cli: " + c.name + ": " + c.reason)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("\nиспользование: zelmora-cli " + c.name + "\n") ||
+                    r.err.contains("\nиспользование: zelmora-cli " + c.name + " "))
+            << r.err.toStdString();
+        EXPECT_EQ(r.out, "");
+    }
+    // Nothing was done: no rows, no new knowledge base, no picture.
+    EXPECT_EQ(tasks(kb, dir.path()), "1\tЗадача\tТема\n");
+    for (const QString &path : {fresh, target, generated, picture})
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+}
+
+namespace {
+
+// The options of each command (and bench kind) as the list of commands shows them: "consult"
+// -> {"--task", "--answers", "--explain"}.
+std::map<QString, QStringList> documentedOptions(const QString &list, const QString &prefix)
+{
+    std::map<QString, QStringList> options;
+    for (const QString &line : list.split('\n')) {
+        if (!line.startsWith("  " + prefix) || line.startsWith("   ") || line.startsWith("  --"))
+            continue;
+        QStringList words = line.trimmed().split(' ', Qt::SkipEmptyParts);
+        QString name = words.takeFirst();
+        if (!prefix.isEmpty())
+            name += ' ' + words.takeFirst();
+        QStringList &own = options[name];
+        for (QString word : words) {
+            word.remove('[').remove(']');
+            if (word.startsWith("--"))
+                own << word;
+        }
+    }
+    return options;
+}
+
+}  // namespace
+
+// Every option a command documents is accepted, and does what it did: a table running each
+// command and each bench kind with its options, and a check that the table leaves none out.
+TEST_F(KbTest, EveryDocumentedOptionIsAccepted)
+{
+    useSample();
+    const QString db = kbSource().text();
+    const QString answers = QString(ZELMORA_SOURCE_DIR) + "/samples/sample-bmi.answers";
+    const QString fresh = dir_.filePath("fresh");
+    const QString script = dir_.filePath("nothing.sql");
+    write(script, "-- nothing to do\n");
+    struct Case {
+        QStringList args;
+        int code;
+    };
+    const Case cases[] = {
+        {{"--db", db, "tasks"}, 0},
+        {{"--db", db, "listing", "--task", "2", "--rules", "--order", "1"}, 0},
+        {{"--db", db, "listing", "--task", "2", "--order", "0"}, 0},
+        {{"--db", db, "network", "--task", "2", "--crossings"}, 0},
+        {{"--db", db, "network", "--all"}, 0},
+        {{"--db", db, "consult", "--task", "2", "--answers", answers, "--explain"}, 0},
+        {{"--db", db, "verify", "--task", "1", "--test", "completeness", "--brief", "--limit", "1000000"}, 1},
+        {{"--db", db, "verify", "--task", "1", "--test", "analysis", "--format", "tsv"}, 1},
+        {{"--db", db, "verify", "--task", "2", "--test", "connectivity", "--format", "text"}, 0},
+        {{"init", fresh}, 0},
+        {{"--db", fresh, "import", script}, 0},
+        {{"--db", fresh, "pack", "--all"}, 0},
+        {{"copy", "--from", db, "--to", dir_.filePath("copy")}, 0},
+        {{"generate", "--out", dir_.filePath("gen"), "--rules", "5", "--entities", "5", "--conditions", "5", "--seed",
+          "2"},
+         0},
+        {{"--db", db, "bench", "consult", "--task", "2", "--runs", "1", "--at", "1"}, 0},
+        {{"--db", db, "bench", "step-refresh", "--task", "2", "--runs", "1", "--at", "1", "--width", "200", "--height",
+          "100", "--check"},
+         0},
+        {{"--db", db, "bench", "listings", "--task", "2", "--rules", "--order", "1", "--runs", "1"}, 0},
+        {{"--db", db, "bench", "network", "--task", "2", "--runs", "1"}, 0},
+        {{"--db", db, "bench", "order", "--task", "2", "--runs", "1"}, 0},
+        {{"--db", db, "bench", "view", "--task", "2", "--runs", "1", "--width", "200", "--height", "100", "--sitting",
+          "0", "--ordered", "--focus", "0", "--save", dir_.filePath("view.png")},
+         0},
+        // Past the options to the task, which is not there: the window is never started, and
+        // the workbench's remembered task is left alone.
+        {{"--db", db, "bench", "startup", "--task", "99999", "--runs", "1", "--keep"}, 1},
+        {{"--db", db, "bench", "test-window", "--task", "2", "--test", "consistency", "--brief", "--runs", "1"}, 0},
+        {{"--db", db, "bench", "verify", "--task", "2", "--test", "consistency", "--brief", "--limit", "1000", "--format",
+          "text", "--runs", "1", "--seconds", "1"},
+         0},
+    };
+    std::map<QString, QStringList> used;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliRun r = cli(c.args, configDir());
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("использование")) << r.err.toStdString();
+        QStringList args = c.args;
+        if (args.first() == "--db")
+            args = args.mid(2);
+        const QString name = args[0] == "bench" ? "bench " + args[1] : args[0];
+        used[name] += args;
+    }
+    EXPECT_TRUE(QFileInfo::exists(dir_.filePath("view.png")));
+    EXPECT_EQ(cli({"--db", fresh, "tasks"}, configDir()).out, "");
+
+    const CliRun help = cli({"--help"}, configDir());
+    const CliRun kinds = cli({"bench"}, configDir());
+    std::map<QString, QStringList> documented = documentedOptions(help.out, {});
+    documented.merge(documentedOptions(kinds.err, "bench "));
+    documented.erase("bench");  // its options are those of its kinds
+    EXPECT_EQ(documented.size(), 19u);  // ten commands and nine kinds of bench
+    for (const auto &[name, options] : documented) {
+        EXPECT_TRUE(used.count(name)) << name.toStdString() << " is not run";
+        for (const QString &option : options)
+            EXPECT_TRUE(used[name].contains(option)) << name.toStdString() << " " << option.toStdString();
+    }
+}
+
+// zelmora-cli --help lists every command with its arguments and what it does, in Russian, on
+// stdout; a command's own --help shows its usage line. Without a command, or with an unknown
+// one, the list goes to stderr with exit code 2.
+TEST(Cli, HelpListsEveryCommandInRussian)
+{
+    QTemporaryDir dir;
+    const CliRun help = cli({"--help"}, dir.path());
+    EXPECT_EQ(help.code, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_TRUE(help.out.startsWith("использование: zelmora-cli [--db КАТАЛОГ|URI] КОМАНДА [ПАРАМЕТРЫ]\n"))
+        << help.out.toStdString();
+    const QStringList lines = help.out.split('\n');
+    const QRegularExpression cyrillic("[А-Яа-яЁё]");
+    for (const char *command :
+         {"bench", "consult", "copy", "generate", "import", "init", "listing", "network", "pack", "tasks", "verify"}) {
+        SCOPED_TRACE(command);
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines[i] == QString("  ") + command || lines[i].startsWith(QString("  ") + command + ' '))
+                at = i;
+        ASSERT_GE(at, 0) << help.out.toStdString();
+        ASSERT_LT(at + 1, lines.size());
+        EXPECT_TRUE(lines[at + 1].startsWith("      ") && lines[at + 1].contains(cyrillic)) << lines[at + 1].toStdString();
+    }
+    for (const char *english : {"usage", "commands:", "list the", "time "})
+        EXPECT_FALSE(help.out.contains(english)) << english;
+
+    const CliRun kinds = cli({"bench"}, dir.path());
+    EXPECT_EQ(kinds.code, 2);
+    EXPECT_TRUE(kinds.err.startsWith("zelmora-cli: bench: не указан вид замера; виды замеров:\n")) << kinds.err.toStdString();
+    EXPECT_FALSE(kinds.err.contains("time ")) << kinds.err.toStdString();
+
+    const CliRun own = cli({"consult", "--help"}, dir.path());
+    EXPECT_EQ(own.code, 0);
+    EXPECT_TRUE(own.out.startsWith("использование: zelmora-cli consult --task N --answers ФАЙЛ [--explain]\n"))
+        << own.out.toStdString();
+    const CliRun kind = cli({"bench", "view", "--help"}, dir.path());
+    EXPECT_EQ(kind.code, 0);
+    EXPECT_TRUE(kind.out.startsWith("использование: zelmora-cli bench view --task N")) << kind.out.toStdString();
+
+    for (const QStringList &args : {QStringList{}, QStringList{"no-such-command"}}) {
+        const CliRun r = cli(args, dir.path());
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.contains("\nкоманды:\n  bench ВИД [ПАРАМЕТРЫ]\n")) << r.err.toStdString();
     }
 }
 

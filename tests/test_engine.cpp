@@ -1211,7 +1211,7 @@ TEST_F(EngineTest, CliConsultPrintsQuestionsResultsAndExplanations)
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     // Numeric results by certainty, the one exactly at the threshold included.
     EXPECT_EQ(r.out, "? Сущность Л\n? Сущность Т\n? Сущность Д\n= 73.2\t90\n= 3.5\t52.5\n= 1\t30\n");
-    EXPECT_TRUE(r.err.contains("certainty 50 ignored")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("достоверность 50 не учтена")) << r.err.toStdString();
 
     r = runCli({"--db", kbSource().text(), "consult", "--task", task, "--answers", answers, "--explain"}, configDir());
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
@@ -1237,13 +1237,13 @@ TEST_F(EngineTest, CliConsultRefusesMissingAndUnknownAnswers)
         const char *out;
         const char *inErr;
     } cases[] = {
-        {"Л = да\n", 3, "? Сущность Л\n? Сущность Т\n", "'Сущность Т'"},
-        {"Л = может\nТ = 38\n", 2, "", "has no value 'может' (its values: да, нет)"},
-        {"Л = да\nТ = много\n", 2, "", "'много' is not a number"},
-        {"Х = да\n", 2, "", "no entity with the short name 'Х'"},
-        {"Л да\n", 2, "", ":1: expected 'short name = answer'"},
-        {"Л = да ; 120\n", 2, "", "certainty"},
-        {"Л = да\nЛ = нет\n", 2, "", "answered twice"},
+        {"Л = да\n", 3, "? Сущность Л\n? Сущность Т\n", "«Сущность Т»"},
+        {"Л = может\nТ = 38\n", 2, "", "у сущности «Сущность Л» нет значения «может» (её значения: да, нет)"},
+        {"Л = да\nТ = много\n", 2, "", "«много» — не число"},
+        {"Х = да\n", 2, "", "нет сущности с кратким названием «Х»"},
+        {"Л да\n", 2, "", ":1: ожидается строка «краткое название = ответ»"},
+        {"Л = да ; 120\n", 2, "", "достоверность"},
+        {"Л = да\nЛ = нет\n", 2, "", "ответ дан дважды"},
         {"Л = да\nТ = 37,5\n", 0, "? Сущность Л\n? Сущность Т\n= да\t100\n", ""},
     };
     for (const Case &c : cases) {
@@ -1256,7 +1256,7 @@ TEST_F(EngineTest, CliConsultRefusesMissingAndUnknownAnswers)
     }
     const CliRun noTask = runCli({"--db", kbSource().text(), "consult", "--task", "999", "--answers", "x"}, configDir());
     EXPECT_NE(noTask.code, 0);
-    EXPECT_TRUE(noTask.err.contains("no task 999")) << noTask.err.toStdString();
+    EXPECT_TRUE(noTask.err.contains("Задача № 999 не найдена")) << noTask.err.toStdString();
 }
 
 // ---------------------------------------------------------------------------------------

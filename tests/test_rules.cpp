@@ -582,7 +582,7 @@ TEST(RuleRecords, RelationTextAndConditionStatement)
     EXPECT_EQ(editors::relationText(7), "?");
     EXPECT_EQ(editors::relationText(-1), "?");
     EXPECT_EQ(editors::relationText(QVariant()), "?");
-    EXPECT_TRUE(editors::ruleConditionsSql(12).endsWith(" AND C.VALUE_ID=-1  ORDER BY F.FACT_NAME"));
+    EXPECT_TRUE(editors::ruleConditionsSql(12).endsWith(" AND C.VALUE_ID=-1) U  ORDER BY FACT_NAME COLLATE RUSSIAN"));
     EXPECT_TRUE(editors::ruleConditionsSql(12, "NOTEQUAL").endsWith(" ORDER BY NOTEQUAL"));
     EXPECT_EQ(editors::ruleConditionsSql(12).count("C.RULE_ID=12 "), 2);
 }
