@@ -227,7 +227,8 @@ QString scriptText(const QString &path, const QByteArray &bytes)
     }
     const qsizetype nul = text.indexOf(QChar(0));
     if (nul >= 0)
-        throw cli::UsageError(QStringLiteral("%1:%2: в строке нулевой символ; ничего не записано")
+        throw cli::UsageError(QStringLiteral("%1:%2: в строке нулевой символ (не сохранён ли сценарий в UTF-16 без "
+                                             "метки порядка байтов? сохраните его в UTF-8); ничего не записано")
                                   .arg(path)
                                   .arg(text.left(nul).count(u'\n') + 1),
                               1);
