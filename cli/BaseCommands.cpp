@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QStringDecoder>
 
 namespace {
 
@@ -171,6 +172,69 @@ struct ScriptStep {
     QString file;
 };
 
+// The text of a script: UTF-8 (with or without a byte-order mark), or UTF-16 with its
+// byte-order mark, as editors on Windows save "Unicode". Anything else (a script saved in
+// CP1251, a stray byte) is refused with the number of the first line that is not valid text:
+// decoded with replacement characters it would fill the base with U+FFFD in place of every
+// letter. A NUL is refused as well: no text column of a server can hold it.
+QString scriptText(const QString &path, const QByteArray &bytes)
+{
+    QStringConverter::Encoding encoding = QStringConverter::Utf8;
+    if (bytes.startsWith("\xFF\xFE"))
+        encoding = QStringConverter::Utf16LE;
+    else if (bytes.startsWith("\xFE\xFF"))
+        encoding = QStringConverter::Utf16BE;
+    QString text;
+    if (encoding == QStringConverter::Utf8) {
+        // Line by line, so that the refusal can say where.
+        const QList<QByteArray> lines = bytes.split('\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QStringDecoder decoder(QStringConverter::Utf8);
+            const QString line = decoder.decode(lines[i]);
+            if (decoder.hasError())
+                throw cli::UsageError(QStringLiteral("%1:%2: строка не в кодировке UTF-8 (сохраните сценарий в UTF-8); "
+                                                     "ничего не записано")
+                                          .arg(path)
+                                          .arg(i + 1),
+                                      1);
+            text += line;
+            if (i + 1 < lines.size())
+                text += u'\n';
+        }
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+    } else {
+        // The code units as they are, then checked: a lone surrogate or a last odd byte is
+        // a fault, found with its line.
+        const bool little = encoding == QStringConverter::Utf16LE;
+        for (qsizetype i = 2; i + 1 < bytes.size(); i += 2) {
+            const auto lo = uchar(bytes[little ? i : i + 1]), hi = uchar(bytes[little ? i + 1 : i]);
+            text += QChar(char16_t(hi << 8 | lo));
+        }
+        qsizetype bad = bytes.size() % 2 ? text.size() : -1;
+        for (qsizetype i = 0; i < text.size() && bad < 0; ++i) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            else if (text[i].isSurrogate())
+                bad = i;
+        }
+        if (bad >= 0)
+            throw cli::UsageError(QStringLiteral("%1:%2: строка не в кодировке UTF-16 (сохраните сценарий в UTF-8); "
+                                                 "ничего не записано")
+                                      .arg(path)
+                                      .arg(text.left(bad).count(u'\n') + 1),
+                                  1);
+    }
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul >= 0)
+        throw cli::UsageError(QStringLiteral("%1:%2: в строке нулевой символ (не сохранён ли сценарий в UTF-16 без "
+                                             "метки порядка байтов? сохраните его в UTF-8); ничего не записано")
+                                  .arg(path)
+                                  .arg(text.left(nul).count(u'\n') + 1),
+                              1);
+    return text;
+}
+
 // Runs a script of SQL statements; a statement ends with ';' at the end of a line (a ';'
 // inside a literal or a trigger body does not end it). Lines starting with "--" are
 // comments. A line "@picture TABLE COLUMN KEYCOLUMN ID FILE" stores the picture FILE
@@ -182,7 +246,7 @@ struct ScriptStep {
 void runScript(const QString &path)
 {
     const QDir base = QFileInfo(path).absoluteDir();
-    QString text = QString::fromUtf8(cli::readInputFile(path, QStringLiteral("файл сценария")));
+    QString text = scriptText(path, cli::readInputFile(path, QStringLiteral("файл сценария")));
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     const QStringList lines = text.split(u'\n');
 
@@ -258,6 +322,11 @@ void runScript(const QString &path)
                 q.setBlob(QStringLiteral("P0"), pictureBytes(step.file));
                 q.setInteger(QStringLiteral("P1"), step.id);
                 q.exec();
+                // A picture for a row that is not there would be lost without a word.
+                if (q.rowsAffected() == 0)
+                    throw kb::DbError(QStringLiteral("@picture: в таблице %1 нет строки с %2 = %3; ничего не записано")
+                                          .arg(QLatin1String(step.picture->table), QLatin1String(step.picture->key))
+                                          .arg(step.id));
             } else {
                 kb::execSql(step.statement);
             }

@@ -2,6 +2,8 @@
 // zelmora-cli: the command-line companion. Each command lives in a file of its own and
 // registers itself with ZELMORA_CLI_COMMAND.
 
+#include "kb/Tsv.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -69,15 +71,10 @@ QByteArray readInputFile(const QString &path, const QString &what);
 // The message for an output that could not be written.
 QString outputFailedText(const QTextStream &out);
 
-// A name written into a line of tab-separated output: a tab or line break in it would start
-// another column or another line, so each becomes a space.
-inline QString field(QString text)
-{
-    for (QChar &ch : text)
-        if (ch == QLatin1Char('\t') || ch == QLatin1Char('\n') || ch == QLatin1Char('\r'))
-            ch = QLatin1Char(' ');
-    return text;
-}
+// A text written as a field of a line of tab-separated output, escaped by the one rule all
+// such outputs share (kb::tsvField): a tab, a line break or another separator in a name
+// starts no column or line of its own, and the name can be read back exactly.
+inline QString field(const QString &text) { return kb::tsvField(text); }
 
 using Command = std::function<int(Context &)>;
 

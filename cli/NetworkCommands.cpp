@@ -25,7 +25,7 @@ void printRows(const cli::Context &c, const QString &sql)
         for (int i = 0; i < q.fieldCount(); ++i) {
             if (i)
                 c.out << '\t';
-            c.out << q.value(i).toString();
+            c.out << cli::field(q.value(i).toString());
         }
         c.out << '\n';
         c.checkOutput();

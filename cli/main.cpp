@@ -225,6 +225,10 @@ static void writeHelp(QTextStream &to)
             to << ' ' << QString::fromUtf8(entry.synopsis);
         to << "\n      " << QString::fromUtf8(entry.description) << "\n";
     }
+    to << "Вывод с полями через табуляцию (tasks, consult, network, verify --format tsv): в каждом\n"
+          "поле \\ пишется как \\\\, табуляция как \\t, перевод строки как \\n, возврат каретки как \\r,\n"
+          "прочие управляющие символы и разделители строк U+2028, U+2029 как \\uXXXX; так поле\n"
+          "не разрывает ни строку, ни столбец, и имя восстанавливается в точности.\n";
     to.flush();
 }
 

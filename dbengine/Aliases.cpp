@@ -94,17 +94,38 @@ Source AliasConfig::source(const QString &name)
     const QStringList lines = ini.sectionLines(name);
     if (lines.isEmpty())
         throw ConfigError(QStringLiteral("Псевдоним базы данных %1 не найден").arg(name));
-    if (ini.readString(name, QStringLiteral("TYPE")).compare(kDriverPostgres, Qt::CaseInsensitive) == 0) {
+    const QString type = ini.readString(name, QStringLiteral("TYPE"));
+    if (type.compare(kDriverPostgres, Qt::CaseInsensitive) == 0) {
         Source s = Source::ofServerParams(lines);
         if (s.database.isEmpty())
             throw ConfigError(QStringLiteral("В псевдониме базы данных %1 не указана база данных "
                                              "сервера PostgreSQL (параметр DATABASE=)")
                                   .arg(name));
+        // A port that is no number would otherwise read as none, and the client library
+        // would quietly try its default port instead of the one meant.
+        const QString port = ini.readString(name, QStringLiteral("PORT"));
+        bool ok = port.isEmpty();
+        if (!ok) {
+            const int number = port.trimmed().toInt(&ok);
+            ok = ok && number > 0 && number <= 65535;
+        }
+        if (!ok)
+            throw ConfigError(QStringLiteral("В псевдониме базы данных %1 номер порта сервера PostgreSQL "
+                                             "«PORT=%2» не число от 1 до 65535")
+                                  .arg(name, port));
         return s;
     }
+    // An alias of a driver the program does not know is named as such: it exists, but its
+    // knowledge base cannot be reached through it.
+    if (!type.isEmpty() && type.compare(kDriverParadox, Qt::CaseInsensitive) != 0)
+        throw ConfigError(QStringLiteral("Псевдоним базы данных %1 имеет неизвестный тип «TYPE=%2»: известны "
+                                         "%3 (каталог базы знаний) и %4 (сервер PostgreSQL)")
+                              .arg(name, type, kDriverParadox, kDriverPostgres));
     const QString directory = ini.readString(name, QStringLiteral("PATH"));
     if (directory.isEmpty())
-        throw ConfigError(QStringLiteral("Псевдоним базы данных %1 не найден").arg(name));
+        throw ConfigError(QStringLiteral("В псевдониме базы данных %1 не указан каталог базы знаний "
+                                         "(параметр PATH=)")
+                              .arg(name));
     return Source::ofDirectory(directory);
 }
 

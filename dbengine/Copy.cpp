@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <optional>
+
 namespace dbengine {
 
 namespace {
@@ -65,7 +67,7 @@ void copyTable(QSqlDatabase from, QSqlDatabase to, const QString &table, const C
     QSqlQuery read(from);
     read.setForwardOnly(true);
     if (!read.exec(QStringLiteral("SELECT %1 FROM %2").arg(columns.join(u','), table)))
-        fail(table, kb::errorText(read.lastError(), from));
+        fail(table, QStringLiteral("чтение из источника: ") + kb::errorText(read.lastError(), from));
 
     // Keys travel with their rows; on a server a key column the database numbers itself
     // takes the given number only when told so.
@@ -75,11 +77,20 @@ void copyTable(QSqlDatabase from, QSqlDatabase to, const QString &table, const C
         parameters << QStringLiteral(":P%1").arg(i);
     kb::BatchInsert insert(to, QStringLiteral("INSERT INTO %1 (%2)%3 VALUES ").arg(table, columns.join(u','), overriding),
                            parameters.join(u','), int(columns.size()));
+    // A server keeps no NUL character in a text; it would refuse the batch with a message
+    // about the encoding that names no row. The row is named instead, before it is sent.
+    const bool refusesNul = kb::isPostgres(to);
     qint64 copied = 0;
     try {
         while (read.next()) {
-            for (int i = 0; i < columns.size(); ++i)
-                insert.bind(insert.row(), i, read.value(i));
+            for (int i = 0; i < columns.size(); ++i) {
+                const QVariant value = read.value(i);
+                if (refusesNul && value.typeId() == QMetaType::QString && value.toString().contains(QChar(0)))
+                    fail(table, QStringLiteral("в строке с %1 = %2 столбец %3 содержит нулевой символ, который сервер "
+                                               "PostgreSQL не хранит в тексте; уберите его в источнике. Ничего не записано.")
+                                    .arg(columns[0], read.value(0).toString(), columns[i]));
+                insert.bind(insert.row(), i, value);
+            }
             insert.endRow();
             ++copied;
             if (progress && copied % kProgressEvery == 0)
@@ -87,10 +98,10 @@ void copyTable(QSqlDatabase from, QSqlDatabase to, const QString &table, const C
         }
         insert.flush();
     } catch (const kb::DbError &e) {
-        fail(table, e.text());
+        fail(table, QStringLiteral("запись в копию: ") + e.text());
     }
     if (read.lastError().isValid())
-        fail(table, kb::errorText(read.lastError(), from));
+        fail(table, QStringLiteral("чтение из источника: ") + kb::errorText(read.lastError(), from));
     if (progress && copied % kProgressEvery != 0)
         progress(table, copied, total);
 }
@@ -156,17 +167,29 @@ void advanceKeySequences(QSqlDatabase db)
 void copyKnowledgeBase(QSqlDatabase from, QSqlDatabase to, const QString &targetName,
                        const CopyProgress &progress)
 {
-    kb::Transaction tx(to);
+    // The target's own faults (locked by another program, say) name the target: the source
+    // could be the one locked just as well.
+    auto onTarget = [&targetName](const auto &step) {
+        try {
+            return step();
+        } catch (const kb::DbError &e) {
+            throw kb::DbError(QStringLiteral("Копирование в %1: %2").arg(targetName, e.text()));
+        }
+    };
+    std::optional<kb::Transaction> tx;
+    onTarget([&] { tx.emplace(to); });
     // Looked at inside the transaction: nothing is written into a knowledge base that
     // already has records.
-    if (const QString filled = firstFilledTable(to); !filled.isEmpty())
+    if (const QString filled = onTarget([&] { return firstFilledTable(to); }); !filled.isEmpty())
         throw kb::DbError(QStringLiteral("Копирование отменено: в %1 уже есть записи (таблица %2); "
                                          "копировать можно только в пустую базу знаний. Ничего не записано.")
                               .arg(targetName, filled));
     for (const QString &table : kb::tableNames())
         copyTable(from, to, table, progress);
-    advanceKeySequences(to);
-    tx.commit();
+    onTarget([&] {
+        advanceKeySequences(to);
+        tx->commit();
+    });
 }
 
 QString tidyAfterCopy(QSqlDatabase to)
@@ -195,8 +218,18 @@ QString copyKnowledgeBase(const Source &from, const Source &to, const CopyProgre
             dropConnection(kToConnection);
         }
     } connections;
-    QSqlDatabase source = openSource(from, kFromConnection);
-    QSqlDatabase target = openTarget(to);
+    QSqlDatabase source, target;
+    try {
+        source = openSource(from, kFromConnection);
+    } catch (const kb::DbError &e) {
+        throw kb::DbError(QStringLiteral("Не удалось открыть источник копирования в %1: %2").arg(describe(from), e.text()));
+    }
+    try {
+        target = openTarget(to);
+    } catch (const kb::DbError &e) {
+        throw kb::DbError(QStringLiteral("Не удалось открыть базу знаний, в которую копируется, в %1: %2")
+                              .arg(describe(to), e.text()));
+    }
     copyKnowledgeBase(source, target, describe(to), progress);
     return tidyAfterCopy(target);
 }

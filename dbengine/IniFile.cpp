@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QtGlobal>
 
+#include <algorithm>
+
 namespace dbengine {
 
 namespace {
@@ -20,6 +22,75 @@ Warnings &warnings()
 {
     static Warnings w;
     return w;
+}
+
+// A value is written as it is, as a person would write it by hand, unless it could not be
+// read back so: a line break would make lines of its own (another key, another section), other
+// control characters and the Unicode line separators are no text to edit, blanks at either end
+// are trimmed on reading, and a value in double quotes is read as quoted. Such a value is
+// written in double quotes with backslash escapes (\\ \" \t \n \r \uXXXX). A plain value
+// keeps its backslashes as they are, so a hand-written Windows path reads as written.
+bool isControl(char16_t ch) { return ch < 0x20 || (ch >= 0x7f && ch <= 0x9f) || ch == 0x2028 || ch == 0x2029; }
+
+bool needsQuotes(const QString &value)
+{
+    if (value.isEmpty())
+        return false;
+    if (value.front().isSpace() || value.back().isSpace() || value.front() == u'"')
+        return true;
+    return std::any_of(value.begin(), value.end(), [](QChar ch) { return isControl(ch.unicode()); });
+}
+
+QString encodeValue(const QString &value)
+{
+    if (!needsQuotes(value))
+        return value;
+    QString out = QStringLiteral("\"");
+    for (const QChar qc : value) {
+        const char16_t ch = qc.unicode();
+        if (ch == u'\\' || ch == u'"')
+            out += u'\\' + QString(qc);
+        else if (ch == u'\t')
+            out += QLatin1String("\\t");
+        else if (ch == u'\n')
+            out += QLatin1String("\\n");
+        else if (ch == u'\r')
+            out += QLatin1String("\\r");
+        else if (isControl(ch))
+            out += QLatin1String("\\u") + QString::number(uint(ch), 16).toUpper().rightJustified(4, u'0');
+        else
+            out += qc;
+    }
+    return out + u'"';
+}
+
+QString decodeValue(const QString &raw)
+{
+    if (raw.size() < 2 || raw.front() != u'"' || raw.back() != u'"')
+        return raw;
+    const QString body = raw.mid(1, raw.size() - 2);
+    QString out;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        if (body[i] != u'\\' || i + 1 == body.size()) {
+            out += body[i];
+            continue;
+        }
+        const QChar next = body[++i];
+        if (next == u't')
+            out += u'\t';
+        else if (next == u'n')
+            out += u'\n';
+        else if (next == u'r')
+            out += u'\r';
+        else if (next == u'u' && i + 4 < body.size()) {
+            bool ok = false;
+            const uint code = body.mid(i + 1, 4).toUInt(&ok, 16);
+            out += ok ? QChar(char16_t(code)) : QChar(u'?');
+            i += 4;
+        } else
+            out += next;
+    }
+    return out;
 }
 
 void warnRefused(const QString &path)
@@ -76,7 +147,7 @@ bool IniFile::load(const QString &path)
         if (!current || eq <= 0)
             continue;
         const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
+        const QString value = decodeValue(line.mid(eq + 1).trimmed());
         bool replaced = false;
         for (Entry &e : current->entries)
             if (e.key.compare(key, Qt::CaseInsensitive) == 0) {
@@ -102,7 +173,7 @@ bool IniFile::save() const
             text += u'\n';
         text += QStringLiteral("[") + s.name + QStringLiteral("]\n");
         for (const Entry &e : s.entries)
-            text += e.key + u'=' + e.value + u'\n';
+            text += e.key + u'=' + encodeValue(e.value) + u'\n';
     }
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly))
@@ -161,9 +232,8 @@ bool IniFile::hasKey(const QString &section, const QString &key) const
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    // Line breaks would split the value into lines of their own on the next read.
-    QString clean = value;
-    clean.replace(u'\n', u' ').replace(u'\r', u' ');
+    // Kept as given: save() writes a value that a plain line would not carry in quotes.
+    const QString &clean = value;
     Section &s = obtain(section);
     for (Entry &e : s.entries)
         if (e.key.compare(key, Qt::CaseInsensitive) == 0) {
@@ -203,7 +273,8 @@ void IniFile::replaceSection(const QString &section, const QStringList &lines)
         const int eq = line.indexOf(u'=');
         if (eq <= 0)
             continue;
-        s.entries.append({line.left(eq).trimmed(), line.mid(eq + 1).trimmed()});
+        // The value as given, blanks included: save() quotes what a plain line would lose.
+        s.entries.append({line.left(eq).trimmed(), line.mid(eq + 1)});
     }
 }
 

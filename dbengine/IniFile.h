@@ -1,6 +1,9 @@
 #pragma once
 // A plain INI text file: "[Section]" lines, then "Key=Value" lines. Section and key names are
 // compared without regard to case; the letter case first written is kept in the file.
+// A value reads back exactly as it was written: one that a plain line would not carry (a line
+// break or another control character, blanks at an end, a leading double quote) is written in
+// double quotes with backslash escapes; every other value, as a person writes it by hand.
 // Every save writes the whole file to a temporary file and renames it over the old one, so a
 // crash or a full disk never leaves a half-written file. A missing, unreadable or damaged
 // file reads as empty (every key takes its default); reading never throws. A file that

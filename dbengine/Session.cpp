@@ -127,6 +127,14 @@ QString refusalMessage(const Source &source, const QString &serverText)
         .arg(source.server(), source.database, serverText);
 }
 
+QString missingColumnMessage(const QString &where, const QString &table, const QString &column)
+{
+    return QStringLiteral("В базе знаний %1 нет столбца %2 таблицы %3: её таблицы устроены не так, как у "
+                          "базы знаний этой программы (создайте базу знаний заново командой «zelmora-cli init» "
+                          "и перенесите в неё записи)")
+        .arg(where, column, table);
+}
+
 }  // namespace
 
 void dropConnection(const QString &connectionName)
@@ -184,6 +192,28 @@ QSqlDatabase openSource(const Source &source, const QString &connectionName)
                                          "в ней нет таблиц базы знаний (их создаёт команда "
                                          "«zelmora-cli init»)")
                               .arg(source.server(), source.database));
+    }
+    if (const auto [table, column] = kb::missingColumn(db); !table.isEmpty()) {
+        db.close();
+        throw kb::DbError(missingColumnMessage(
+            QStringLiteral("в базе данных «%1» на сервере PostgreSQL «%2»").arg(source.database, source.server()), table,
+            column));
+    }
+    // A login the owner has given no rights on the tables opens the database and sees the
+    // tables, and would fail only at its first read, with the server's words for it.
+    QSqlQuery rights(db);
+    rights.setForwardOnly(true);
+    if (rights.exec(QStringLiteral("SELECT current_user, t FROM unnest(ARRAY['%1']) AS t "
+                                   "WHERE NOT has_table_privilege(t, 'SELECT')")
+                        .arg(kb::tableNames().join(QStringLiteral("','")).toLower())) &&
+        rights.next()) {
+        const QString user = rights.value(0).toString(), table = rights.value(1).toString().toUpper();
+        rights.finish();
+        db.close();
+        throw kb::DbError(QStringLiteral("У пользователя «%1» нет прав на таблицы базы знаний в базе данных «%2» на "
+                                         "сервере PostgreSQL «%3» (нет права чтения таблицы %4): права даёт владелец "
+                                         "базы данных командой GRANT")
+                              .arg(user, source.database, source.server(), table));
     }
     return db;
 }
@@ -247,6 +277,10 @@ QSqlDatabase openKnowledgeBase(const QString &directory, const QString &connecti
         throw kb::DbError(QStringLiteral("В каталоге «%1» нет базы знаний: файл %2 не содержит "
                                          "таблиц базы знаний")
                               .arg(directory, QFileInfo(file).fileName()));
+    }
+    if (const auto [table, column] = kb::missingColumn(db); !table.isEmpty()) {
+        db.close();
+        throw kb::DbError(missingColumnMessage(QStringLiteral("в каталоге «%1»").arg(directory), table, column));
     }
     if (!readOnly)
         tune(db, directory);

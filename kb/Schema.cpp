@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace kb {
 
@@ -293,6 +294,29 @@ QStringList presentIndexes(QSqlDatabase db)
     }
     out.sort();
     return out;
+}
+
+QPair<QString, QString> missingColumn(QSqlDatabase db)
+{
+    static const QRegularExpression tableName(QStringLiteral("EXISTS\\s+(\\w+)\\s*\\("));
+    static const QRegularExpression column(QStringLiteral("^\\s*(\\w+)\\s+\\w+"));
+    for (const char *sql : kTables) {
+        const QStringList lines = QString::fromUtf8(sql).split(u'\n');
+        const QString table = tableName.match(lines.first()).captured(1);
+        const QSqlRecord present = db.record(catalogName(db, table));
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QString name = column.match(lines[i]).captured(1);
+            static const QStringList constraints{"PRIMARY", "UNIQUE", "FOREIGN", "CHECK", "CONSTRAINT"};
+            if (name.isEmpty() || constraints.contains(name, Qt::CaseInsensitive))
+                continue;
+            bool found = false;
+            for (int f = 0; f < present.count() && !found; ++f)
+                found = present.fieldName(f).compare(name, Qt::CaseInsensitive) == 0;
+            if (!found)
+                return {table.toUpper(), name.toUpper()};
+        }
+    }
+    return {};
 }
 
 bool hasSchema(QSqlDatabase db)

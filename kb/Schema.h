@@ -47,4 +47,10 @@ QStringList presentIndexes(QSqlDatabase db);
 // True when the database holds every table of a knowledge base.
 bool hasSchema(QSqlDatabase db);
 
+// The first column the table definitions declare that the database lacks, as {table,
+// column} (names as the definitions write them); both empty when every column is there.
+// A base made by another program or cut down by hand would otherwise fail later, deep in a
+// statement, with the database's own "no such column".
+QPair<QString, QString> missingColumn(QSqlDatabase db);
+
 }  // namespace kb

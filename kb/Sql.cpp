@@ -29,6 +29,14 @@ QString readOnlyMessage()
     return QStringLiteral("База знаний открыта только для чтения: изменения невозможны");
 }
 
+namespace {
+const QRegularExpression &severityPrefix()
+{
+    static const QRegularExpression severity(QStringLiteral("^(ERROR|FATAL|PANIC):\\s+"));
+    return severity;
+}
+}  // namespace
+
 QString errorText(const QSqlError &error)
 {
     // SQLITE_READONLY and its extended codes (the low byte is 8): the file, its directory or
@@ -38,6 +46,13 @@ QString errorText(const QSqlError &error)
     if (numeric && (code & 0xff) == 8 && error.databaseText().contains(QLatin1String("readonly")))
         return readOnlyMessage();
     QString text = error.databaseText().trimmed();
+    // A server login without rights on the tables (SQLSTATE 42501): the user is told what is
+    // missing and who can give it, the server's own words after it.
+    static const QRegularExpression denied(QStringLiteral("permission denied for (?:table|relation) (\\w+)"));
+    if (const QRegularExpressionMatch m = denied.match(text); m.hasMatch() || error.nativeErrorCode() == QLatin1String("42501"))
+        return QStringLiteral("Нет прав на таблицы базы знаний: пользователю сервера не даны права на таблицу %1 "
+                              "(их даёт владелец базы данных командой GRANT). Сервер ответил: %2")
+            .arg(m.hasMatch() ? m.captured(1).toUpper() : QStringLiteral("?"), text.section(u'\n', 0, 0).remove(severityPrefix()));
     // A server's message comes with its severity in front and, on lines of their own, where
     // in the statement the fault lies and its code: the first line is what the user reads.
     static const QRegularExpression severity(QStringLiteral("^(ERROR|FATAL|PANIC):\\s+"));

@@ -2,6 +2,9 @@
 
 #include "TestKb.h"
 
+#include "kb/Sql.h"
+#include "kb/Tsv.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -38,14 +41,14 @@ TEST(Cli, InitThenTasks)
     r = cli({"--db", kb, "tasks"}, dir.path());
     EXPECT_EQ(r.out, "1\tГрипп\tМедицина\n2\tАнгина\tМедицина\n");
 
-    // A tab or a line break in a name would start another column or line: each is a space.
+    // A tab or a line break in a name would start another column or line: each is escaped.
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("UPDATE TTASK SET TASK_NAME='Острый' || char(9) || 'бронхит' || char(13, 10) || 'у детей' WHERE TASK_ID=2;\n");
     f.close();
     r = cli({"--db", kb, "import", script}, dir.path());
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     r = cli({"--db", kb, "tasks"}, dir.path());
-    EXPECT_EQ(r.out, "1\tГрипп\tМедицина\n2\tОстрый бронхит  у детей\tМедицина\n");
+    EXPECT_EQ(r.out, "1\tГрипп\tМедицина\n2\tОстрый\\tбронхит\\r\\nу детей\tМедицина\n");
 }
 
 TEST(Cli, ErrorsGoToStderrWithNonZeroCode)
@@ -154,6 +157,8 @@ TEST(Cli, ImportIsOneTransactionAndSaysWhatItRefuses)
         {"not a knowledge table", topic + "@picture sqlite_master sql name 1 p.xpm\n", 1, "@picture заполняет только", ""},
         {"SQL in place of a name", topic + "@picture TTASK TASK_PICTURE=NULL;-- TASK_ID 1 p.xpm\n", 1,
          "@picture заполняет только", ""},
+        {"a picture for a row that is not there", topic + task + "@picture TTASK TASK_PICTURE TASK_ID 7 p.xpm\n", 1,
+         "import.sql:3: @picture: в таблице TTASK нет строки с TASK_ID = 7", ""},
         {"a key that is no number", topic + task + "@picture TTASK TASK_PICTURE TASK_ID 1=1 p.xpm\n", 1,
          "должен быть целым числом", ""},
     };
@@ -167,6 +172,61 @@ TEST(Cli, ImportIsOneTransactionAndSaysWhatItRefuses)
         EXPECT_FALSE(r.err.contains("not an error")) << r.err.toStdString();
         EXPECT_EQ(tasks(kb, dir.path()), QString::fromUtf8(c.tasks));
         // Each case on an empty base.
+        write(script, "DELETE FROM TTASK;\nDELETE FROM TTOPIC;\nDELETE FROM sqlite_sequence;\n");
+        ASSERT_EQ(cli({"--db", kb, "import", script}, dir.path()).code, 0);
+    }
+}
+
+// A script is read as UTF-8 (or UTF-16 with its byte-order mark); any other encoding is
+// refused with the line where it shows, and nothing of the script is written.
+TEST(Cli, ImportRefusesAScriptThatIsNotUnicode)
+{
+    QTemporaryDir dir;
+    const QString kb = dir.filePath("kb");
+    ASSERT_EQ(cli({"init", kb}, dir.path()).code, 0);
+    const QString text = "INSERT INTO TTOPIC (TOPIC_NAME, TOPIC_KEY) VALUES ('Тема', 1);\r\n"
+                         "INSERT INTO TTASK (TASK_NAME, TOPIC_ID) VALUES ('Задача', 1);\r\n";
+    const QByteArray utf8 = text.toUtf8();
+    auto utf16 = [&](bool little) {
+        QByteArray b = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (const QChar ch : text) {
+            const char hi = char(ch.unicode() >> 8), lo = char(ch.unicode() & 0xff);
+            b.append(little ? lo : hi).append(little ? hi : lo);
+        }
+        return b;
+    };
+    QByteArray cp1251 = utf8;
+    cp1251.replace(QString("Тема").toUtf8(), "\xD2\xE5\xEC\xE0");
+    cp1251.replace(QString("Задача").toUtf8(), "\xC7\xE0\xE4\xE0\xF7\xE0");
+    QByteArray badSecondLine = utf8;
+    badSecondLine.insert(utf8.indexOf("Задача"), '\xC0');
+    QByteArray loneSurrogate = utf16(true);
+    loneSurrogate.insert(loneSurrogate.size() - 4, QByteArray("\x00\xD8", 2));
+    const char *written = "1\tЗадача\tТема\n";
+    struct Case {
+        const char *name;
+        QByteArray script;
+        const char *inErr;  // empty: accepted
+    } cases[] = {
+        {"UTF-8", utf8, ""},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + utf8, ""},
+        {"UTF-16 LE with its mark", utf16(true), ""},
+        {"UTF-16 BE with its mark", utf16(false), ""},
+        {"CP1251", cp1251, "import.sql:1: строка не в кодировке UTF-8"},
+        {"one bad byte on the second line", badSecondLine, "import.sql:2: строка не в кодировке UTF-8"},
+        {"a lone surrogate in UTF-16", loneSurrogate, "import.sql:2: строка не в кодировке UTF-16"},
+        {"UTF-16 without its mark", utf16(true).mid(2), "import.sql:1:"},
+        {"a NUL on the second line", utf8.left(utf8.size() - 5) + QByteArray(1, '\0') + "\n", "import.sql:2: в строке нулевой символ"},
+    };
+    const QString script = dir.filePath("import.sql");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        write(script, c.script);
+        const CliRun r = cli({"--db", kb, "import", script}, dir.path());
+        const bool accepted = *c.inErr == 0;
+        EXPECT_EQ(r.code, accepted ? 0 : 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.inErr))) << r.err.toStdString();
+        EXPECT_EQ(tasks(kb, dir.path()), accepted ? QString::fromUtf8(written) : QString());
         write(script, "DELETE FROM TTASK;\nDELETE FROM TTOPIC;\nDELETE FROM sqlite_sequence;\n");
         ASSERT_EQ(cli({"--db", kb, "import", script}, dir.path()).code, 0);
     }
@@ -559,5 +619,64 @@ TEST(Cli, HelpListsEveryCommandInRussian)
         EXPECT_EQ(r.code, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(r.err.contains("\nкоманды:\n  bench ВИД [ПАРАМЕТРЫ]\n")) << r.err.toStdString();
+    }
+}
+
+namespace {
+
+// The records and fields of a tab-separated output as any reader may split them: records at
+// every line or record separator a text tool knows, fields at tabs.
+QList<int> fieldsPerRecord(const QString &out)
+{
+    static const QRegularExpression separator(QStringLiteral("\\r\\n|[\\n\\r\\x{0B}\\x{0C}\\x{1C}-\\x{1E}\\x{85}\\x{2028}\\x{2029}]"));
+    QList<int> counts;
+    QStringList records = out.split(separator);
+    if (!records.isEmpty() && records.last().isEmpty())
+        records.removeLast();
+    for (const QString &r : records)
+        counts << int(r.count(u'\t')) + 1;
+    return counts;
+}
+
+}  // namespace
+
+// Names holding a separator of fields or of records: every tab-separated output keeps its
+// records and fields, and the name is read back from its escaped field exactly.
+TEST_F(KbTest, SeparatorsInNamesBreakNoTabSeparatedOutput)
+{
+    useSample();
+    const QString db = kbSource().text();
+    const QString answers = QString(ZELMORA_SOURCE_DIR) + "/samples/sample-bmi.answers";
+    const QList<QStringList> outputs = {
+        {"--db", db, "tasks"},
+        {"--db", db, "network", "--task", "1"},
+        {"--db", db, "verify", "--task", "1", "--test", "analysis", "--format", "tsv"},
+        {"--db", db, "consult", "--task", "2", "--answers", answers},
+    };
+    QList<QList<int>> before;
+    for (const QStringList &args : outputs) {
+        const CliRun r = cli(args, configDir());
+        ASSERT_NE(r.out, "") << args.join(' ').toStdString() << "\n" << r.err.toStdString();
+        before << fieldsPerRecord(r.out);
+    }
+    const QString firstTask = cli({"--db", db, "tasks"}, configDir()).out.section(u'\n', 0, 0).section(u'\t', 1, 1);
+    const char16_t separators[] = {u'\t', u'\n', u'\r', 0x0B, 0x0C, 0x1E, 0x85, 0x2028, 0x2029, u'\\'};
+    QString added;
+    for (const char16_t sep : separators) {
+        const QString piece = QStringLiteral("\\") + QChar(sep) + u'x';
+        added += piece;
+        SCOPED_TRACE(QString::number(sep, 16).toStdString());
+        for (const char *sql : {"UPDATE TTASK SET TASK_NAME=TASK_NAME || :P0", "UPDATE TTOPIC SET TOPIC_NAME=TOPIC_NAME || :P0",
+                                "UPDATE TFACT SET FACT_NAME=FACT_NAME || :P0", "UPDATE TVALUE SET VALUE_MEAN=VALUE_MEAN || :P0"}) {
+            kb::Query q(QString::fromLatin1(sql));
+            q.setString("P0", piece);
+            q.exec();
+        }
+        for (qsizetype i = 0; i < outputs.size(); ++i) {
+            const CliRun r = cli(outputs[i], configDir());
+            EXPECT_EQ(fieldsPerRecord(r.out), before[i]) << outputs[i].join(' ').toStdString() << "\n" << r.out.toStdString();
+        }
+        const QString name = cli({"--db", db, "tasks"}, configDir()).out.section(u'\n', 0, 0).section(u'\t', 1, 1);
+        EXPECT_EQ(kb::tsvUnescape(name), kb::tsvUnescape(firstTask) + added);
     }
 }

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlError>
 #include <QTemporaryDir>
@@ -113,15 +114,55 @@ TEST(IniFile, SaveReplacesTheWholeFileAtOnce)
     }
 }
 
-TEST(IniFile, ValuesStayOnOneLine)
+// Every value reads back as it was written, on one line of its own: a line break in it starts
+// no key or section, and what a plain line would lose is quoted. Plain values stay plain.
+TEST(IniFile, ValuesReadBackAsWritten)
 {
     QTemporaryDir dir;
-    IniFile ini;
-    ini.writeString("Main", "URL", "a\nb=c\r\n[Evil]");
-    ASSERT_TRUE(ini.saveAs(dir.filePath("x.ini")));
-    IniFile back(dir.filePath("x.ini"));
-    EXPECT_EQ(back.sections(), QStringList{"Main"});
-    EXPECT_EQ(back.readString("Main", "URL"), "a b=c  [Evil]");
+    struct Case {
+        const char *name;
+        QString value;
+        bool plain;  // written as it is
+    } cases[] = {
+        {"a plain path", "/home/ann/База знаний", true},
+        {"a Windows path", "C:\\new\\table", true},
+        {"inner blanks and quotes", "a \"b\" c", true},
+        {"empty", "", true},
+        {"a line break that would open a section", "a\nb=c\r\n[Evil]\nPATH=/x", false},
+        {"a tab, VT and FF", "a\tb\x0B\x0C", false},
+        {"Unicode line separators and NEL", QString("a") + QChar(0x2028) + QChar(0x2029) + QChar(0x85), false},
+        {"blanks at both ends", "  /tmp/kb ", false},
+        {"quoted", "\"x\"", false},
+        {"a backslash in a quoted value", "C:\\n\n", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        IniFile ini;
+        ini.writeString("Main", "Value", c.value);
+        ini.writeString("Main", "After", "1");
+        ASSERT_TRUE(ini.saveAs(dir.filePath("x.ini")));
+        const QString text = readAll(dir.filePath("x.ini"));
+        EXPECT_EQ(text.count(u'\n'), 3) << text.toStdString();
+        EXPECT_EQ(text.contains("Value=" + c.value + "\n"), c.plain) << text.toStdString();
+        IniFile back(dir.filePath("x.ini"));
+        EXPECT_EQ(back.sections(), QStringList{"Main"});
+        EXPECT_EQ(back.readString("Main", "Value"), c.value);
+        EXPECT_EQ(back.readString("Main", "After"), "1");
+    }
+}
+
+// A program directory with a line break in it gives the alias no other keys and the file no
+// other alias; it is read back as it was registered.
+TEST_F(ConfigDir, AnAliasValueWithALineBreakInjectsNothing)
+{
+    const QString directory = "/data/kb\n[Other]\nPATH=/elsewhere\nTYPE=POSTGRESQL";
+    dbengine::RegisterAlias("Kolbex", directory, "PARADOX");
+    EXPECT_EQ(dbengine::AliasConfig::names(), QStringList{"Kolbex"});
+    EXPECT_EQ(dbengine::AliasConfig::directory("Kolbex"), directory);
+    EXPECT_EQ(dbengine::AliasConfig::driver("Kolbex"), "PARADOX");
+    EXPECT_EQ(dbengine::AliasConfig::params("Kolbex"), QStringList{"PATH=" + directory});
+    dbengine::AliasConfig::setParams("Kolbex", {"PATH=" + directory + " "});
+    EXPECT_EQ(dbengine::AliasConfig::directory("Kolbex"), directory + " ");
 }
 
 TEST_F(ConfigDir, AliasRegisteredOnceAndKeptInItsOwnFile)
@@ -474,4 +515,38 @@ TEST_F(SessionTest, ABaseHeldByAnotherConnectionIsReportedBusy)
     // Once it lets go the base opens as ever, unchanged.
     session.openDirectory(kbDir());
     EXPECT_EQ(testing_kb::rows("SELECT TOPIC_NAME FROM TTOPIC"), QStringList{"Тема"});
+
+// An alias that cannot lead anywhere says why, naming the alias and the value at fault,
+// instead of "not found" or a quiet default.
+TEST_F(ConfigDir, AnAliasThatCannotBeUsedSaysWhy)
+{
+    struct Case {
+        const char *what;
+        QByteArray section;
+        const char *inMessage;  // empty: usable
+    } cases[] = {
+        {"an unknown type", "[Kolbex]\nHOST=dbhost\nDATABASE=kolbex\nTYPE=ORACLE\n", "Псевдоним базы данных Kolbex имеет неизвестный тип «TYPE=ORACLE»"},
+        {"an unknown type with a directory", "[Kolbex]\nPATH=/data\nTYPE=DBASE\n", "неизвестный тип «TYPE=DBASE»"},
+        {"a port that is no number", "[Kolbex]\nHOST=dbhost\nPORT=abc\nDATABASE=kolbex\nTYPE=POSTGRESQL\n",
+         "В псевдониме базы данных Kolbex номер порта сервера PostgreSQL «PORT=abc» не число от 1 до 65535"},
+        {"a port out of range", "[Kolbex]\nPORT=70000\nDATABASE=kolbex\nTYPE=POSTGRESQL\n", "«PORT=70000»"},
+        {"no directory", "[Kolbex]\nTYPE=PARADOX\nX=1\n", "не указан каталог базы знаний (параметр PATH=)"},
+        {"a port", "[Kolbex]\nPORT=5433\nDATABASE=kolbex\nTYPE=postgresql\n", ""},
+        {"a directory without a type", "[Kolbex]\nPATH=/data\n", ""},
+    };
+    QDir().mkpath(QFileInfo(dbengine::aliasConfigFile()).absolutePath());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeAll(dbengine::aliasConfigFile(), c.section);
+        if (!*c.inMessage) {
+            EXPECT_NO_THROW(dbengine::AliasConfig::source("Kolbex"));
+            continue;
+        }
+        try {
+            dbengine::AliasConfig::source("Kolbex");
+            ADD_FAILURE() << "accepted";
+        } catch (const dbengine::ConfigError &e) {
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.inMessage))) << e.text().toStdString();
+        }
+    }
 }

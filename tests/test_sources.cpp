@@ -482,3 +482,127 @@ TEST_F(Sources, ALostServerIsNamedInTheMessage)
     }
     dbengine::dropConnection("tidy");
 }
+
+// A base whose tables lack a column the program reads is refused when it is opened, naming the
+// table and the column, instead of failing later deep in a statement.
+TEST_F(Sources, ABaseMissingAColumnIsNamedWhenOpened)
+{
+    const Source base = newSource("short");
+    dbengine::createKnowledgeBase(base);
+    {
+        Opened db(base, "short");
+        kb::execSql(db.db(), "ALTER TABLE TCondition DROP COLUMN ACTION");
+    }
+    try {
+        Opened db(base, "short");
+        ADD_FAILURE() << "opened";
+    } catch (const kb::DbError &e) {
+        EXPECT_TRUE(e.text().contains("нет столбца ACTION таблицы TCONDITION")) << e.text().toStdString();
+    }
+    dbengine::dropConnection("short");
+    const CliRun r = testing_kb::runCli({"--db", base.text(), "verify", "--task", "1", "--test", "analysis"}, configDir());
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains("нет столбца ACTION таблицы TCONDITION")) << r.err.toStdString();
+}
+
+// A copy that cannot go on names the side at fault: here the source or the target held
+// locked by another program.
+TEST_F(Sources, ALockedBaseInACopyIsNamedAsSourceOrTarget)
+{
+    if (testing_kb::onPostgres())
+        GTEST_SKIP() << "about the lock of a knowledge-base file";
+    const Source from = Source::ofDirectory(dir_.filePath("from"));
+    const Source to = Source::ofDirectory(dir_.filePath("to"));
+    dbengine::createKnowledgeBase(from.directory);
+    dbengine::createKnowledgeBase(to.directory);
+    {
+        Opened db(from, "from");
+        kb::execSql(db.db(), "INSERT INTO TTOPIC (TOPIC_NAME, TOPIC_KEY) VALUES ('Тема', 1)");
+    }
+    dbengine::dropConnection("from");
+    struct Case {
+        const char *what;
+        Source locked;
+        const char *inMessage;
+        Source other;
+    } cases[] = {
+        {"the source", from, "источник копирования", to},
+        {"the target", to, "в которую копируется", from},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            // Held as packing holds it: not even read by anyone else.
+            Opened holder(c.locked, "holder");
+            kb::execSql(holder.db(), "PRAGMA locking_mode=EXCLUSIVE");
+            kb::execSql(holder.db(), "BEGIN EXCLUSIVE");
+            const CliRun r = testing_kb::runCli({"copy", "--from", from.directory, "--to", to.directory}, configDir());
+            EXPECT_EQ(r.code, 1);
+            EXPECT_TRUE(r.err.contains(c.inMessage)) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(c.locked.directory)) << r.err.toStdString();
+            EXPECT_FALSE(r.err.contains("«" + c.other.directory + "»")) << r.err.toStdString();
+            kb::execSql(holder.db(), "ROLLBACK");
+        }
+        dbengine::dropConnection("holder");
+    }
+    Opened target(to, "target");
+    EXPECT_EQ(kb::scalarInteger("SELECT COUNT(*) FROM TTOPIC", target.db()), 0);
+}
+
+// A text with a NUL character, which SQLite keeps and a server's text cannot hold: the copy
+// names the table, the row and the column, and writes nothing.
+TEST_F(Sources, ANulCopiedToAServerIsNamedAndNothingWritten)
+{
+    if (!testing_kb::onPostgres())
+        GTEST_SKIP() << "about a server's texts";
+    const Source from = Source::ofDirectory(dir_.filePath("nul"));
+    dbengine::createKnowledgeBase(from.directory);
+    {
+        Opened db(from, "nul");
+        kb::execSql(db.db(), "INSERT INTO TTOPIC (TOPIC_NAME, TOPIC_KEY) VALUES ('Тема', 1)");
+        kb::Query q("INSERT INTO TTASK (TASK_ID, TASK_NAME, TOPIC_ID) VALUES (7, :P0, 1)", db.db());
+        q.setString("P0", QString("Зада") + QChar(0) + "ча");
+        q.exec();
+    }
+    dbengine::dropConnection("nul");
+    const Source to = newSource("target");
+    const CliRun r = testing_kb::runCli({"copy", "--from", from.directory, "--to", to.text()}, configDir());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("Копирование таблицы TTask: в строке с TASK_ID = 7 столбец TASK_NAME содержит нулевой символ"))
+        << r.err.toStdString();
+    Opened target(to, "target");
+    for (const QString &table : kb::tableNames())
+        EXPECT_EQ(kb::scalarInteger("SELECT COUNT(*) FROM " + table, target.db()), 0) << table.toStdString();
+}
+
+// A login the owner gave no rights on the tables is told so when the base is opened.
+TEST_F(Sources, ALoginWithoutRightsOnTheTablesIsToldSo)
+{
+    if (!testing_kb::onPostgres())
+        GTEST_SKIP() << "about the rights of a server's login";
+    const QString role = QString("zt_norights_%1").arg(getpid());
+    kb::execSql(QString("CREATE ROLE %1 LOGIN").arg(role));
+    Source s = kbSource();
+    s.user = role;
+    try {
+        Opened db(s, "norights");
+        ADD_FAILURE() << "opened";
+    } catch (const kb::DbError &e) {
+        EXPECT_TRUE(e.text().contains("У пользователя «" + role + "» нет прав на таблицы базы знаний")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("«" + s.database + "»")) << e.text().toStdString();
+    }
+    dbengine::dropConnection("norights");
+    // Reading alone given: the first write says the same in the program's words.
+    kb::execSql(QString("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(role));
+    try {
+        Opened db(s, "norights");
+        kb::execSql(db.db(), "INSERT INTO TTOPIC (TOPIC_NAME, TOPIC_KEY) VALUES ('Тема', 1)");
+        ADD_FAILURE() << "written";
+    } catch (const kb::DbError &e) {
+        EXPECT_TRUE(e.text().startsWith("Нет прав на таблицы базы знаний: пользователю сервера не даны права на таблицу TTOPIC"))
+            << e.text().toStdString();
+    }
+    dbengine::dropConnection("norights");
+    kb::execSql(QString("DROP OWNED BY %1").arg(role));
+    kb::execSql(QString("DROP ROLE %1").arg(role));
+}

@@ -2,6 +2,7 @@
 
 #include "engine/Knowledge.h"
 #include "kb/Sql.h"
+#include "kb/Tsv.h"
 #include "verification/Gaps.h"
 
 #include <QHash>
@@ -1317,10 +1318,8 @@ kb::Report analysisReport(int taskId)
 
 QString tsvLine(const Finding &finding)
 {
-    QString text = finding.text;
-    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return finding.kind + QLatin1Char('\t') + finding.objects + QLatin1Char('\t') + text;
+    return kb::tsvField(finding.kind) + QLatin1Char('\t') + kb::tsvField(finding.objects) + QLatin1Char('\t') +
+           kb::tsvField(finding.text);
 }
 
 }  // namespace verification

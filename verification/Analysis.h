@@ -56,7 +56,8 @@ Outcome analyse(int taskId, const FindingSink &sink, const ProgressFn &progress 
 Outcome analysisTest(int taskId, const LineSink &sink, const ProgressFn &progress = {});
 kb::Report analysisReport(int taskId);
 
-// A finding as one line of the command line's tab-separated output.
+// A finding as one line of the command line's tab-separated output: kind, objects and text,
+// each escaped by kb::tsvField.
 QString tsvLine(const Finding &finding);
 
 }  // namespace verification
