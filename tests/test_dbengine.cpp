@@ -515,6 +515,7 @@ TEST_F(SessionTest, ABaseHeldByAnotherConnectionIsReportedBusy)
     // Once it lets go the base opens as ever, unchanged.
     session.openDirectory(kbDir());
     EXPECT_EQ(testing_kb::rows("SELECT TOPIC_NAME FROM TTOPIC"), QStringList{"Тема"});
+}
 
 // An alias that cannot lead anywhere says why, naming the alias and the value at fault,
 // instead of "not found" or a quiet default.
