@@ -384,13 +384,19 @@ TEST_F(Topics, SortingByTitleLastsThroughAdding)
     topic("А");
     auto form = openList();
     emit form->grid()->horizontalHeader()->sectionClicked(0);  // a click on the title
-    EXPECT_TRUE(form->listSql().endsWith("ORDER BY ONAME"));
+    EXPECT_TRUE(form->listSql().endsWith("ORDER BY ONAME COLLATE RUSSIAN"));
     EXPECT_EQ(form->grid()->records()->headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QBrush>().color(),
               QColor(Qt::white));
     modal.drivers.push_back(typeName("В"));
     form->addRecord();
-    EXPECT_TRUE(form->listSql().endsWith("ORDER BY ONAME"));
+    EXPECT_TRUE(form->listSql().endsWith("ORDER BY ONAME COLLATE RUSSIAN"));
     EXPECT_EQ(gridRows(form->grid()), (QStringList{"А", "Б", "В"}));
+    // In Russian order on either engine: letter case aside, Ё beside Е.
+    for (const char *name : {"яблоко", "Ель", "ёж", "Абв"}) {
+        modal.drivers.push_back(typeName(name));
+        form->addRecord();
+    }
+    EXPECT_EQ(gridRows(form->grid()), (QStringList{"А", "Абв", "Б", "В", "ёж", "Ель", "яблоко"}));
 }
 
 TEST_F(Topics, RefusedAndFailedSavesKeepTheFormOpen)

@@ -916,7 +916,7 @@ TEST_F(RuleList, ConditionCommandsAndTheSortedLowerGrid)
 
     // Sorting the upper grid by entity.
     form->sortRules(2);
-    EXPECT_TRUE(form->listSql().endsWith(" ORDER BY ONAME"));
+    EXPECT_TRUE(form->listSql().endsWith(" ORDER BY ONAME COLLATE RUSSIAN"));
     EXPECT_EQ(form->ruleGrid()->text("ONAME"), "Диагноз");
 }
 

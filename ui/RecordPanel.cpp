@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -225,7 +226,22 @@ QString RecordPanel::listSql() const
 {
     if (!head_)
         return {};
-    return sortAlias_.isEmpty() ? head_() + order_ : head_() + sortBy_ + sortAlias_;
+    if (sortAlias_.isEmpty())
+        return head_() + order_;
+    // Names and values are ordered as a Russian reader expects (kb/Dialect). A server takes a
+    // collation only on a column, never on a name the select list gives, so the list is read
+    // as one table whose columns those names are.
+    if (sortAlias_.endsWith(QLatin1String("NAME"), Qt::CaseInsensitive) ||
+        sortAlias_.endsWith(QLatin1String("MEAN"), Qt::CaseInsensitive)) {
+        // The sort prefix ends with ORDER BY (a list form keeps its whole statement there).
+        static const QRegularExpression orderBy(QStringLiteral("\\s*ORDER\\s+BY\\s*$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        QString select = head_() + sortBy_;
+        select.remove(orderBy);
+        return QStringLiteral("SELECT * FROM (") + select + QStringLiteral(") Q ORDER BY ") + sortAlias_ +
+               QStringLiteral(" COLLATE RUSSIAN");
+    }
+    return head_() + sortBy_ + sortAlias_;
 }
 
 void RecordPanel::open()
