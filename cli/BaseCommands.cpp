@@ -184,6 +184,10 @@ QString scriptText(const QString &path, const QByteArray &bytes)
         encoding = QStringConverter::Utf16LE;
     else if (bytes.startsWith("\xFE\xFF"))
         encoding = QStringConverter::Utf16BE;
+    // The refusal names the file and the line, and says that nothing was written.
+    const auto refuse = [&path](qsizetype line, const QString &why) {
+        return cli::UsageError(QStringLiteral("%1:%2: %3; ничего не записано").arg(path).arg(line).arg(why), 1);
+    };
     QString text;
     if (encoding == QStringConverter::Utf8) {
         // Line by line, so that the refusal can say where.
@@ -192,11 +196,7 @@ QString scriptText(const QString &path, const QByteArray &bytes)
             QStringDecoder decoder(QStringConverter::Utf8);
             const QString line = decoder.decode(lines[i]);
             if (decoder.hasError())
-                throw cli::UsageError(QStringLiteral("%1:%2: строка не в кодировке UTF-8 (сохраните сценарий в UTF-8); "
-                                                     "ничего не записано")
-                                          .arg(path)
-                                          .arg(i + 1),
-                                      1);
+                throw refuse(i + 1, QStringLiteral("строка не в кодировке UTF-8 (сохраните сценарий в UTF-8)"));
             text += line;
             if (i + 1 < lines.size())
                 text += u'\n';
@@ -219,19 +219,14 @@ QString scriptText(const QString &path, const QByteArray &bytes)
                 bad = i;
         }
         if (bad >= 0)
-            throw cli::UsageError(QStringLiteral("%1:%2: строка не в кодировке UTF-16 (сохраните сценарий в UTF-8); "
-                                                 "ничего не записано")
-                                      .arg(path)
-                                      .arg(text.left(bad).count(u'\n') + 1),
-                                  1);
+            throw refuse(text.left(bad).count(u'\n') + 1,
+                         QStringLiteral("строка не в кодировке UTF-16 (сохраните сценарий в UTF-8)"));
     }
     const qsizetype nul = text.indexOf(QChar(0));
     if (nul >= 0)
-        throw cli::UsageError(QStringLiteral("%1:%2: в строке нулевой символ (не сохранён ли сценарий в UTF-16 без "
-                                             "метки порядка байтов? сохраните его в UTF-8); ничего не записано")
-                                  .arg(path)
-                                  .arg(text.left(nul).count(u'\n') + 1),
-                              1);
+        throw refuse(text.left(nul).count(u'\n') + 1,
+                     QStringLiteral("в строке нулевой символ (не сохранён ли сценарий в UTF-16 без метки порядка "
+                                    "байтов? сохраните его в UTF-8)"));
     return text;
 }
 
