@@ -18,7 +18,7 @@ namespace app {
 
 using kb::numberText;
 
-kb::Report factValueListing(int taskId, FactOrder order)
+kb::Report factValueListing(qint64 taskId, FactOrder order)
 {
     kb::Report report;
     const QString task = QString::number(taskId);
@@ -133,7 +133,7 @@ QString joined(std::initializer_list<QStringView> pieces)
 
 }  // namespace
 
-kb::Report ruleCondListing(int taskId, RuleOrder order, const RelationWords &relations, kb::Report::Sink sink)
+kb::Report ruleCondListing(qint64 taskId, RuleOrder order, const RelationWords &relations, kb::Report::Sink sink)
 {
     kb::Report report(std::move(sink));
     const QString task = QString::number(taskId);

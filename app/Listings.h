@@ -20,12 +20,12 @@ enum class RuleOrder { ByRule = 0, BySubtask = 1 };
 using RelationWords = std::function<QString(int code)>;
 
 // The entities of a task with their values.
-kb::Report factValueListing(int taskId, FactOrder order);
+kb::Report factValueListing(qint64 taskId, FactOrder order);
 
 // The rules of a task with their conditions. Numeric conclusions and conditions show their
 // expression where a symbolic one shows its value. With a sink, the lines go there as they
 // are made and the report returned is empty.
-kb::Report ruleCondListing(int taskId, RuleOrder order, const RelationWords &relations,
+kb::Report ruleCondListing(qint64 taskId, RuleOrder order, const RelationWords &relations,
                            kb::Report::Sink sink = {});
 
 }  // namespace app

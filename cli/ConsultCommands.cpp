@@ -315,7 +315,7 @@ int benchConsult(cli::Context &c)
 // at the window's size.
 int benchStepRefresh(cli::Context &c)
 {
-    const int task = c.requiredIntOption(QStringLiteral("--task"));
+    const qint64 task = c.requiredKeyOption(QStringLiteral("--task"));
     const int runs = c.intOption(QStringLiteral("--runs"), 5);
     const int at = c.intOption(QStringLiteral("--at"), 20);
     const int width = c.intOption(QStringLiteral("--width"), 1000);

@@ -111,7 +111,7 @@ void generate(const Plan &p)
                                            .arg(p.rules).arg(p.entities).arg(p.conditions).arg(p.seed));
     task.setFloat(QStringLiteral("P2"), topicId);
     task.exec();
-    const int taskId = lastId();
+    const qint64 taskId = lastId();
 
     const int subtaskCount = std::clamp(p.rules / 1000 + 2, 2, 12);
     QList<int> subtasks;

@@ -11,7 +11,7 @@
 
 namespace {
 
-void requireTask(int taskId)
+void requireTask(qint64 taskId)
 {
     if (kb::scalarInteger(QStringLiteral("SELECT Count(*) FROM TTASK WHERE TASK_ID=") + QString::number(taskId)) == 0)
         throw cli::UsageError(QStringLiteral("Задача № %1 не найдена").arg(taskId), 1);
@@ -19,21 +19,21 @@ void requireTask(int taskId)
 
 QString relationWords(int code) { return consultation::UseDLL::instance().Relations(code); }
 
-kb::Report build(bool rules, int task, int order)
+kb::Report build(bool rules, qint64 task, int order)
 {
     return rules ? app::ruleCondListing(task, app::RuleOrder(order), relationWords)
                  : app::factValueListing(task, app::FactOrder(order));
 }
 
 struct Options {
-    int task;
+    qint64 task;
     bool rules;
     int order;
 };
 
 Options options(cli::Context &c)
 {
-    Options o{c.requiredIntOption(QStringLiteral("--task")), c.flag(QStringLiteral("--rules")),
+    Options o{c.requiredKeyOption(QStringLiteral("--task")), c.flag(QStringLiteral("--rules")),
               c.intOption(QStringLiteral("--order"), 0)};
     if (o.order != 0 && o.order != 1)
         throw c.usageError(QStringLiteral("параметр --order принимает значения 0 или 1"));

@@ -32,7 +32,7 @@ void printRows(const cli::Context &c, const QString &sql)
     }
 }
 
-void requireTask(int taskId)
+void requireTask(qint64 taskId)
 {
     if (kb::scalarInteger(QStringLiteral("SELECT Count(*) FROM TTASK WHERE TASK_ID=") + QString::number(taskId)) == 0)
         throw cli::UsageError(QStringLiteral("Задача № %1 не найдена").arg(taskId), 1);
@@ -45,11 +45,11 @@ int networkCommand(cli::Context &c)
         c.openKnowledgeBase();
         kb::Query tasks(QStringLiteral("SELECT TASK_ID FROM TTASK ORDER BY TASK_ID"));
         tasks.open();
-        QList<int> ids;
+        QList<qint64> ids;
         for (; !tasks.eof(); tasks.next())
-            ids << int(tasks.asInteger(QStringLiteral("TASK_ID")));
+            ids << tasks.asInteger(QStringLiteral("TASK_ID"));
         tasks.close();
-        for (const int task : ids) {
+        for (const qint64 task : ids) {
             TDataModule1::instance().FreshGraph(task);
             const QString t = QString::number(task);
             c.out << task << '\t' << kb::scalarInteger(QStringLiteral("SELECT COUNT(*) FROM TVER WHERE TASK_ID=") + t)
@@ -59,7 +59,7 @@ int networkCommand(cli::Context &c)
     }
     if (!c.flag(QStringLiteral("--task")))
         throw c.usageError(QStringLiteral("нужен параметр --task или --all"));
-    const int task = c.requiredIntOption(QStringLiteral("--task"));
+    const qint64 task = c.requiredKeyOption(QStringLiteral("--task"));
     c.openKnowledgeBase();
     requireTask(task);
     TDataModule1::instance().FreshGraph(task);
@@ -86,7 +86,7 @@ int networkCommand(cli::Context &c)
 // renumbers every vertex after it), so that every row is written.
 int benchNetwork(cli::Context &c)
 {
-    const int task = c.requiredIntOption(QStringLiteral("--task"));
+    const qint64 task = c.requiredKeyOption(QStringLiteral("--task"));
     const int runs = c.runsOption(5);
     c.openKnowledgeBase();
     requireTask(task);
@@ -124,7 +124,7 @@ int benchNetwork(cli::Context &c)
 // (the sitting's colours included), onto an image of the window's usual size.
 int benchView(cli::Context &c)
 {
-    const int task = c.requiredIntOption(QStringLiteral("--task"));
+    const qint64 task = c.requiredKeyOption(QStringLiteral("--task"));
     const int runs = c.intOption(QStringLiteral("--runs"), 5);
     const int width = c.intOption(QStringLiteral("--width"), 1000);
     const int height = c.intOption(QStringLiteral("--height"), 800);
@@ -133,7 +133,7 @@ int benchView(cli::Context &c)
         throw c.usageError(QStringLiteral("параметры --runs, --width и --height должны быть не меньше 1"));
     const QString save = c.option(QStringLiteral("--save"));
     const bool ordered = c.flag(QStringLiteral("--ordered"));
-    const int focus = c.intOption(QStringLiteral("--focus"), 0);
+    const qint64 focus = c.keyOption(QStringLiteral("--focus"), 0);
     c.openKnowledgeBase();
     requireTask(task);
     auto &dm = TDataModule1::instance();
@@ -174,12 +174,12 @@ int benchView(cli::Context &c)
 // Ordering the vertices of a task's network for fewer crossings, as the picture does it.
 int benchOrder(cli::Context &c)
 {
-    const int task = c.requiredIntOption(QStringLiteral("--task"));
+    const qint64 task = c.requiredKeyOption(QStringLiteral("--task"));
     const int runs = c.runsOption(5);
     c.openKnowledgeBase();
     requireTask(task);
     auto &dm = TDataModule1::instance();
-    const int goal = dm.GoalOfTask(task);
+    const qint64 goal = dm.GoalOfTask(task);
     dm.BuildIfMissing(task, goal);
     const network::LoadedNetwork loaded = network::loadNetwork(task, goal);
     QList<double> times, cpu;

@@ -44,7 +44,7 @@ private:
 
 int benchStartup(cli::Context &c)
 {
-    const int task = c.requiredIntOption(QStringLiteral("--task"));
+    const qint64 task = c.requiredKeyOption(QStringLiteral("--task"));
     const int runs = c.runsOption(3);
     const bool keep = c.flag(QStringLiteral("--keep"));
     c.openKnowledgeBase();

@@ -35,7 +35,7 @@ double residentMb()
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
-std::unique_ptr<verification::TestWindow> testWindow(Kind kind, int task)
+std::unique_ptr<verification::TestWindow> testWindow(Kind kind, qint64 task)
 {
     switch (kind) {
     case Kind::Completeness:
@@ -52,7 +52,7 @@ std::unique_ptr<verification::TestWindow> testWindow(Kind kind, int task)
 
 int benchTestWindow(cli::Context &c)
 {
-    const int task = c.requiredIntOption(QStringLiteral("--task"));
+    const qint64 task = c.requiredKeyOption(QStringLiteral("--task"));
     const QString test = c.option(QStringLiteral("--test"));
     Kind kind = Kind::Completeness;
     if (test == QLatin1String("consistency"))

@@ -26,7 +26,7 @@ namespace {
 using verification::Kind;
 
 struct Options {
-    int task = 0;
+    qint64 task = 0;
     Kind kind = Kind::Completeness;
     bool brief = false;
     bool tsv = false;
@@ -36,7 +36,7 @@ struct Options {
 Options options(const cli::Context &c, bool connectivityToo)
 {
     Options o;
-    o.task = c.requiredIntOption(QStringLiteral("--task"));
+    o.task = c.requiredKeyOption(QStringLiteral("--task"));
     const QString test = c.option(QStringLiteral("--test"));
     if (test == QLatin1String("completeness"))
         o.kind = Kind::Completeness;

@@ -47,7 +47,7 @@ struct Lead {
 };
 
 template <typename Matches>
-Lead leadingRows(QSqlDatabase db, const QString &sql, int goalId, qsizetype newRows, Matches matches)
+Lead leadingRows(QSqlDatabase db, const QString &sql, qint64 goalId, qsizetype newRows, Matches matches)
 {
     Lead lead;
     forEachRow(db, sql, [&](const QSqlQuery &q) {
@@ -109,26 +109,25 @@ TDataModule1 &TDataModule1::instance()
     return module;
 }
 
-int TDataModule1::GoalOfTask(int taskId)
+qint64 TDataModule1::GoalOfTask(qint64 taskId)
 {
-    return int(kb::scalarInteger(QStringLiteral("SELECT FACT_ID FROM TFACT WHERE GOAL>0 AND TASK_ID=") +
-                                 num(taskId)));
+    return kb::scalarInteger(QStringLiteral("SELECT FACT_ID FROM TFACT WHERE GOAL>0 AND TASK_ID=") + num(taskId));
 }
 
-void TDataModule1::FreshGraph(int taskId, const Progress &progress)
+void TDataModule1::FreshGraph(qint64 taskId, const Progress &progress)
 {
     build(taskId, GoalOfTask(taskId), true, progress);
 }
 
-void TDataModule1::Petri(int taskId, int goalId) { build(taskId, goalId, false, {}); }
+void TDataModule1::Petri(qint64 taskId, qint64 goalId) { build(taskId, goalId, false, {}); }
 
-bool TDataModule1::HasNetwork(int taskId, int goalId)
+bool TDataModule1::HasNetwork(qint64 taskId, qint64 goalId)
 {
     return kb::scalarInteger(QStringLiteral("SELECT 1 FROM TVER WHERE TASK_ID=") + num(taskId) +
                              QStringLiteral(" AND GOAL_ID=") + num(goalId) + QStringLiteral(" LIMIT 1")) != 0;
 }
 
-bool TDataModule1::BuildIfMissing(int taskId, int goalId, const Progress &progress)
+bool TDataModule1::BuildIfMissing(qint64 taskId, qint64 goalId, const Progress &progress)
 {
     // A network exists when it has vertex rows: a goal that no rule concludes has a vertex
     // but no edge, and deciding by edges would append its vertex again on every check.
@@ -138,7 +137,7 @@ bool TDataModule1::BuildIfMissing(int taskId, int goalId, const Progress &progre
     return true;
 }
 
-void TDataModule1::build(int taskId, int goalId, bool clear, const Progress &progress)
+void TDataModule1::build(qint64 taskId, qint64 goalId, bool clear, const Progress &progress)
 {
     QSqlDatabase db = kb::defaultDb();
     kb::Transaction tx(db);
@@ -187,7 +186,7 @@ void TDataModule1::build(int taskId, int goalId, bool clear, const Progress &pro
         progress(total, total);
 }
 
-TDataModule1::StoredPrefix TDataModule1::storedPrefix(int taskId, int goalId, const NetworkRows &rows, QSqlDatabase db)
+TDataModule1::StoredPrefix TDataModule1::storedPrefix(qint64 taskId, qint64 goalId, const NetworkRows &rows, QSqlDatabase db)
 {
     StoredPrefix kept;
     const QString task = num(taskId);
@@ -252,7 +251,7 @@ QString TDataModule1::NameObj(int factId, bool fullName)
     return q.value(fullName ? 0 : 1).toString();
 }
 
-void TDataModule1::clearTask(int taskId, int goalId, const StoredPrefix &kept, QSqlDatabase db)
+void TDataModule1::clearTask(qint64 taskId, qint64 goalId, const StoredPrefix &kept, QSqlDatabase db)
 {
     // Every other goal's rows of the task go: a goal that is no longer the goal leaves
     // nothing behind. Of the goal's own rows, those after the kept ones go. A table with
@@ -278,7 +277,7 @@ void TDataModule1::clearTask(int taskId, int goalId, const StoredPrefix &kept, Q
           QStringLiteral(" AND NREB>") + num(kept.lastEdge));
 }
 
-NetworkRows TDataModule1::computeNetwork(int taskId, int goalId, QSqlDatabase db)
+NetworkRows TDataModule1::computeNetwork(qint64 taskId, qint64 goalId, QSqlDatabase db)
 {
     const QString task = num(taskId);
 
@@ -363,7 +362,7 @@ NetworkRows TDataModule1::computeNetwork(int taskId, int goalId, QSqlDatabase db
     return out;
 }
 
-void TDataModule1::writeNetwork(int taskId, int goalId, const NetworkRows &rows, const StoredPrefix &kept,
+void TDataModule1::writeNetwork(qint64 taskId, qint64 goalId, const NetworkRows &rows, const StoredPrefix &kept,
                                 QSqlDatabase db, const Progress &progress)
 {
     const qsizetype total = rows.vertices.size() - kept.vertices + rows.edges.size() - kept.edges;

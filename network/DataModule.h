@@ -49,20 +49,20 @@ public:
     // network of its goal entity (goal 0 when it has none). Rows already stored as the new
     // network has them are kept, the others deleted and written. Runs in one transaction, so
     // a failure leaves the previous network as it was; the error is thrown as kb::DbError.
-    void FreshGraph(int taskId, const Progress &progress = {});
+    void FreshGraph(qint64 taskId, const Progress &progress = {});
 
     // Appends the network of the given goal of a task to TVER and TREB (one transaction). It
     // deletes nothing: the caller clears the task's rows when it wants a fresh network.
-    void Petri(int taskId, int goalId);
+    void Petri(qint64 taskId, qint64 goalId);
 
     // True when the network tables hold vertex rows of the goal of the task.
-    bool HasNetwork(int taskId, int goalId);
+    bool HasNetwork(qint64 taskId, qint64 goalId);
 
     // The goal check's build: when the task has no vertex rows for this goal yet, clears the
     // task's rows and builds the network of the goal (one transaction). Returns true when it
     // built. A network without edges (a goal that no rule concludes) counts as built, so
     // repeated checks never append a second copy.
-    bool BuildIfMissing(int taskId, int goalId, const Progress &progress = {});
+    bool BuildIfMissing(qint64 taskId, qint64 goalId, const Progress &progress = {});
 
     // The subtask of a rule, 0 when the rule is not found.
     int SubtaskOfRule(int ruleId);
@@ -71,10 +71,10 @@ public:
     QString NameObj(int factId, bool fullName);
 
     // The goal entity of a task as the rebuild takes it, 0 when the task has none.
-    int GoalOfTask(int taskId);
+    qint64 GoalOfTask(qint64 taskId);
 
     // The network of a goal as computed from the knowledge tables, without writing anything.
-    static NetworkRows computeNetwork(int taskId, int goalId, QSqlDatabase db);
+    static NetworkRows computeNetwork(qint64 taskId, qint64 goalId, QSqlDatabase db);
 
 private:
     // What a rebuild finds stored of the network it is about to write: how many of the
@@ -94,9 +94,9 @@ private:
     // Computes the network and writes it in one transaction. With clear, the task's rows
     // that differ from it are deleted first and the ones that match are kept; without, the
     // whole network is appended.
-    void build(int taskId, int goalId, bool clear, const Progress &progress);
-    static StoredPrefix storedPrefix(int taskId, int goalId, const NetworkRows &rows, QSqlDatabase db);
-    void clearTask(int taskId, int goalId, const StoredPrefix &kept, QSqlDatabase db);
-    void writeNetwork(int taskId, int goalId, const NetworkRows &rows, const StoredPrefix &kept, QSqlDatabase db,
+    void build(qint64 taskId, qint64 goalId, bool clear, const Progress &progress);
+    static StoredPrefix storedPrefix(qint64 taskId, qint64 goalId, const NetworkRows &rows, QSqlDatabase db);
+    void clearTask(qint64 taskId, qint64 goalId, const StoredPrefix &kept, QSqlDatabase db);
+    void writeNetwork(qint64 taskId, qint64 goalId, const NetworkRows &rows, const StoredPrefix &kept, QSqlDatabase db,
                       const Progress &progress);
 };

@@ -181,7 +181,7 @@ QList<DReb> readReferences(const LoadedNetwork &network, const QString &task)
 
 }  // namespace
 
-LoadedNetwork loadNetwork(int taskId, int goal, qint64 sitting, bool withSubtasks)
+LoadedNetwork loadNetwork(qint64 taskId, qint64 goal, qint64 sitting, bool withSubtasks)
 {
     static std::atomic<quint64> loadings{0};
     LoadedNetwork out;
@@ -364,7 +364,7 @@ QList<DDec> placeVertices(const LoadedNetwork &network, int width, int height, c
     return drawn;
 }
 
-QHash<int, QString> loadFullNames(int taskId, int goal)
+QHash<int, QString> loadFullNames(qint64 taskId, qint64 goal)
 {
     QHash<int, QString> names;
     kb::Query q(QStringLiteral("SELECT F.FACT_ID, F.FACT_NAME FROM TFACT F WHERE F.FACT_ID IN "

@@ -114,7 +114,7 @@ struct ViewState {
 // the entities' short names with one statement as well, and the marks of the sitting with
 // two. The rules' subtasks, which only a highlighted subtask needs, take one more statement
 // and are read when asked for.
-LoadedNetwork loadNetwork(int taskId, int goal, qint64 sitting = 0, bool subtasks = true);
+LoadedNetwork loadNetwork(qint64 taskId, qint64 goal, qint64 sitting = 0, bool subtasks = true);
 
 // The drawn list for a surface of width x height pixels: vertical orientation places a vertex
 // at (W * x fraction, H * y fraction); horizontal at (W * y fraction * z, H * x fraction * z);
@@ -124,7 +124,7 @@ QList<DDec> placeVertices(const LoadedNetwork &network, int width, int height, c
                           const SittingMarks &marks);
 
 // The full names of the entities of a goal's network, for finding a vertex by name.
-QHash<int, QString> loadFullNames(int taskId, int goal);
+QHash<int, QString> loadFullNames(qint64 taskId, qint64 goal);
 
 // The list position of the vertex that a user's text names: an entity by its full or short
 // name (without regard to case), else a rule by its number, else the entity nearest the goal

@@ -2056,6 +2056,9 @@ TEST_F(EngineTest, KeysBeyond32BitsAreKeptWholeInEveryColumn)
     for (int column = 0; column < KeyColumnCount; ++column)
         for (const qint64 high : {qint64(1) << 31, qint64(1) << 32})
             cases.emplace_back(KeyColumn(column), high);
+    // The network, the listings and the analysis of the task with small keys; a task whose own
+    // key is large must give exactly the same, and not those of the decoy task with its low bits.
+    QList<std::pair<QStringList, QString>> smallKeyOutputs;
     for (const auto &[column, high] : cases) {
         {
             SCOPED_TRACE(column == KeyColumnCount
@@ -2116,6 +2119,25 @@ TEST_F(EngineTest, KeysBeyond32BitsAreKeptWholeInEveryColumn)
                 QStringList lines = r.out.split('\n');
                 std::sort(lines.begin() + std::min<qsizetype>(2, lines.size()), lines.end());  // results: any order
                 EXPECT_EQ(lines, QStringList({"? Сущность А", "? Сущность Б", "", "= г1\t90", "= г2\t50", "= г3\t60"}));
+            }
+            if (column == KeyColumnCount || column == TaskKey) {
+                const QString task = QString::number(t.task);
+                const QList<QStringList> commands{{"network", "--task", task},
+                                                  {"listing", "--task", task},
+                                                  {"listing", "--task", task, "--rules"},
+                                                  {"verify", "--task", task, "--test", "analysis"}};
+                for (qsizetype i = 0; i < commands.size(); ++i) {
+                    SCOPED_TRACE(commands[i].join(' ').toStdString());
+                    const CliRun r = runCli(QStringList{"--db", kbSource().text()} + commands[i], configDir());
+                    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+                    if (column == KeyColumnCount) {
+                        EXPECT_FALSE(r.out.isEmpty());
+                        smallKeyOutputs.append({commands[i], QString::number(r.code) + "\n" + r.out});
+                    } else {
+                        ASSERT_EQ(smallKeyOutputs.size(), commands.size());
+                        EXPECT_EQ((QString::number(r.code) + "\n" + r.out).toStdString(), smallKeyOutputs[i].second.toStdString());
+                    }
+                }
             }
         }
     }

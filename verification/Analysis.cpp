@@ -1244,7 +1244,7 @@ QStringList analysisClasses()
     return out;
 }
 
-Outcome analyse(int taskId, const FindingSink &sink, const ProgressFn &progress, const FindingSink &undecided)
+Outcome analyse(qint64 taskId, const FindingSink &sink, const ProgressFn &progress, const FindingSink &undecided)
 {
     taskName(taskId);
     Outcome outcome;
@@ -1255,7 +1255,7 @@ Outcome analyse(int taskId, const FindingSink &sink, const ProgressFn &progress,
     return outcome;
 }
 
-Outcome analysisTest(int taskId, const LineSink &sink, const ProgressFn &progress)
+Outcome analysisTest(qint64 taskId, const LineSink &sink, const ProgressFn &progress)
 {
     const QString name = taskName(taskId);
     sink(kb::ReportLine{QStringLiteral("Задача: ") + quoted(name), true, false, 0});
@@ -1309,7 +1309,7 @@ Outcome analysisTest(int taskId, const LineSink &sink, const ProgressFn &progres
     return outcome;
 }
 
-kb::Report analysisReport(int taskId)
+kb::Report analysisReport(qint64 taskId)
 {
     kb::Report report;
     analysisTest(taskId, [&](const kb::ReportLine &l) { report.add(l.text, l.bold, l.italic, l.color); });

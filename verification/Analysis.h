@@ -48,13 +48,13 @@ inline const QString kUndecided = QStringLiteral("UNDECIDED");
 
 // The findings of a task, in their order, and the notes of undecided spaces. Throws NoTask
 // for a task that does not exist.
-Outcome analyse(int taskId, const FindingSink &sink, const ProgressFn &progress = {},
+Outcome analyse(qint64 taskId, const FindingSink &sink, const ProgressFn &progress = {},
                 const FindingSink &undecided = {});
 
 // The findings as the window shows them: grouped by class under a heading, the undecided
 // spaces after them under their own.
-Outcome analysisTest(int taskId, const LineSink &sink, const ProgressFn &progress = {});
-kb::Report analysisReport(int taskId);
+Outcome analysisTest(qint64 taskId, const LineSink &sink, const ProgressFn &progress = {});
+kb::Report analysisReport(qint64 taskId);
 
 // A finding as one line of the command line's tab-separated output: kind, objects and text,
 // each escaped by kb::tsvField.

@@ -22,7 +22,7 @@ using kb::quoted;
 
 const QString kCutShort = QStringLiteral("Проверка прервана: отчёт неполный");
 
-NoTask::NoTask(int taskId)
+NoTask::NoTask(qint64 taskId)
     : std::runtime_error(QStringLiteral("Задача № %1 не найдена").arg(taskId).toStdString()), taskId_(taskId)
 {
 }
@@ -334,7 +334,7 @@ bool conflict(const RuleConditions &a, const RuleConditions &b)
 
 }  // namespace
 
-QString taskName(int taskId)
+QString taskName(qint64 taskId)
 {
     kb::Query q(QStringLiteral("SELECT TASK_NAME FROM TTASK WHERE TASK_ID=") + QString::number(taskId));
     q.open();
@@ -343,7 +343,7 @@ QString taskName(int taskId)
     return q.asString(QStringLiteral("TASK_NAME"));
 }
 
-Outcome completenessTest(int taskId, bool brief, const LineSink &sink, const ProgressFn &progress,
+Outcome completenessTest(qint64 taskId, bool brief, const LineSink &sink, const ProgressFn &progress,
                          quint64 combinationLimit)
 {
     Outcome outcome;
@@ -493,7 +493,7 @@ Outcome completenessTest(int taskId, bool brief, const LineSink &sink, const Pro
     return outcome;
 }
 
-Outcome consistencyTest(int taskId, const LineSink &sink, const ProgressFn &progress)
+Outcome consistencyTest(qint64 taskId, const LineSink &sink, const ProgressFn &progress)
 {
     Outcome outcome;
     Pacer pacer(progress, outcome);
@@ -599,7 +599,7 @@ Outcome consistencyTest(int taskId, const LineSink &sink, const ProgressFn &prog
     return outcome;
 }
 
-Outcome connectivityTest(int taskId, const LineSink &sink, const ProgressFn &progress)
+Outcome connectivityTest(qint64 taskId, const LineSink &sink, const ProgressFn &progress)
 {
     Outcome outcome;
     Pacer pacer(progress, outcome);
@@ -615,7 +615,7 @@ Outcome connectivityTest(int taskId, const LineSink &sink, const ProgressFn &pro
     // gives every entity of the task a vertex, and places those that no chain of rules links
     // to the goal apart, with no edge reaching them. So an entity takes part when it has the
     // goal's vertex or a vertex that an edge reaches, in the network of the task's goal.
-    const int goal = TDataModule1::instance().GoalOfTask(taskId);
+    const qint64 goal = TDataModule1::instance().GoalOfTask(taskId);
     const QString goalNumber = QString::number(goal);
     QSet<int> reached;  // vertices an edge comes to
     {
@@ -670,22 +670,22 @@ kb::Report collected(const std::function<Outcome(const LineSink &)> &test)
 }
 }  // namespace
 
-kb::Report completenessReport(int taskId, bool brief, quint64 combinationLimit)
+kb::Report completenessReport(qint64 taskId, bool brief, quint64 combinationLimit)
 {
     return collected([&](const LineSink &s) { return completenessTest(taskId, brief, s, {}, combinationLimit); });
 }
 
-kb::Report consistencyReport(int taskId)
+kb::Report consistencyReport(qint64 taskId)
 {
     return collected([&](const LineSink &s) { return consistencyTest(taskId, s); });
 }
 
-kb::Report connectivityReport(int taskId)
+kb::Report connectivityReport(qint64 taskId)
 {
     return collected([&](const LineSink &s) { return connectivityTest(taskId, s); });
 }
 
-Outcome runTest(Kind kind, int taskId, bool brief, const LineSink &sink, const ProgressFn &progress,
+Outcome runTest(Kind kind, qint64 taskId, bool brief, const LineSink &sink, const ProgressFn &progress,
                 quint64 combinationLimit)
 {
     switch (kind) {

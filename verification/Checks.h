@@ -71,31 +71,31 @@ extern const QString kCutShort;
 // The task asked for does not exist.
 class NoTask : public std::runtime_error {
 public:
-    explicit NoTask(int taskId);
+    explicit NoTask(qint64 taskId);
     QString text() const;
 
 private:
-    int taskId_;
+    qint64 taskId_;
 };
 
 // The name of a task; NoTask when there is no such task.
-QString taskName(int taskId);
+QString taskName(qint64 taskId);
 
 // The completeness test; brief is the answer Yes to "Краткий вывод?".
-Outcome completenessTest(int taskId, bool brief, const LineSink &sink, const ProgressFn &progress = {},
+Outcome completenessTest(qint64 taskId, bool brief, const LineSink &sink, const ProgressFn &progress = {},
                          quint64 combinationLimit = kDefaultCombinationLimit);
-Outcome consistencyTest(int taskId, const LineSink &sink, const ProgressFn &progress = {});
-Outcome connectivityTest(int taskId, const LineSink &sink, const ProgressFn &progress = {});
+Outcome consistencyTest(qint64 taskId, const LineSink &sink, const ProgressFn &progress = {});
+Outcome connectivityTest(qint64 taskId, const LineSink &sink, const ProgressFn &progress = {});
 
 // The same, collected into a report.
-kb::Report completenessReport(int taskId, bool brief, quint64 combinationLimit = kDefaultCombinationLimit);
-kb::Report consistencyReport(int taskId);
-kb::Report connectivityReport(int taskId);
+kb::Report completenessReport(qint64 taskId, bool brief, quint64 combinationLimit = kDefaultCombinationLimit);
+kb::Report consistencyReport(qint64 taskId);
+kb::Report connectivityReport(qint64 taskId);
 
 // The three tests by kind, for callers that choose one at run time (the command line).
 // The analysis (verification/Analysis.h) is the fourth.
 enum class Kind { Completeness, Consistency, Connectivity, Analysis };
-Outcome runTest(Kind kind, int taskId, bool brief, const LineSink &sink, const ProgressFn &progress = {},
+Outcome runTest(Kind kind, qint64 taskId, bool brief, const LineSink &sink, const ProgressFn &progress = {},
                 quint64 combinationLimit = kDefaultCombinationLimit);
 
 // A count with its thousands set apart by blanks: "1 000 000".

@@ -7,7 +7,7 @@
 
 namespace verification {
 
-TfTestAnalysis::TfTestAnalysis(QWidget *parent, int taskId)
+TfTestAnalysis::TfTestAnalysis(QWidget *parent, qint64 taskId)
     : TestWindow(parent, Kind::Analysis, taskId, QStringLiteral("Печать"))
 {
     setObjectName(QStringLiteral("fTestAnalysis"));
@@ -22,7 +22,7 @@ TfTestAnalysis::TfTestAnalysis(QWidget *parent, int taskId)
                                         parent->window()->frameGeometry()));
 }
 
-void ShowTestAnalysis(QWidget *parent, int taskId)
+void ShowTestAnalysis(QWidget *parent, qint64 taskId)
 {
     TfTestAnalysis form(parent, taskId);
     ui::execModal(&form);

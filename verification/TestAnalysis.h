@@ -9,10 +9,10 @@ namespace verification {
 class TfTestAnalysis : public TestWindow {
     Q_OBJECT
 public:
-    TfTestAnalysis(QWidget *parent, int taskId);
+    TfTestAnalysis(QWidget *parent, qint64 taskId);
 };
 
 // Opens the analysis of a task, modally, centred on its parent (the main window).
-void ShowTestAnalysis(QWidget *parent, int taskId);
+void ShowTestAnalysis(QWidget *parent, qint64 taskId);
 
 }  // namespace verification

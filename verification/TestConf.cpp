@@ -8,7 +8,7 @@
 
 namespace verification {
 
-TfTestConf::TfTestConf(QWidget *parent, int taskId)
+TfTestConf::TfTestConf(QWidget *parent, qint64 taskId)
     : TestWindow(parent, Kind::Consistency, taskId, QStringLiteral("Печать"))
 {
     setObjectName(QStringLiteral("fTestConf"));
@@ -18,7 +18,7 @@ TfTestConf::TfTestConf(QWidget *parent, int taskId)
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
 }
 
-void ShowTestConf(QWidget *parent, int taskId)
+void ShowTestConf(QWidget *parent, qint64 taskId)
 {
     TfTestConf form(parent, taskId);
     ui::execModal(&form);

@@ -9,10 +9,10 @@ namespace verification {
 class TfTestConf : public TestWindow {
     Q_OBJECT
 public:
-    TfTestConf(QWidget *parent, int taskId);
+    TfTestConf(QWidget *parent, qint64 taskId);
 };
 
 // Opens the consistency test of a task, modally, centred on the screen.
-void ShowTestConf(QWidget *parent, int taskId);
+void ShowTestConf(QWidget *parent, qint64 taskId);
 
 }  // namespace verification

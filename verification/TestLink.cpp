@@ -6,7 +6,7 @@
 
 namespace verification {
 
-TfTestLink::TfTestLink(QWidget *parent, int taskId)
+TfTestLink::TfTestLink(QWidget *parent, qint64 taskId)
     : TestWindow(parent, Kind::Connectivity, taskId, QStringLiteral("Печать"))
 {
     setObjectName(QStringLiteral("fTestLink"));
@@ -18,7 +18,7 @@ TfTestLink::TfTestLink(QWidget *parent, int taskId)
                                         parent->window()->frameGeometry()));
 }
 
-void ShowTestLink(QWidget *parent, int taskId)
+void ShowTestLink(QWidget *parent, qint64 taskId)
 {
     TfTestLink form(parent, taskId);
     ui::execModal(&form);

@@ -9,10 +9,10 @@ namespace verification {
 class TfTestLink : public TestWindow {
     Q_OBJECT
 public:
-    TfTestLink(QWidget *parent, int taskId);
+    TfTestLink(QWidget *parent, qint64 taskId);
 };
 
 // Opens the connectivity test of a task, modally, centred on its parent (the main window).
-void ShowTestLink(QWidget *parent, int taskId);
+void ShowTestLink(QWidget *parent, qint64 taskId);
 
 }  // namespace verification

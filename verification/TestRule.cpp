@@ -21,7 +21,7 @@ namespace {
 constexpr int kLargestLimit = 2000000000;
 }  // namespace
 
-TfTestRule::TfTestRule(QWidget *parent, int taskId)
+TfTestRule::TfTestRule(QWidget *parent, qint64 taskId)
     : TestWindow(parent, Kind::Completeness, taskId, QStringLiteral("Печатать"))
 {
     setObjectName(QStringLiteral("fTestRule"));
@@ -72,7 +72,7 @@ void TfTestRule::done(int result)
     TestWindow::done(result);
 }
 
-void ShowTestRule(QWidget *parent, int taskId)
+void ShowTestRule(QWidget *parent, qint64 taskId)
 {
     TfTestRule form(parent, taskId);
     ui::execModal(&form);

@@ -13,7 +13,7 @@ namespace verification {
 class TfTestRule : public TestWindow {
     Q_OBJECT
 public:
-    TfTestRule(QWidget *parent, int taskId);
+    TfTestRule(QWidget *parent, qint64 taskId);
 
     QSpinBox *limitBox() const { return limitBox_; }
 
@@ -31,6 +31,6 @@ private:
 };
 
 // Opens the completeness test of a task, modally, centred on the screen.
-void ShowTestRule(QWidget *parent, int taskId);
+void ShowTestRule(QWidget *parent, qint64 taskId);
 
 }  // namespace verification

@@ -18,7 +18,7 @@
 
 namespace verification {
 
-TestWindow::TestWindow(QWidget *parent, Kind kind, int taskId, const QString &printCaption)
+TestWindow::TestWindow(QWidget *parent, Kind kind, qint64 taskId, const QString &printCaption)
     : QDialog(parent), taskId_(taskId), kind_(kind)
 {
     auto *layout = new QVBoxLayout(this);

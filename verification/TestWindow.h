@@ -51,7 +51,7 @@ public:
     std::function<void(const Progress &)> onProgressForTests;
 
 protected:
-    TestWindow(QWidget *parent, Kind kind, int taskId, const QString &printCaption);
+    TestWindow(QWidget *parent, Kind kind, qint64 taskId, const QString &printCaption);
     void showEvent(QShowEvent *event) override;
     // The choices made before the run (the completeness test asks for brief or detailed, and
     // takes its limit of combinations from the window).
@@ -60,7 +60,7 @@ protected:
     // The row of the print and OK buttons, for a window's own controls between them.
     QHBoxLayout *buttonRow() const { return buttonRow_; }
 
-    const int taskId_;
+    const qint64 taskId_;
 
 private:
     bool progressed(const Progress &p);
