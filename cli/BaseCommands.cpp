@@ -5,6 +5,7 @@
 #include "dbengine/Copy.h"
 #include "dbengine/Session.h"
 #include "kb/Sql.h"
+#include "kb/Tsv.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -28,7 +29,7 @@ int copyCommand(cli::Context &c)
 {
     const QString from = c.option(QStringLiteral("--from"));
     const QString to = c.option(QStringLiteral("--to"));
-    if (from.isEmpty() || to.isEmpty() || !c.positional({QStringLiteral("--from"), QStringLiteral("--to")}).isEmpty())
+    if (from.isEmpty() || to.isEmpty())
         throw c.usageError(QStringLiteral("нужны оба параметра, --from (откуда) и --to (куда): каталог или URI "
                                           "базы данных PostgreSQL"));
     const dbengine::Source source = dbengine::Source::parse(from);
@@ -53,8 +54,8 @@ int tasksCommand(cli::Context &c)
                                "LEFT JOIN TTOPIC P ON P.TOPIC_ID=T.TOPIC_ID ORDER BY T.TASK_ID"));
     q.open();
     for (; !q.eof(); q.next()) {
-        c.out << q.asInteger(QStringLiteral("TASK_ID")) << '\t' << cli::field(q.asString(QStringLiteral("TASK_NAME")))
-              << '\t' << cli::field(q.asString(QStringLiteral("TOPIC_NAME"))) << '\n';
+        c.out << q.asInteger(QStringLiteral("TASK_ID")) << '\t' << kb::tsvField(q.asString(QStringLiteral("TASK_NAME")))
+              << '\t' << kb::tsvField(q.asString(QStringLiteral("TOPIC_NAME"))) << '\n';
         c.checkOutput();
     }
     return 0;

@@ -2,8 +2,6 @@
 // zelmora-cli: the command-line companion. Each command lives in a file of its own and
 // registers itself with ZELMORA_CLI_COMMAND.
 
-#include "kb/Tsv.h"
-
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -70,11 +68,6 @@ QByteArray readInputFile(const QString &path, const QString &what);
 
 // The message for an output that could not be written.
 QString outputFailedText(const QTextStream &out);
-
-// A text written as a field of a line of tab-separated output, escaped by the one rule all
-// such outputs share (kb::tsvField): a tab, a line break or another separator in a name
-// starts no column or line of its own, and the name can be read back exactly.
-inline QString field(const QString &text) { return kb::tsvField(text); }
 
 using Command = std::function<int(Context &)>;
 

@@ -15,6 +15,7 @@
 #include "engine/Engine.h"
 #include "engine/Expression.h"
 #include "kb/Sql.h"
+#include "kb/Tsv.h"
 #include "network/DataModule.h"
 #include "network/NetworkModel.h"
 #include "network/NetworkPaint.h"
@@ -209,7 +210,7 @@ int consultCommand(cli::Context &c)
                                       .arg(dialogue.asked())
                                       .arg(task),
                                   1);
-        c.out << "? " << cli::field(fact->name) << '\n';
+        c.out << "? " << kb::tsvField(fact->name) << '\n';
         c.checkOutput();
         const auto it = replies.constFind(fact->shortName);
         if (it == replies.constEnd()) {
@@ -230,7 +231,7 @@ int consultCommand(cli::Context &c)
     }
     if (info.goal)
         for (const consultation::GoalResult &r : consultation::goalResults(task, info.goal, dialogue.sitting())) {
-            c.out << "= " << cli::field(r.mean) << '\t' << engine::cfText(r.trust) << '\n';
+            c.out << "= " << kb::tsvField(r.mean) << '\t' << engine::cfText(r.trust) << '\n';
             c.checkOutput();
         }
     if (explain) {

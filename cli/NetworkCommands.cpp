@@ -6,6 +6,7 @@
 #include "cli/Cli.h"
 
 #include "kb/Sql.h"
+#include "kb/Tsv.h"
 #include "network/DataModule.h"
 #include "network/NetworkModel.h"
 #include "network/NetworkPaint.h"
@@ -25,7 +26,7 @@ void printRows(const cli::Context &c, const QString &sql)
         for (int i = 0; i < q.fieldCount(); ++i) {
             if (i)
                 c.out << '\t';
-            c.out << cli::field(q.value(i).toString());
+            c.out << kb::tsvField(q.value(i).toString());
         }
         c.out << '\n';
         c.checkOutput();

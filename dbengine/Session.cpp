@@ -24,11 +24,13 @@ bool isBusy(const QSqlError &error)
     return numeric && ((code & 0xff) == 5 || (code & 0xff) == 6);
 }
 
-QString busyMessage(const QString &directory)
+// Lets go of a knowledge base another connection holds and says so.
+[[noreturn]] void refuseBusy(QSqlDatabase &db, const QString &directory)
 {
-    return QStringLiteral("База знаний в каталоге «%1» занята: её держит другое соединение (идёт упаковка "
-                          "или долгая запись). Повторите попытку, когда оно её освободит.")
-        .arg(QDir::toNativeSeparators(directory));
+    db.close();
+    throw KnowledgeBaseBusy(QStringLiteral("База знаний в каталоге «%1» занята: её держит другое соединение (идёт "
+                                           "упаковка или долгая запись). Повторите попытку, когда оно её освободит.")
+                                .arg(QDir::toNativeSeparators(directory)));
 }
 
 // Settings of a knowledge base the program may write to. Each is a write (switching to the
@@ -44,10 +46,8 @@ void tune(QSqlDatabase &db, const QString &directory)
             continue;
         const QSqlError error = q.lastError();
         q = QSqlQuery();
-        if (isBusy(error)) {
-            db.close();
-            throw KnowledgeBaseBusy(busyMessage(directory));
-        }
+        if (isBusy(error))
+            refuseBusy(db, directory);
         throw kb::DbError(kb::errorText(error));
     }
 }
@@ -266,8 +266,7 @@ QSqlDatabase openKnowledgeBase(const QString &directory, const QString &connecti
         QSqlQuery probe(db);
         if (!probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) && isBusy(probe.lastError())) {
             probe = QSqlQuery();
-            db.close();
-            throw KnowledgeBaseBusy(busyMessage(directory));
+            refuseBusy(db, directory);
         }
     }
     // First make sure it is a knowledge base, by reading alone: a file that is not one is
