@@ -711,6 +711,26 @@ protected:
         const int r2 = rule(t, s1, diag, cold, 70);
         condition(r2, cough, coughYes, 2);
     }
+
+    // In the second subtask, a goal that a rule without conditions concludes and `count`
+    // entities of four values, each with a rule on its first value: 4^count combinations,
+    // every one covered.
+    void addFourValuedEntities(int count)
+    {
+        const int goal = fact(t, "Итог", "И");
+        const int done = value(goal, "да");
+        rule(t, s2, goal, done, 50);  // covers everything: a brief report only counts
+        for (int k = 0; k < count; ++k) {
+            const int f = fact(t, QString("Признак %1").arg(k), QString("П%1").arg(k));
+            int first = 0;
+            for (int v = 0; v < 4; ++v) {
+                const int id = value(f, QString("в%1").arg(v));
+                first = first ? first : id;
+            }
+            const int r = rule(t, s2, goal, done, 50);
+            condition(r, f, first, 2);
+        }
+    }
 };
 
 TEST_F(Windows, CompletenessAsksBriefThenShowsTheReport)
@@ -809,19 +829,7 @@ protected:
     void SetUp() override
     {
         Windows::SetUp();
-        const int goal = fact(t, "Итог", "И");
-        const int done = value(goal, "да");
-        rule(t, s2, goal, done, 50);  // covers everything: a brief report only counts
-        for (int k = 0; k < 15; ++k) {
-            const int f = fact(t, QString("Признак %1").arg(k), QString("П%1").arg(k));
-            int first = 0;
-            for (int v = 0; v < 4; ++v) {
-                const int id = value(f, QString("в%1").arg(v));
-                first = first ? first : id;
-            }
-            const int r = rule(t, s2, goal, done, 50);
-            condition(r, f, first, 2);
-        }
+        addFourValuedEntities(15);
     }
     static constexpr int kLargestLimit = 2000000000;
     static constexpr quint64 kTotal = 4 + (quint64(1) << 30);  // Диагноз in the first subtask, Итог in the second
@@ -923,19 +931,7 @@ protected:
     void SetUp() override
     {
         Windows::SetUp();
-        const int goal = fact(t, "Итог", "И");
-        const int done = value(goal, "да");
-        rule(t, s2, goal, done, 50);
-        for (int k = 0; k < 9; ++k) {
-            const int f = fact(t, QString("Признак %1").arg(k), QString("П%1").arg(k));
-            int first = 0;
-            for (int v = 0; v < 4; ++v) {
-                const int id = value(f, QString("в%1").arg(v));
-                first = first ? first : id;
-            }
-            const int r = rule(t, s2, goal, done, 50);
-            condition(r, f, first, 2);
-        }
+        addFourValuedEntities(9);
     }
 };
 
