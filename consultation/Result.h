@@ -3,19 +3,15 @@
 // task's threshold and the course of the last consultation, step by step as the engine
 // explains it. Modal; its size is kept in the settings section "Task".
 
-#include <QDialog>
-#include <QStringList>
+#include "ui/ReportDialog.h"
 
-class QPushButton;
+#include <QStringList>
 
 namespace kb {
 class Report;
 }
-namespace ui {
-class ReportPane;
-}
 
-class TfResult : public QDialog {
+class TfResult : public ui::ReportDialog {
     Q_OBJECT
 public:
     explicit TfResult(QWidget *parent = nullptr);
@@ -24,18 +20,10 @@ public:
     void FormShow(int task, int goal, qint64 sitting, const QStringList &steps);
     void setReport(const kb::Report &report);
 
-    ui::ReportPane *pane() const { return pane_; }
-    QPushButton *printButton() const { return printButton_; }
-    QPushButton *okButton() const { return okButton_; }
+    // "Печать" prints the pane under the title "Результаты диалога" (BitBtnPrintClick).
 
-    // "Печать": the pane under the title "Результаты диалога", through the print dialog or,
-    // with no printer installed, to a PDF file the user names.
-    void BitBtnPrintClick();
-
-private:
-    ui::ReportPane *pane_ = nullptr;
-    QPushButton *printButton_ = nullptr;
-    QPushButton *okButton_ = nullptr;
+    // OK lets go of the report's lines before the window closes.
+    void accept() override;
 };
 
 // Opens the results window for a sitting and waits until it is closed.

@@ -1,7 +1,6 @@
 #include "verification/TestWindow.h"
 
 #include "ui/Guard.h"
-#include "ui/Print.h"
 #include "ui/Prompts.h"
 #include "ui/ReportPane.h"
 
@@ -19,15 +18,13 @@
 namespace verification {
 
 TestWindow::TestWindow(QWidget *parent, Kind kind, qint64 taskId, const QString &printCaption)
-    : QDialog(parent), taskId_(taskId), kind_(kind)
+    : ui::ReportDialog(parent, printCaption, documentTitle(kind)), taskId_(taskId), kind_(kind)
 {
-    auto *layout = new QVBoxLayout(this);
-    pane_ = new ui::ReportPane(this);
-    pane_->setObjectName(QStringLiteral("RichEdit1"));
+    pane_ = pane();
     // Combination lines can be long: they scroll sideways rather than wrap into each other.
+    pane_->setWordWrap(false);
     pane_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     pane_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    layout->addWidget(pane_, 1);
 
     // The progress of a long run, hidden until the run has taken a moment.
     auto *progressRow = new QHBoxLayout;
@@ -44,26 +41,15 @@ TestWindow::TestWindow(QWidget *parent, Kind kind, qint64 taskId, const QString 
     progressRow->addWidget(progressText_);
     progressRow->addWidget(progress_, 1);
     progressRow->addWidget(stopButton_);
-    layout->addLayout(progressRow);
+    // Between the pane and the buttons, and before them in the order of the Tab key.
+    rows()->insertLayout(1, progressRow);
+    QWidget::setTabOrder(pane_, stopButton_);
+    QWidget::setTabOrder(stopButton_, printButton());
+    QWidget::setTabOrder(printButton(), okButton());
     progressText_->hide();
     progress_->hide();
     stopButton_->hide();
 
-    auto *buttons = new QHBoxLayout;
-    printButton_ = new QPushButton(printCaption, this);
-    printButton_->setObjectName(QStringLiteral("BitBtnPrint"));
-    printButton_->setAutoDefault(false);
-    okButton_ = new QPushButton(QStringLiteral("OK"), this);
-    okButton_->setObjectName(QStringLiteral("BitBtnOK"));
-    okButton_->setDefault(true);
-    buttons->addWidget(printButton_);
-    buttons->addStretch(1);
-    buttons->addWidget(okButton_);
-    layout->addLayout(buttons);
-    buttonRow_ = buttons;
-
-    ui::connectGuarded(printButton_, &QPushButton::clicked, this, [this] { BitBtnPrintClick(); });
-    connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
     connect(stopButton_, &QPushButton::clicked, this, [this] {
         stopAsked_ = true;
         stopButton_->setEnabled(false);
@@ -88,7 +74,7 @@ void TestWindow::FormShow()
     pane_->clearLines();
     pending_.clear();
     running_ = true;
-    printButton_->setEnabled(false);
+    printButton()->setEnabled(false);
     clock_.start();
     lastRefreshMs_ = 0;
     // A database error is shown and leaves the report as far as it got.
@@ -103,7 +89,7 @@ void TestWindow::FormShow()
     progressText_->hide();
     progress_->hide();
     stopButton_->hide();
-    printButton_->setEnabled(true);
+    printButton()->setEnabled(true);
     pane_->scrollToStart();
     if (closeWith_ >= 0)
         QDialog::done(closeWith_);
@@ -172,11 +158,6 @@ void TestWindow::done(int result)
         return;
     }
     QDialog::done(result);
-}
-
-void TestWindow::BitBtnPrintClick()
-{
-    ui::printReport(this, *pane_, documentTitle(kind_));
 }
 
 }  // namespace verification

@@ -4,31 +4,23 @@
 // runs; a run that takes a while shows its progress and a button that stops it, and closing
 // the window stops it too. Each window opens through its Show... function.
 
+#include "ui/ReportDialog.h"
 #include "verification/Checks.h"
 
-#include <QDialog>
 #include <QElapsedTimer>
 #include <QList>
 
 #include <functional>
 
-class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 
-namespace ui {
-class ReportPane;
-}
-
 namespace verification {
 
-class TestWindow : public QDialog {
+class TestWindow : public ui::ReportDialog {
     Q_OBJECT
 public:
-    ui::ReportPane *pane() const { return pane_; }
-    QPushButton *printButton() const { return printButton_; }
-    QPushButton *okButton() const { return okButton_; }
     QPushButton *stopButton() const { return stopButton_; }
     QProgressBar *progressBar() const { return progress_; }
 
@@ -37,9 +29,6 @@ public:
     bool running() const { return running_; }
     bool finished() const { return finished_; }
     const Outcome &outcome() const { return outcome_; }
-
-    // "Печать"/"Печатать".
-    void BitBtnPrintClick();
 
     // Closing while the test runs stops it first; the window closes when the run has ended.
     void done(int result) override;
@@ -57,8 +46,6 @@ protected:
     // takes its limit of combinations from the window).
     virtual bool brief() { return false; }
     virtual quint64 combinationLimit() const { return kDefaultCombinationLimit; }
-    // The row of the print and OK buttons, for a window's own controls between them.
-    QHBoxLayout *buttonRow() const { return buttonRow_; }
 
     const qint64 taskId_;
 
@@ -68,12 +55,9 @@ private:
 
     const Kind kind_;
     ui::ReportPane *pane_ = nullptr;
-    QPushButton *printButton_ = nullptr;
-    QPushButton *okButton_ = nullptr;
     QPushButton *stopButton_ = nullptr;
     QProgressBar *progress_ = nullptr;
     QLabel *progressText_ = nullptr;
-    QHBoxLayout *buttonRow_ = nullptr;
 
     QList<kb::ReportLine> pending_;
     QElapsedTimer clock_;
