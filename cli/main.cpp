@@ -1,4 +1,6 @@
-// zelmora-cli [--db DIR|URI] COMMAND [ARGS]: headless work on a knowledge base.
+// zelmora-cli [--db DIR|URI] COMMAND [ARGS]: headless work on a knowledge base. The same main
+// serves zelmora-bench-ui, the benchmarks of the windows, built with ZELMORA_CLI_WIDGETS: only
+// that program links the window library.
 
 #include "cli/Cli.h"
 
@@ -9,10 +11,20 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#ifdef ZELMORA_CLI_WIDGETS
 #include <QApplication>
+#else
+#include <QGuiApplication>
+#endif
 
 #include <unistd.h>
 
+
+#ifdef ZELMORA_CLI_WIDGETS
+#define ZELMORA_CLI_PROGRAM "zelmora-bench-ui"
+#else
+#define ZELMORA_CLI_PROGRAM "zelmora-cli"
+#endif
 
 namespace cli {
 
@@ -37,7 +49,7 @@ Registrar::Registrar(Registry &registry, const char *name, const char *synopsis,
 QString usageLine(const QString &name, const Entry &entry)
 {
     const QString synopsis = QString::fromUtf8(entry.synopsis);
-    return QStringLiteral("использование: zelmora-cli ") + name + (synopsis.isEmpty() ? QString() : u' ' + synopsis);
+    return QStringLiteral("использование: " ZELMORA_CLI_PROGRAM " ") + name + (synopsis.isEmpty() ? QString() : u' ' + synopsis);
 }
 
 Declared declaredArguments(const char *synopsis)
@@ -213,7 +225,7 @@ QStringList Context::positional(const QStringList &optionsWithValues) const
 // The list of commands, each with its synopsis and what it does.
 static void writeHelp(QTextStream &to)
 {
-    to << "использование: zelmora-cli [--db КАТАЛОГ|URI] КОМАНДА [ПАРАМЕТРЫ]\n"
+    to << "использование: " ZELMORA_CLI_PROGRAM " [--db КАТАЛОГ|URI] КОМАНДА [ПАРАМЕТРЫ]\n"
           "  --db КАТАЛОГ  база знаний в каталоге (без --db: база знаний псевдонима Kolbex)\n"
           "  --db URI      база знаний на сервере PostgreSQL: postgresql://пользователь@сервер:порт/база\n"
           "                или postgresql://пользователь@/база?host=/каталог/сокета\n"
@@ -236,7 +248,7 @@ static void writeHelp(QTextStream &to)
 static int usage(QTextStream &err, const QString &reason = {})
 {
     if (!reason.isEmpty())
-        err << "zelmora-cli: " << reason << "\n";
+        err << ZELMORA_CLI_PROGRAM ": " << reason << "\n";
     writeHelp(err);
     return 2;
 }
@@ -244,7 +256,7 @@ static int usage(QTextStream &err, const QString &reason = {})
 int main(int argc, char *argv[])
 {
     // Pictures are converted with QImage, which needs a GUI application, but never a display;
-    // the benchmark of the main window needs widgets, which the offscreen platform gives too.
+    // the benchmarks of the windows need widgets, which the offscreen platform gives too.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Without a desktop session there is no runtime directory; give Qt the private one it
@@ -256,7 +268,11 @@ int main(int argc, char *argv[])
             QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
             qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     }
+#ifdef ZELMORA_CLI_WIDGETS
     QApplication app(argc, argv);
+#else
+    QGuiApplication app(argc, argv);
+#endif
     QTextStream out(stdout);
     QTextStream err(stderr);
 
@@ -295,16 +311,16 @@ int main(int argc, char *argv[])
         out.flush();
         context.checkOutput();
     } catch (const cli::UsageError &e) {
-        err << "zelmora-cli: " << e.text() << "\n";
+        err << ZELMORA_CLI_PROGRAM ": " << e.text() << "\n";
         code = e.code();
     } catch (const kb::DbError &e) {
-        err << "zelmora-cli: " << e.text() << "\n";
+        err << ZELMORA_CLI_PROGRAM ": " << e.text() << "\n";
         code = 1;
     } catch (const dbengine::ConfigError &e) {
-        err << "zelmora-cli: " << e.text() << "\n";
+        err << ZELMORA_CLI_PROGRAM ": " << e.text() << "\n";
         code = 1;
     } catch (const std::exception &e) {
-        err << "zelmora-cli: " << e.what() << "\n";
+        err << ZELMORA_CLI_PROGRAM ": " << e.what() << "\n";
         code = 1;
     }
     out.flush();

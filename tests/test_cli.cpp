@@ -680,3 +680,34 @@ TEST_F(KbTest, SeparatorsInNamesBreakNoTabSeparatedOutput)
         EXPECT_EQ(kb::tsvUnescape(name), kb::tsvUnescape(firstTask) + added);
     }
 }
+
+// zelmora-cli links no window library: the benchmarks of the windows live in zelmora-bench-ui
+// beside it, which zelmora-cli hands them over to (EveryDocumentedOptionIsAccepted runs both
+// through zelmora-cli). A program without a display must not load the widgets at all.
+TEST(Cli, LinksNoWindowLibrary)
+{
+    auto libraries = [](const QString &program) {
+        QProcess ldd;
+        ldd.start("ldd", {QString(ZELMORA_BIN_DIR) + "/" + program});
+        EXPECT_TRUE(ldd.waitForFinished(30000));
+        return QString::fromUtf8(ldd.readAllStandardOutput());
+    };
+    const QString cliLibraries = libraries("zelmora-cli");
+    ASSERT_TRUE(cliLibraries.contains("libQt6Core")) << cliLibraries.toStdString();
+    for (const char *widgets : {"libQt6Widgets", "libQt6PrintSupport", "libQt6Svg"})
+        EXPECT_FALSE(cliLibraries.contains(widgets)) << widgets;
+    EXPECT_TRUE(libraries("zelmora-bench-ui").contains("libQt6Widgets"));
+
+    // Run alone, it says which program it is.
+    QTemporaryDir dir;
+    QProcess bench;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", dir.path());
+    bench.setProcessEnvironment(env);
+    bench.start(QString(ZELMORA_BIN_DIR) + "/zelmora-bench-ui", {"bench", "startup", "--tsak", "1"});
+    ASSERT_TRUE(bench.waitForFinished(60000));
+    EXPECT_EQ(bench.exitCode(), 2);
+    EXPECT_TRUE(QString::fromUtf8(bench.readAllStandardError())
+                    .startsWith("zelmora-bench-ui: bench startup: неизвестный параметр «--tsak»\n"
+                                "использование: zelmora-bench-ui bench startup --task N"));
+}

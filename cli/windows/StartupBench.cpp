@@ -3,6 +3,7 @@
 
 #include "cli/Bench.h"
 #include "cli/Cli.h"
+#include "cli/WindowBenches.h"
 
 #include "app/MainMenu.h"
 #include "dbengine/Settings.h"
@@ -102,9 +103,6 @@ int benchStartup(cli::Context &c)
     return 0;
 }
 
-ZELMORA_CLI_BENCH("startup", "--task N [--runs K] [--keep]",
-                  "время до появления главного окна и до рисунка сети вывода задачи (сеть строится заново при "
-                  "каждом запуске, с --keep — нет); запоминает задачу N как текущую задачу рабочего места",
-                  benchStartup);
+ZELMORA_CLI_BENCH("startup", cli::windowBench::kStartupSynopsis, cli::windowBench::kStartupDescription, benchStartup);
 
 }  // namespace

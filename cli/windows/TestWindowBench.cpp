@@ -6,6 +6,7 @@
 
 #include "cli/Bench.h"
 #include "cli/Cli.h"
+#include "cli/WindowBenches.h"
 
 #include "ui/Prompts.h"
 #include "verification/TestAnalysis.h"
@@ -96,7 +97,7 @@ int benchTestWindow(cli::Context &c)
     return 0;
 }
 
-ZELMORA_CLI_BENCH("test-window", "--task N --test completeness|consistency|connectivity|analysis [--brief] [--runs K]",
-                  "время окна теста до полного отчёта на панели, с отрисовкой", benchTestWindow);
+ZELMORA_CLI_BENCH("test-window", cli::windowBench::kTestWindowSynopsis, cli::windowBench::kTestWindowDescription,
+                  benchTestWindow);
 
 }  // namespace
