@@ -138,8 +138,10 @@ Engine::Sitting Engine::readSitting(qint64 sitting)
 
 std::vector<Answer> Engine::readAnswers(qint64 sitting)
 {
+    // A run takes each answer when its question comes, so the rows' order does not matter;
+    // a column both engines have makes it the same on either.
     QSqlQuery q = kb::selectOnce(db_, QStringLiteral(
-        "SELECT FACT_ID, value_ans, TRUST, nnum FROM questions WHERE SITTING_ID=%1 ORDER BY rowid").arg(sitting));
+        "SELECT FACT_ID, value_ans, TRUST, nnum FROM questions WHERE SITTING_ID=%1 ORDER BY FACT_ID").arg(sitting));
     std::vector<Answer> answers;
     while (q.next()) {
         Answer a;
@@ -281,11 +283,18 @@ Engine::Step Engine::dial(qint64 sitting)
 
 Engine::Step Engine::backStep(qint64 sitting)
 {
-    readSitting(sitting);
-    QSqlQuery d = prepared(db_, QStringLiteral(
-        "DELETE FROM questions WHERE rowid=(SELECT MAX(rowid) FROM questions WHERE SITTING_ID=:P0)"));
-    d.bindValue(QStringLiteral(":P0"), sitting);
-    run(d, db_);
+    // The answer taken back is the one to the last question the run asked and had answered,
+    // in the engine's own order: the rows of `questions` carry no order of their own that
+    // both engines keep (an entity is answered once per sitting, so the pair names it).
+    const Replay r = replay(sitting);
+    const std::vector<qint64> &asked = r.run.asked;
+    const size_t answered = asked.size() - (r.run.pending && !asked.empty() ? 1 : 0);
+    if (answered > 0) {
+        QSqlQuery d = prepared(db_, QStringLiteral("DELETE FROM questions WHERE SITTING_ID=:P0 AND FACT_ID=:P1"));
+        d.bindValue(QStringLiteral(":P0"), sitting);
+        d.bindValue(QStringLiteral(":P1"), asked[answered - 1]);
+        run(d, db_);
+    }
     return dial(sitting);
 }
 

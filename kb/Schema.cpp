@@ -182,9 +182,10 @@ const char *const kKnowledgeTables[] = {"TTask", "TSubtask", "TFact", "TValue", 
 //     whatever the server's locale;
 //   - REAL is double precision, as in SQLite; BLOB is bytea.
 //   - whole numbers are 64 bits wide, as in SQLite;
-//   - questions and TDialog, whose rows are read in the order they were written (the engine
-//     orders the answers by SQLite's implicit row number), get that number as a column of
-//     their own under the same name.
+//   - questions and TDialog get SQLite's implicit row number as a column of their own under
+//     the same name, so that their rows can still be looked at in the order they were
+//     written. No statement of the program orders by it (the engine reads a sitting's
+//     answers by entity), and a base on a server without it works alike.
 //   - TVer and TReb are unlogged: they hold the inference networks, which are computed from
 //     the knowledge tables and written anew by every rebuild. The server then spares the
 //     write-ahead log for them, which is most of a rebuild's cost; what it gives up is the

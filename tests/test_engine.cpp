@@ -794,6 +794,49 @@ TEST_F(EngineTest, StepBackRestoresTheEarlierRowsExactly)
     EXPECT_EQ(again.stepText, engine::Engine::stepName(c.sitting, 0));
 }
 
+// A sitting's answers are taken in the order the questions come and taken back from the last
+// question, not in the order their rows lie (here written last question first, so the last
+// row written is the first answer): alike on both engines, and on a server whether or not
+// `questions` has the row-number column the server's tables used to be given.
+TEST_F(EngineTest, AnswersGoByTheQuestionsNotByTheRowsOrder)
+{
+    Builder b;
+    buildDiagnosis(b);
+    engine::Engine eng(kb::defaultDb());
+    const QStringList layouts = testing_kb::onPostgres() ? QStringList{"as created", "without rowid"}
+                                                         : QStringList{"as created"};
+    for (const QString &layout : layouts) {
+        SCOPED_TRACE(layout.toStdString());
+        if (layout == "without rowid")
+            kb::execSql("ALTER TABLE questions DROP COLUMN rowid");
+        const int sitting = int(eng.initBase(b.taskId(), b.goalId()));
+        insertAnswer(sitting, b.factId("Боль"), b.valueId("Боль:есть"), 100, 0);
+        insertAnswer(sitting, b.factId("Кашель"), b.valueId("Кашель:есть"), 75, 0);
+        insertAnswer(sitting, b.factId("Т"), -1, 100, 38.5);
+        const engine::Engine::Step done = eng.dial(sitting);
+        EXPECT_EQ(done.nextFact, 0);
+        EXPECT_EQ(readRows(b, sitting).facts, QStringList({"Т=38.5 100 [ответ]", "Кашель=есть 75 [ответ]",
+                                                           "Диагноз=грипп 80 [r1,r3]", "Боль=есть 100 [ответ]"}));
+        EXPECT_EQ(readRows(b, sitting).steps, QStringList({"Т", "Кашель", "Боль"}));
+
+        auto answered = [&] {
+            QStringList names;
+            for (const QString &f : rows("SELECT FACT_ID FROM questions WHERE SITTING_ID=" + QString::number(sitting) +
+                                         " ORDER BY FACT_ID"))
+                names << b.shortOf(f.toInt());
+            names.sort();
+            return names;
+        };
+        EXPECT_EQ(eng.backStep(sitting).nextFact, b.factId("Боль"));
+        EXPECT_EQ(answered(), QStringList({"Кашель", "Т"}));
+        EXPECT_EQ(eng.backStep(sitting).nextFact, b.factId("Кашель"));
+        EXPECT_EQ(answered(), QStringList({"Т"}));
+        EXPECT_EQ(eng.backStep(sitting).nextFact, b.factId("Т"));
+        EXPECT_EQ(answered(), QStringList());
+        EXPECT_EQ(eng.backStep(sitting).nextFact, b.factId("Т"));
+    }
+}
+
 TEST_F(EngineTest, SameAnswersGiveTheSameRowsAfterARestart)
 {
     Builder b;
