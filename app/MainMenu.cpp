@@ -268,6 +268,8 @@ void TForm1::buildPages()
                 return consultation::UseDLL::instance().Relations(code);
             });
         });
+    factsPage_->setObjectName(QStringLiteral("TabSheetFacts"));
+    rulesPage_->setObjectName(QStringLiteral("TabSheetRules"));
     factsPage_->setProperty(ui::helpPageProperty, QStringLiteral("main.html#facts"));
     rulesPage_->setProperty(ui::helpPageProperty, QStringLiteral("main.html#rule-listing"));
     rightPages_->addTab(factsPage_, QStringLiteral("Сущности и значения"));
@@ -285,8 +287,10 @@ void TForm1::buildPages()
 void TForm1::buildStatusBar()
 {
     const int widths[] = {135, 500, 50};
+    const char *const names[] = {"StatusHelp", "StatusEngine", "StatusSpare"};
     for (int i = 0; i < 3; ++i) {
         auto *panel = new QLabel(this);
+        panel->setObjectName(QString::fromLatin1(names[i]));
         // At least the designed width, wider when the font needs it to show the whole text.
         panel->setMinimumWidth(widths[i]);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);

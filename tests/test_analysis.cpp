@@ -3,6 +3,7 @@
 // enumeration, a base built to have no finding, the window and zelmora-cli verify.
 
 #include "TestKb.h"
+#include "TestWidgets.h"
 
 #include "kb/Sql.h"
 #include "ui/Modal.h"
@@ -31,15 +32,6 @@ QStringList findings(int task, const QString &kind = {}, bool withText = false)
             out << f.kind + ' ' + f.objects + (withText ? ' ' + f.text : QString());
     });
     return out;
-}
-
-std::string show(const QStringList &lines) { return ("\n" + lines.join('\n')).toStdString(); }
-
-void shot(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("ZELMORA_SHOTS");
-    if (!dir.isEmpty())
-        w->grab().save(QDir(dir).filePath(name + ".png"));
 }
 
 QString R(int id) { return "R" + QString::number(id); }

@@ -272,9 +272,9 @@ TEST_F(MainWindow, MenusToolBarAndStatusBar)
     EXPECT_EQ(w->rightPages()->currentIndex(), 0);
     EXPECT_EQ(w->leftPages()->tabText(0), "Темы, задачи");
     EXPECT_FALSE(w->leftPages()->isTabVisible(1)) << "the dialogue page is hidden";
-    const auto status = w->statusBar()->findChildren<QLabel *>();
-    ASSERT_GE(status.size(), 3);
-    EXPECT_EQ(status[0]->text(), "  Alt-меню,  F1-справка");
+    const auto *help = w->statusBar()->findChild<QLabel *>("StatusHelp");
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->text(), "  Alt-меню,  F1-справка");
 }
 
 TEST_F(MainWindow, StartsOnTheSampleKnowledgeBase)

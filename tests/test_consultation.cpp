@@ -2,6 +2,7 @@
 // of the main window, and the results window, against the real engine library.
 
 #include "TestKb.h"
+#include "TestWidgets.h"
 
 #include "app/MainMenu.h"
 #include "consultation/Consultation.h"
@@ -49,13 +50,6 @@ void keyClick(QWidget *w, int key)
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
     QApplication::sendEvent(w, &press);
     QApplication::sendEvent(w, &release);
-}
-
-void shot(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("ZELMORA_SHOTS");
-    if (!dir.isEmpty())
-        w->grab().save(QDir(dir).filePath(name + ".png"));
 }
 
 // Runs inspect on the results window as soon as it is open, then presses its "OK". Returns a
@@ -199,10 +193,10 @@ TEST_F(ConsultationKb, WithoutTheLibraryOnlyTheConsultationIsUnavailable)
     EXPECT_FALSE(w->action(app::Command::Start)->isEnabled());
     EXPECT_FALSE(w->action(app::Command::Results)->isEnabled());
     EXPECT_TRUE(w->action(app::Command::Clean)->isEnabled()) << "cleaning is plain SQL";
-    const auto panels = w->statusBar()->findChildren<QLabel *>();
-    ASSERT_GE(panels.size(), 2);
-    EXPECT_TRUE(panels[1]->text().contains("Машина вывода не загружена"));
-    EXPECT_TRUE(panels[1]->toolTip().contains("libquorbbde.so")) << panels[1]->toolTip().toStdString();
+    const auto *engine = w->statusBar()->findChild<QLabel *>("StatusEngine");
+    ASSERT_NE(engine, nullptr);
+    EXPECT_TRUE(engine->text().contains("Машина вывода не загружена"));
+    EXPECT_TRUE(engine->toolTip().contains("libquorbbde.so")) << engine->toolTip().toStdString();
     // F9 does nothing; the rest of the window works.
     keyClick(w.get(), Qt::Key_F9);
     EXPECT_FALSE(w->dialogRunning());

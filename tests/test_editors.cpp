@@ -2,6 +2,7 @@
 // driven offscreen with scripted answers and scripted modal forms.
 
 #include "TestKb.h"
+#include "TestWidgets.h"
 
 #include "app/MainMenu.h"
 #include "dbengine/Aliases.h"
@@ -51,32 +52,6 @@ using namespace testing_kb;
 using ui::ScriptedPrompts;
 
 namespace {
-
-// The grid's rows as the user reads them: the displayed text of every column (as its
-// delegate writes it), tab-separated.
-QStringList gridRows(ui::RecordGrid *grid)
-{
-    QStringList out;
-    auto *m = grid->records();
-    for (int r = 0; r < m->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < m->columnCount(); ++c)
-            cells << grid->cellText(r, c);
-        out << cells.join('\t');
-    }
-    return out;
-}
-
-// A driver that plays the user of an edit form of type F.
-template <typename F>
-ui::ModalDriver onForm(std::function<void(F *)> play)
-{
-    return [play](QDialog *d) {
-        auto *f = qobject_cast<F *>(d);
-        ASSERT_NE(f, nullptr) << "unexpected form " << d->metaObject()->className();
-        play(f);
-    };
-}
 
 QByteArray imageBytes(const QSize &size, const char *format, QColor colour = Qt::red)
 {

@@ -2,6 +2,7 @@
 // link of the manual leads somewhere, and F1 in a window opens the help window at its page.
 
 #include "TestKb.h"
+#include "TestWidgets.h"
 
 #include "app/HelpTopics.h"
 #include "app/MainMenu.h"
@@ -35,13 +36,6 @@ using namespace testing_kb;
 namespace {
 
 const QString kInstalled = QStringLiteral(ZELMORA_BIN_DIR "/manual");
-
-void shot(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("ZELMORA_SHOTS");
-    if (!dir.isEmpty())
-        w->grab().save(QDir(dir).filePath(name + ".png"));
-}
 
 QString readText(const QString &path)
 {

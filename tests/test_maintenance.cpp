@@ -2,6 +2,7 @@
 // and the paths and launch of the two outside programs.
 
 #include "TestKb.h"
+#include "TestWidgets.h"
 
 #include "app/MainMenu.h"
 #include "consultation/UseDLL.h"
@@ -48,24 +49,6 @@ using namespace testing_kb;
 using Kind = ui::ScriptedPrompts::Kind;
 
 namespace {
-
-void shot(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("ZELMORA_SHOTS");
-    if (!dir.isEmpty())
-        w->grab().save(QDir(dir).filePath(name + ".png"));
-}
-
-// A driver that plays the user of a dialog of type F.
-template <typename F>
-ui::ModalDriver onForm(std::function<void(F *)> play)
-{
-    return [play](QDialog *d) {
-        auto *f = qobject_cast<F *>(d);
-        ASSERT_NE(f, nullptr) << "unexpected form " << d->metaObject()->className();
-        play(f);
-    };
-}
 
 // Every row of every table, with its row identifier: packing must change none of them.
 QStringList everyRow()
@@ -822,10 +805,16 @@ TEST_F(OutsidePrograms, PathDialogsShowAndKeepTheValues)
         EXPECT_EQ(f->nameEdit()->text(), "browser");
         EXPECT_EQ(f->pathEdit()->text(), "/opt/web/");
         EXPECT_EQ(f->urlEdit()->text(), "http://example.org");
+        // The captions, top to bottom (another label of the form leaves them as they are).
         QStringList labels;
         for (QLabel *l : f->findChildren<QLabel *>())
             labels << l->text();
-        EXPECT_EQ(labels, (QStringList{"Приложение", "Путь к приложению", "URL"}));
+        qsizetype at = -1;
+        for (const char *caption : {"Приложение", "Путь к приложению", "URL"}) {
+            const qsizetype next = labels.indexOf(caption);
+            EXPECT_GT(next, at) << caption << ": " << labels.join(" | ").toStdString();
+            at = next;
+        }
         shot(f, "pathint");
         f->urlEdit()->setText("http://example.org/другой");
         f->cancelButton()->click();

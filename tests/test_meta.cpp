@@ -3,6 +3,7 @@
 // its conditions, the rebuild of the network on every closing, and the main window's command.
 
 #include "TestKb.h"
+#include "TestWidgets.h"
 
 #include "app/Commands.h"
 #include "app/MainMenu.h"
@@ -39,29 +40,6 @@ template <typename... T>
 QString tsv(const T &...fields)
 {
     return QStringList{QString(fields)...}.join('\t');
-}
-
-template <typename F>
-ui::ModalDriver onForm(std::function<void(F *)> play)
-{
-    return [play](QDialog *d) {
-        auto *f = qobject_cast<F *>(d);
-        ASSERT_NE(f, nullptr) << "unexpected form " << d->metaObject()->className();
-        play(f);
-    };
-}
-
-// The rows of a grid as the user reads them, cells separated by tabs.
-QStringList gridRows(const ui::RecordGrid *grid)
-{
-    QStringList out;
-    for (int r = 0; r < grid->records()->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < grid->records()->columnCount(); ++c)
-            cells << grid->cellText(r, c);
-        out << cells.join('\t');
-    }
-    return out;
 }
 
 // The titles with their designed widths.

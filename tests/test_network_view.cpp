@@ -5,6 +5,7 @@
 // a vertex, and the picture saved as PNG and SVG.
 
 #include "TestKb.h"
+#include "TestWidgets.h"
 
 #include "app/MainMenu.h"
 #include "app/NetworkPopup.h"
@@ -54,14 +55,6 @@ namespace {
 QString n(int v) { return QString::number(v); }
 
 int px(double v) { return int(std::lround(v)); }
-
-// Saves a window's picture where ZELMORA_SHOTS names a directory, for looking at it.
-void shot(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("ZELMORA_SHOTS");
-    if (!dir.isEmpty())
-        w->grab().save(QDir(dir).filePath(name + ".png"));
-}
 
 struct Point {
     int x, y;

@@ -3,6 +3,7 @@
 // conditions form, each driven offscreen with scripted answers and scripted modal forms.
 
 #include "TestKb.h"
+#include "TestWidgets.h"
 
 #include "dbengine/Copy.h"
 
@@ -50,16 +51,6 @@ using ui::ScriptedPrompts;
 using Kind = ui::ScriptedPrompts::Kind;
 
 namespace {
-
-template <typename F>
-ui::ModalDriver onForm(std::function<void(F *)> play)
-{
-    return [play](QDialog *d) {
-        auto *f = qobject_cast<F *>(d);
-        ASSERT_NE(f, nullptr) << "unexpected form " << d->metaObject()->className();
-        play(f);
-    };
-}
 
 // The entries of a drop-down list as "text=number".
 QStringList entries(const QComboBox *list)
@@ -590,19 +581,6 @@ TEST(RuleRecords, RelationTextAndConditionStatement)
 // --- The rule list ------------------------------------------------------------------------------
 
 namespace {
-
-QStringList gridRows(ui::RecordGrid *grid)
-{
-    QStringList out;
-    auto *m = grid->records();
-    for (int r = 0; r < m->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < m->columnCount(); ++c)
-            cells << grid->cellText(r, c);
-        out << cells.join('\t');
-    }
-    return out;
-}
 
 // The titles with their designed widths: a column is as wide as designed unless its title needs
 // more room in the font in use.

@@ -15,6 +15,7 @@
 #include "ui/RecordPanel.h"
 #include "ui/ReportPane.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDialog>
 #include <QClipboard>
@@ -494,6 +495,57 @@ TEST_F(Panels, RelationColumnAndCutOffCells)
     EXPECT_EQ(grid.cutOffText(grid.model()->index(0, 1)), QString()) << "37 fits";
     grid.setColumnWidth(0, 300);
     EXPECT_EQ(grid.cutOffText(grid.model()->index(0, 0)), QString());
+}
+
+// The grid's model and the bold-rows proxy over it keep Qt's rules for item models (as Qt's
+// model tester checks them at every change) through opening, closing, opening again with
+// other rows, a highlighted title and new columns; the proxy's bold rows follow the rows.
+TEST_F(Panels, RecordModelAndBoldRowsProxyKeepTheRulesOfAModel)
+{
+    static QStringList complaints;
+    complaints.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context,
+                                                                const QString &text) {
+        if (QString::fromLatin1(context.category) == "qt.modeltest")
+            complaints << text;
+    });
+    topic("Б", 0);
+    topic("А", 1);
+    ui::RecordGrid grid;
+    grid.setColumns({{"ONAME", "Тема", 200}, {"OKEY", "Ключ", 60}});
+    auto *proxy = new ui::BoldRowsProxy("OKEY", [](const QVariant &key) { return key.toInt() >= 1; }, nullptr);
+    grid.setPresentation(proxy);
+    {
+        QAbstractItemModelTester records(grid.records(), QAbstractItemModelTester::FailureReportingMode::Warning);
+        QAbstractItemModelTester bold(proxy, QAbstractItemModelTester::FailureReportingMode::Warning);
+        grid.resize(400, 200);
+        grid.show();
+        auto boldRows = [&] {
+            QStringList out;
+            for (int r = 0; r < proxy->rowCount(); ++r)
+                if (proxy->data(proxy->index(r, 0), Qt::FontRole).value<QFont>().bold())
+                    out << proxy->data(proxy->index(r, 0), Qt::DisplayRole).toString();
+            return out;
+        };
+        const QString sql = "SELECT TOPIC_NAME ONAME, TOPIC_KEY OKEY FROM TTOPIC ORDER BY TOPIC_NAME";
+        grid.open(sql);
+        EXPECT_EQ(shown(&grid), (QStringList{"А", "Б"}));
+        EXPECT_EQ(boldRows(), QStringList{"А"});
+        grid.records()->setHighlightedColumn(1);
+        grid.records()->close();
+        EXPECT_EQ(proxy->rowCount(), 0);
+        EXPECT_EQ(boldRows(), QStringList());
+        topic("В", 2);
+        grid.open(sql);
+        EXPECT_EQ(boldRows(), (QStringList{"А", "В"}));
+        grid.records()->setHighlightedColumn(0);
+        grid.setColumns({{"ONAME", "Тема", 200}});
+        grid.records()->setHighlightedColumn(0);
+        EXPECT_EQ(shown(&grid), (QStringList{"А", "Б", "В"}));
+        grid.records()->setHighlightedColumn(-1);
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(complaints.isEmpty()) << complaints.join('\n').toStdString();
 }
 
 // --- Record panels ------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // combinations, their windows (with a long run stopped halfway) and zelmora-cli verify.
 
 #include "TestKb.h"
+#include "TestWidgets.h"
 
 #include "dbengine/Settings.h"
 #include "kb/Sql.h"
@@ -36,50 +37,11 @@ void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdSt
 
 namespace {
 
-// A line as the tests write it: "*" before a bold line, "/" before an italic one.
-QStringList styled(const kb::Report &report)
-{
-    QStringList out;
-    for (const kb::ReportLine &l : report.lines()) {
-        EXPECT_EQ(l.color, 0u) << l.text.toStdString();
-        out << QString(l.bold ? "*" : "") + (l.italic ? "/" : "") + l.text;
-    }
-    return out;
-}
-
-std::string show(const QStringList &lines) { return ("\n" + lines.join('\n')).toStdString(); }
-
-#define EXPECT_LINES(report, ...)                                          \
-    do {                                                                   \
-        const QStringList actual_ = styled(report);                        \
-        const QStringList expected_ = QStringList{__VA_ARGS__};            \
-        EXPECT_EQ(actual_, expected_) << "actual:" << show(actual_)        \
-                                      << "\nexpected:" << show(expected_); \
-    } while (0)
-
-// Saves an image of a window when ZELMORA_SHOTS names a directory (for looking at it).
-void shot(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("ZELMORA_SHOTS");
-    if (!dir.isEmpty())
-        w->grab().save(QDir(dir).filePath(name + ".png"));
-}
-
 const QString B14 = QString(14, ' ');
 const QString kHeading = "Покрытие правилами возможных комбинаций значений: ";
 const QString kUncovered = "Не покрытые правилами комбинации значений: ";
 const QString kAllCovered = "Покрыты правилами все комбинации значений. ";
 const QString kNoValues = " не имеет допустимых значений и в комбинациях не участвует";
-
-template <typename F>
-ui::ModalDriver onForm(std::function<void(F *)> play)
-{
-    return [play](QDialog *d) {
-        auto *f = qobject_cast<F *>(d);
-        ASSERT_NE(f, nullptr) << "unexpected form " << d->metaObject()->className();
-        play(f);
-    };
-}
 
 }  // namespace
 

@@ -2,7 +2,9 @@
 // rule views, and the rules-by-entity window.
 
 #include "TestKb.h"
+#include "TestWidgets.h"
 
+#include "app/ListingPage.h"
 #include "app/Listings.h"
 #include "app/MainMenu.h"
 #include "consultation/Inspection.h"
@@ -39,28 +41,6 @@ void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdSt
 
 namespace {
 
-// A line as the tests write it: "*" before a bold line, the text as it stands otherwise.
-QStringList styled(const kb::Report &report)
-{
-    QStringList out;
-    for (const kb::ReportLine &l : report.lines()) {
-        EXPECT_FALSE(l.italic) << l.text.toStdString();
-        EXPECT_EQ(l.color, 0u) << l.text.toStdString();
-        out << (l.bold ? "*" : "") + l.text;
-    }
-    return out;
-}
-
-std::string show(const QStringList &lines) { return ("\n" + lines.join('\n')).toStdString(); }
-
-#define EXPECT_LINES(report, ...)                                        \
-    do {                                                                 \
-        const QStringList actual_ = styled(report);                      \
-        const QStringList expected_ = QStringList{__VA_ARGS__};          \
-        EXPECT_EQ(actual_, expected_) << "actual:" << show(actual_)      \
-                                      << "\nexpected:" << show(expected_); \
-    } while (0)
-
 // The words the engine library gives for the relation codes.
 QString engineWords(int code)
 {
@@ -84,14 +64,6 @@ void trfact(int sitting, int fact, int valueId, double number, double trust)
                .arg(valueId)
                .arg(number)
                .arg(trust));
-}
-
-// Saves an image of a window when ZELMORA_SHOTS names a directory (for looking at it).
-void shot(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("ZELMORA_SHOTS");
-    if (!dir.isEmpty())
-        w->grab().save(QDir(dir).filePath(name + ".png"));
 }
 
 void clickAt(QWidget *w, QPoint at)
@@ -288,9 +260,12 @@ protected:
         w->show();
         return w;
     }
-    static QButtonGroup *group(QWidget *page)
+    // A listing page of the main window by its name, "TabSheetFacts" or "TabSheetRules".
+    static app::ListingPage *page(TForm1 *w, const char *name)
     {
-        return page->findChild<QButtonGroup *>();
+        auto *p = w->rightPages()->findChild<app::ListingPage *>(name);
+        EXPECT_NE(p, nullptr) << name;
+        return p;
     }
     int t = 0;
     int ruleId = 0;
@@ -309,7 +284,7 @@ TEST_F(ListingPages, BuiltOnVisitOrderSwitchAndTreeClick)
     EXPECT_EQ(w->factsPane()->report().lines(),
               app::factValueListing(t, app::FactOrder::Alphabetical).lines());
     EXPECT_EQ(w->factsPane()->lines().first(), "Астма /Результат/");
-    group(pages->widget(1))->button(1)->click();
+    page(w.get(), "TabSheetFacts")->order()->button(1)->click();
     EXPECT_EQ(w->factsPane()->lines().first(), "Боль");
     shot(w.get(), "main-facts");
 
@@ -326,7 +301,7 @@ TEST_F(ListingPages, BuiltOnVisitOrderSwitchAndTreeClick)
     EXPECT_EQ(rules[1], "Боль в горле = есть");
     // The relation's words come from the engine library beside the program.
     EXPECT_EQ(rules[4], "  Астма принимает да");
-    group(pages->widget(2))->button(1)->click();
+    page(w.get(), "TabSheetRules")->order()->button(1)->click();
     EXPECT_EQ(w->rulesPane()->lines().first(), QString("Подзадача \"Жалобы\", правило %1").arg(ruleId));
     shot(w.get(), "main-rules");
     EXPECT_TRUE(prompts.texts().isEmpty()) << prompts.texts().join('|').toStdString();
@@ -338,7 +313,7 @@ TEST_F(ListingPages, PrintingAsksFirst)
     auto w = open();
     prompts.said.clear();
     w->rightPages()->setCurrentIndex(2);
-    auto *print = w->rightPages()->widget(2)->findChild<QPushButton *>();
+    auto *print = page(w.get(), "TabSheetRules")->printButton();
     ASSERT_NE(print, nullptr);
     EXPECT_TRUE(print->isEnabled());
     EXPECT_EQ(print->toolTip(), "Печать правил");
@@ -527,7 +502,7 @@ TEST_F(RuleView, OpeningOperationsAreModal)
             return;
         }
         seen << modal->windowTitle();
-        modal->findChild<QPushButton *>()->click();
+        modal->findChild<QPushButton *>("BitBtnOK")->click();
     };
     QTimer::singleShot(0, closeModal);
     consultation::ShowRule(nullptr, r);
