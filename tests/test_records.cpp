@@ -14,6 +14,11 @@
 #include "records/Topic.h"
 #include "records/Value.h"
 
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QRegularExpression>
+
 #include <functional>
 
 using namespace testing_kb;
@@ -430,4 +435,42 @@ TEST(RecordTexts, RelationTextAndConditionStatement)
     EXPECT_TRUE(records::ruleConditionsSql(12, "NOTEQUAL").endsWith(" ORDER BY NOTEQUAL"));
     EXPECT_EQ(records::ruleConditionsSql(12).count("C.RULE_ID=12 "), 2);
     EXPECT_EQ(records::listMessage("P : ", {"A", "B"}, records::ListFormat::QuotedLines), "P : \n\r\"A\"\n\r\"B\"");
+}
+
+// The room's place in the house: records/ includes only the rooms below it and Qt Core and
+// Sql, and the forms above it keep no statement of their own.
+TEST(RecordsRoom, IncludesOnlyWhatIsBelowItAndTheFormsHoldNoStatements)
+{
+    const QString source = QStringLiteral(ZELMORA_SOURCE_DIR);
+    const QString qtHeaders = QLibraryInfo::path(QLibraryInfo::HeadersPath);
+    const QRegularExpression include(QStringLiteral("^#include [<\"]([^>\"]+)[>\"]"),
+                                     QRegularExpression::MultilineOption);
+    QDir records(source + "/records");
+    const QStringList files = records.entryList({"*.h", "*.cpp"}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString &name : files) {
+        QFile file(records.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto it = include.globalMatch(text); it.hasNext();) {
+            const QString header = it.next().captured(1);
+            const bool room = header.startsWith("kb/") || header.startsWith("dbengine/") ||
+                              header.startsWith("engine/") || header.startsWith("records/");
+            const bool qt = header.startsWith('Q') && (QFile::exists(qtHeaders + "/QtCore/" + header) ||
+                                                       QFile::exists(qtHeaders + "/QtSql/" + header));
+            const bool standard = !header.contains('/') && !header.startsWith('Q');
+            EXPECT_TRUE(room || qt || standard) << name.toStdString() << " includes " << header.toStdString();
+        }
+    }
+    // A statement in a form would be a string that starts a SELECT, INSERT, UPDATE or DELETE.
+    const QRegularExpression statement(QStringLiteral("\"\\s*(SELECT|INSERT|UPDATE|DELETE)\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    QDir editors(source + "/editors");
+    for (const QString &name : editors.entryList({"*.h", "*.cpp"}, QDir::Files)) {
+        QFile file(editors.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        const QRegularExpressionMatch found = statement.match(text);
+        EXPECT_FALSE(found.hasMatch()) << name.toStdString() << ": " << found.captured(0).toStdString();
+    }
 }
