@@ -14,11 +14,10 @@
 #include "dbengine/Settings.h"
 #include "consultation/ShowObj.h"
 #include "consultation/ShowRule.h"
-#include "kb/Sql.h"
 #include "network/DataModule.h"
 #include "network/NetworkPage.h"
 #include "network/NetworkView.h"
-#include "ui/CutOffToolTips.h"
+#include "records/Task.h"
 #include "ui/Guard.h"
 #include "ui/Help.h"
 #include "ui/Modal.h"
@@ -46,7 +45,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -57,8 +55,6 @@
 using app::Command;
 
 namespace {
-
-constexpr int kTaskRole = Qt::UserRole;
 
 // Tool-bar pictures: a coloured tile with a short glyph, so that every button is told apart
 // at a glance without image files.
@@ -235,17 +231,7 @@ void TForm1::buildPages()
     leftPages_ = new QTabWidget(splitter_);
     leftPages_->setObjectName(QStringLiteral("PageControl2"));
     leftPages_->setMinimumWidth(169);
-    treePage_ = new QWidget;
-    auto *treeLayout = new QVBoxLayout(treePage_);
-    treeLayout->setContentsMargins(0, 0, 0, 0);
-    treeView1_ = new QTreeWidget(treePage_);
-    treeView1_->setObjectName(QStringLiteral("TreeView1"));
-    treeView1_->setHeaderHidden(true);
-    treeView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // A long topic or task name cut off by the page tells itself whole.
-    ui::showCutOffToolTips(treeView1_);
-    treeLayout->addWidget(treeView1_);
-    treePage_->setProperty(ui::helpPageProperty, QStringLiteral("main.html#tree"));
+    treePage_ = new app::TaskTreePage;
     leftPages_->addTab(treePage_, QStringLiteral("Темы, задачи"));
     consultationPage_ = new consultation::ConsultationPage(state_);
     leftPages_->addTab(consultationPage_, QStringLiteral("Диалог"));
@@ -323,9 +309,7 @@ void TForm1::connectCommands()
         rightPages_->setCurrentWidget(networkPage_);
         networkPage_->findVertex();
     });
-    ui::connectGuarded(treeView1_, &QTreeWidget::itemClicked, this, [this] { TreeView1Click(); });
-    // Enter on a node does what a click does, so the tree works from the keyboard.
-    ui::connectGuarded(treeView1_, &QTreeWidget::itemActivated, this, [this] { TreeView1Click(); });
+    ui::connectGuarded(treePage_, &app::TaskTreePage::nodeChosen, this, [this] { TreeView1Click(); });
     ui::connectGuarded(rightPages_, &QTabWidget::currentChanged, this,
                        [this] { rightPageChanged(rightPages_->currentIndex()); });
     // The listings print under the number of the task remembered at start.
@@ -491,46 +475,15 @@ void TForm1::FormClose()
     }
 }
 
-void TForm1::SelectTask()
-{
-    treeView1_->clear();
-    kb::Query topics(QStringLiteral("select TOPIC_NAME, TOPIC_ID from TTOPIC\n"
-                                    "where TOPIC_ID>-1\n"
-                                    " order by TOPIC_NAME COLLATE RUSSIAN"));
-    topics.open();
-    const QIcon topicIcon = style()->standardIcon(QStyle::SP_DirIcon);
-    QIcon taskIcon;
-    taskIcon.addPixmap(style()->standardIcon(QStyle::SP_FileIcon).pixmap(16), QIcon::Normal);
-    taskIcon.addPixmap(style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(16), QIcon::Selected);
-    kb::Query tasks;
-    for (; !topics.eof(); topics.next()) {
-        auto *root = new QTreeWidgetItem(treeView1_, {topics.asString(QStringLiteral("TOPIC_NAME"))});
-        root->setData(0, kTaskRole, QVariant::fromValue(TNRec{}));
-        root->setIcon(0, topicIcon);
-        tasks.setSql(QStringLiteral("SELECT TASK_ID, TASK_NAME FROM TTASK  WHERE  TOPIC_ID=") +
-                     QString::number(topics.asInteger(QStringLiteral("TOPIC_ID"))) +
-                     QStringLiteral(" ORDER BY TASK_NAME COLLATE RUSSIAN"));
-        tasks.open();
-        for (; !tasks.eof(); tasks.next()) {
-            const TNRec rec{int(tasks.asInteger(QStringLiteral("TASK_ID"))),
-                            tasks.asString(QStringLiteral("TASK_NAME"))};
-            auto *node = new QTreeWidgetItem(root, {rec.taskName});
-            node->setData(0, kTaskRole, QVariant::fromValue(rec));
-            node->setIcon(0, taskIcon);
-        }
-    }
-    treeView1_->expandAll();
-    treeView1_->setCurrentItem(nullptr);
-}
+void TForm1::SelectTask() { treePage_->fill(); }
 
 void TForm1::TreeView1Click()
 {
-    QTreeWidgetItem *node = treeView1_->currentItem();
-    if (!node)
+    const std::optional<TNRec> rec = treePage_->currentNode();
+    if (!rec)
         return;
-    const TNRec rec = node->data(0, kTaskRole).value<TNRec>();
-    if (rec.taskId != 0)
-        selectTaskById(rec.taskId, rec.taskName);
+    if (rec->taskId != 0)
+        selectTaskById(rec->taskId, rec->taskName);
     SelectSubTask();
     if (rightPages_->currentWidget() == factsPage_)
         Fact_Value();
@@ -551,14 +504,13 @@ void TForm1::refreshCurrentTask()
 {
     if (state_.taskId == 0)
         return;
-    kb::Query q(QStringLiteral("SELECT TASK_NAME FROM TTASK WHERE TASK_ID=") + QString::number(state_.taskId));
-    q.open();
-    if (q.eof()) {
+    const std::optional<QString> name = records::taskName(state_.taskId);
+    if (!name) {
         // The current task was deleted: no task is current, as at a start without one.
         state_.taskId = 0;
         state_.taskName = QStringLiteral("Не определена");
     } else {
-        state_.taskName = q.asString(QStringLiteral("TASK_NAME"));
+        state_.taskName = *name;
     }
     taskLabel_->setText(state_.taskName);
 }

@@ -6,6 +6,7 @@
 // signals; only the window reaches editors, views and the network together.
 
 #include "app/Commands.h"
+#include "app/TaskTreePage.h"
 #include "ui/Workbench.h"
 
 #include <QMainWindow>
@@ -19,7 +20,6 @@ class QMenu;
 class QSplitter;
 class QTabWidget;
 class QToolBar;
-class QTreeWidget;
 class QComboBox;
 class QScrollArea;
 class TDialogPanel;
@@ -40,13 +40,6 @@ namespace app {
 class ListingPage;
 }
 class NetworkPopup;
-
-// Tree node data: the task number (0 for a topic node) and the task name (empty for a topic).
-struct TNRec {
-    int taskId = 0;
-    QString taskName;
-};
-Q_DECLARE_METATYPE(TNRec)
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -96,7 +89,7 @@ public:
     void updateCommands();
 
     // --- Parts of the window, for tests ----------------------------------------------------
-    QTreeWidget *tree() const { return treeView1_; }
+    QTreeWidget *tree() const { return treePage_->tree(); }
     QTabWidget *leftPages() const { return leftPages_; }
     QTabWidget *rightPages() const { return rightPages_; }
     QWidget *treePage() const { return treePage_; }
@@ -163,8 +156,7 @@ private:
     QSplitter *splitter_ = nullptr;
     QTabWidget *leftPages_ = nullptr;
     QTabWidget *rightPages_ = nullptr;
-    QWidget *treePage_ = nullptr;
-    QTreeWidget *treeView1_ = nullptr;
+    app::TaskTreePage *treePage_ = nullptr;
     consultation::ConsultationPage *consultationPage_ = nullptr;
     network::NetworkPage *networkPage_ = nullptr;
     NetworkPopup *popup_ = nullptr;

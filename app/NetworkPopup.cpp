@@ -5,10 +5,11 @@
 #include "editors/EdFact.h"
 #include "editors/EdCondPop.h"
 #include "editors/Obj.h"
-#include "editors/RuleRecords.h"
 #include "editors/Value.h"
 #include "editors/edRule.h"
 #include "network/RuleByObj.h"
+#include "records/Entity.h"
+#include "records/Rule.h"
 #include "ui/Guard.h"
 #include "ui/Prompts.h"
 #include "ui/RecordPanel.h"
@@ -78,11 +79,11 @@ void NetworkPopup::run(Item which)
         consultation::ShowRule(owner, state_.selectedRule);
         return;
     case AddFact:
-        editors::EditFact(owner, task, 0, 0);
+        editors::EditFact(owner, task, records::EditMode::Adding, 0);
         emit changed();
         return;
     case EditFact:
-        editors::EditFact(owner, task, 1, state_.selectedFact);
+        editors::EditFact(owner, task, records::EditMode::Changing, state_.selectedFact);
         emit changed();
         return;
     case DeleteFact:
@@ -96,11 +97,11 @@ void NetworkPopup::run(Item which)
         return;
     case AddRule:
         // A new rule of the task; the user chooses its entity in the editor.
-        editors::EditRule(owner, task, 0, 0);
+        editors::EditRule(owner, task, records::EditMode::Adding, 0);
         emit changed();
         return;
     case EditRule:
-        editors::EditRule(owner, task, 1, state_.selectedRule);
+        editors::EditRule(owner, task, records::EditMode::Changing, state_.selectedRule);
         emit changed();
         return;
     case DeleteRule:
@@ -123,7 +124,7 @@ void NetworkPopup::deleteFact()
         return;
     // The entity list's own checks: its values, and the rules, conditions and metarules that
     // still name it, refuse the deletion.
-    if (editors::DeleteFact(parentWidget(), state_.selectedFact))
+    if (ui::runDeletion(parentWidget(), records::entityRemoval(), state_.selectedFact))
         emit changed();
 }
 
@@ -131,9 +132,9 @@ void NetworkPopup::deleteRule()
 {
     // The question names the rule and its conditions, as the rule list asks.
     if (!ui::Prompts::instance().ask(parentWidget(),
-                                     ui::deletionQuestion(editors::ruleDeletionText(state_.selectedRule))))
+                                     ui::deletionQuestion(records::ruleDeletionText(state_.selectedRule))))
         return;
     // As the rule list deletes: the conditions and the rule together or not at all.
-    editors::DeleteRule(state_.selectedRule);
+    records::DeleteRule(state_.selectedRule);
     emit changed();
 }

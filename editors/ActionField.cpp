@@ -2,7 +2,7 @@
 
 #include "editors/MasterFunc.h"
 #include "engine/Expression.h"
-#include "kb/Sql.h"
+#include "records/Entity.h"
 #include "ui/Guard.h"
 #include "ui/Prompts.h"
 
@@ -36,11 +36,7 @@ void ActionField::openMaster() { insertFunction(edit_, ShowFunctionMaster(this))
 
 bool ActionField::check(int taskId)
 {
-    QStringList numeric;
-    kb::Query q(QStringLiteral("SELECT FACT_SHORT FROM TFACT WHERE TYPE='N' AND TASK_ID=") + QString::number(taskId));
-    q.open();
-    for (; !q.eof(); q.next())
-        numeric << q.asString(QStringLiteral("FACT_SHORT"));
+    const QStringList numeric = records::numericShortNames(taskId);
     int position = 0;
     const QString fault = engine::checkExpression(edit_->text(), &numeric, &position);
     if (fault.isEmpty())

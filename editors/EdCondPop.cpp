@@ -1,10 +1,12 @@
 #include "editors/EdCondPop.h"
 
 #include "editors/ConditionColumns.h"
-#include "editors/RuleRecords.h"
+#include "editors/Rules.h"
 #include "editors/TaskContext.h"
 #include "editors/edCond.h"
 #include "kb/Sql.h"
+#include "records/Condition.h"
+#include "records/Rule.h"
 #include "ui/EditForm.h"
 #include "ui/Modal.h"
 #include "ui/PlainText.h"
@@ -51,27 +53,26 @@ TfedCondPop::TfedCondPop(QWidget *parent, ui::Workbench &workbench, qint64 ruleI
     panel_->setKeyField(QStringLiteral("COND_ID"));
     panel_->setColumns(editors::conditionColumns(true), true);
     editors::showRelationNames(panel_->grid());
-    panel_->setStatement(editors::ruleConditionsHead(ruleId_), QStringLiteral(" ORDER BY ") + editors::kConditionsOrder,
-                         QStringLiteral(" ORDER BY "));
+    panel_->setStatement(records::ruleConditionsHead(ruleId_), records::ruleConditionsOrder(), records::kOrderBy);
     panel_->setMenuCaptions(QStringLiteral("Добавить условие"), QStringLiteral("Удалить условие"),
                             QStringLiteral("Изменить условие"));
     panel_->setShortcuts(QKeySequence(Qt::Key_Insert), QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_F4));
     const editors::TaskContext task{workbench_.taskId, workbench_.taskName};
-    panel_->setEditor([this, task](int mode, qint64 id) { editors::EditCondition(this, task, mode, ruleId_, id, false); });
+    panel_->setEditor([this, task](records::EditMode mode, qint64 id) {
+        editors::EditCondition(this, task, mode, ruleId_, id, false);
+    });
     // Add and change need the rule's header: a rule that is not there gets no conditions.
     panel_->setPrecondition([this] { return headerFilled_; });
     // A new condition is the last of the order in use; a changed one is found again.
     panel_->setRepositioning(ui::Reposition::Last, ui::Reposition::SameOid, ui::Reposition::First);
-    panel_->setDeletion({[this] {
-                             ui::RecordGrid *g = panel_->grid();
-                             return ui::deletionQuestion(editors::conditionDeletionText(
-                                 false, ruleId_, g->text(QStringLiteral("fact_name")), g->value(QStringLiteral("NOTEQUAL")),
-                                 g->text(QStringLiteral("mean"))));
-                         },
-                         {},
-                         {},
-                         {},
-                         &editors::DeleteCondition});
+    panel_->setDeletion(ui::Deletion::of(
+        [this] {
+            ui::RecordGrid *g = panel_->grid();
+            return ui::deletionQuestion(records::conditionDeletionText(false, ruleId_, g->text(QStringLiteral("fact_name")),
+                                                                       g->value(QStringLiteral("NOTEQUAL")),
+                                                                       g->text(QStringLiteral("mean"))));
+        },
+        records::conditionRemoval()));
     connect(panel_, &ui::RecordPanel::commandRan, this, [this] { workbench_.RuleConditionsChanged = true; });
     contentLayout()->addWidget(panel_, 1);
 
@@ -90,13 +91,8 @@ void TfedCondPop::sortBy(int column) { panel_->sortBy(column); }
 
 void TfedCondPop::FormShow()
 {
-    const QString rule = QString::number(ruleId_);
-    kb::Query header(QStringLiteral("SELECT FACT_NAME, R.VALUE_ID,  TRUST , S.SUBTASK_NAME, ACTION  FROM  TFACT F, "
-                                    "TRULE R, TSUBTASK S  WHERE F.FACT_ID=R.FACT_ID  AND S.SUBTASK_ID=R.SUBTASK_ID  "
-                                    "AND R.RULE_ID=") +
-                     rule);
-    header.open();
-    if (header.eof())
+    const std::optional<records::RuleHeader> header = records::loadRuleHeader(ruleId_);
+    if (!header)
         return;
     // Long texts show from their beginning, and whole in the tool tip.
     auto show = [](QLineEdit *box, const QString &text) {
@@ -104,19 +100,11 @@ void TfedCondPop::FormShow()
         box->setCursorPosition(0);
         box->setToolTip(ui::plainToolTip(text));
     };
-    rule_->setText(rule);
-    show(fact_, header.asString(QStringLiteral("FACT_NAME")));
-    trust_->setText(kb::numberText(header.value(QStringLiteral("TRUST"))));
-    const qint64 valueId = header.asInteger(QStringLiteral("VALUE_ID"));
-    if (valueId == -1) {
-        show(value_, header.asString(QStringLiteral("ACTION")));
-        headerFilled_ = true;
-    } else {
-        kb::Query mean(QStringLiteral("SELECT VALUE_MEAN FROM TVALUE  WHERE VALUE_ID=") + QString::number(valueId));
-        mean.open();
-        headerFilled_ = !mean.eof();
-        show(value_, mean.eof() ? QString() : mean.asString(QStringLiteral("VALUE_MEAN")));
-    }
+    rule_->setText(QString::number(ruleId_));
+    show(fact_, header->factName);
+    trust_->setText(kb::numberText(header->trust));
+    show(value_, header->mean);
+    headerFilled_ = header->complete;
     panel_->open();  // the conditions by entity name, under plain titles
     panel_->grid()->setFocus();
 }

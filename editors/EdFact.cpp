@@ -3,6 +3,7 @@
 #include "kb/Codes.h"
 #include "kb/Schema.h"
 #include "kb/Sql.h"
+#include "records/Entity.h"
 #include "ui/Modal.h"
 #include "ui/PictureBox.h"
 #include "ui/Prompts.h"
@@ -15,7 +16,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-TfEdFact::TfEdFact(QWidget *parent, const editors::TaskContext &task, int mode, qint64 factId)
+TfEdFact::TfEdFact(QWidget *parent, const editors::TaskContext &task, records::EditMode mode, qint64 factId)
     : ui::EditForm(parent, QStringLiteral("EdObject"), mode, factId, QStringLiteral("Записать")),
       task_(task)
 {
@@ -97,16 +98,14 @@ void TfEdFact::FormShow()
     complex_->clear();
     for (int i = 0; i < kb::ComplexityNames.size(); ++i)
         complex_->addItem(kb::ComplexityNames[i], i);
-    if (mode() == 1) {
+    if (mode() == records::EditMode::Changing) {
         setWindowTitle(QStringLiteral("Редактирование сущности"));
-        kb::Query load(QStringLiteral("SELECT FACT_NAME INAME, FACT_SHORT ISHORT, FACT_PICTURE,  FACT_QUESTION IQUESTION, GOAL IGOAL, COMPLEX ICOMPLEX, NON_DET,  ALIAS IALIAS, MULTY IMULTY, FACT_TEXT ITEXT, NORMAL INORMAL, TYPE  FROM TFACT WHERE FACT_ID=") +
-                       QString::number(recordId()));
-        load.open();
-        if (load.eof()) {
+        const std::optional<records::Entity> entity = records::loadEntity(recordId());
+        if (!entity) {
             recordNotFound({QStringLiteral("Сущность")});
             return;
         }
-        const int complexity = int(load.asInteger(QStringLiteral("ICOMPLEX")));
+        const int complexity = entity->complexity;
         int index = complex_->findData(complexity);
         if (index < 0) {
             // A code no name stands for (written by another tool) is kept as it is unless
@@ -115,20 +114,20 @@ void TfEdFact::FormShow()
             index = complex_->count() - 1;
         }
         complex_->setCurrentIndex(index);
-        ui::setFieldText(short_, load.asString(QStringLiteral("ISHORT")));
-        ui::setFieldText(alias_, load.asString(QStringLiteral("IALIAS")));
-        ui::setFieldText(name_, load.asString(QStringLiteral("INAME")));
+        ui::setFieldText(short_, entity->shortName);
+        ui::setFieldText(alias_, entity->alias);
+        ui::setFieldText(name_, entity->name);
         rememberName(name_->text());
-        ui::setFieldText(question_, load.asString(QStringLiteral("IQUESTION")));
-        text_->setPlainText(kb::StreamToText(load, QStringLiteral("ITEXT")));
-        goal_->setChecked(load.asInteger(QStringLiteral("IGOAL")) != 0);
-        nonDet_->setChecked(load.asInteger(QStringLiteral("NON_DET")) != 0);
-        const bool multy = load.asInteger(QStringLiteral("IMULTY")) != 0;
+        ui::setFieldText(question_, entity->question);
+        text_->setPlainText(entity->text);
+        goal_->setChecked(entity->goal);
+        nonDet_->setChecked(entity->nonDet);
+        const bool multy = entity->multy;
         multy_->setChecked(multy);
         multyToggled(multy);
-        normal_->setChecked(multy && load.asInteger(QStringLiteral("INORMAL")) != 0);
-        type_->setCurrentIndex(load.asString(QStringLiteral("TYPE")) == QLatin1String("C") ? 0 : 1);
-        picture_->showStored(load.asBlob(QStringLiteral("FACT_PICTURE")));
+        normal_->setChecked(multy && entity->normal);
+        type_->setCurrentIndex(entity->type == QLatin1String("C") ? 0 : 1);
+        picture_->showStored(entity->picture);
         // The data type is chosen once, when the entity is entered.
         type_->setEnabled(false);
     } else {
@@ -157,12 +156,9 @@ bool TfEdFact::save()
         ui::Prompts::instance().warning(this, QStringLiteral("Введите название (краткое?) объекта"));
         return false;
     }
-    const QString task = QString::number(task_.taskId);
     bool moveGoal = false;
     if (goal_->isChecked()) {
-        kb::Query goal(QStringLiteral("select fact_id from tfact where task_id=") + task + QStringLiteral(" and goal>0"));
-        goal.open();
-        if (!goal.eof() && goal.asInteger(QStringLiteral("fact_id")) != recordId()) {
+        if (records::goalHeldByAnother(task_.taskId, recordId())) {
             if (!ui::Prompts::instance().ask(
                     this, QStringLiteral("В задаче уже отмечена сущность, являющаяся целью задачи. Заменить её?")))
                 return false;
@@ -170,44 +166,25 @@ bool TfEdFact::save()
         }
     }
 
-    kb::Query q;
-    if (mode() == 0) {
-        q.setSql(QStringLiteral("INSERT INTO TFACT(FACT_NAME, FACT_SHORT,FACT_QUESTION, TASK_ID, GOAL, COMPLEX, ALIAS, MULTY, FACT_TEXT, NORMAL, TYPE, FACT_PICTURE, NON_DET)VALUES (:P0, :P1, :P3, :P4 , :P5, :P7, :P2, :P6, :P8, :P9,  :P10, :P11, :P12)"));
-        q.setString(QStringLiteral("P0"), name_->text());
-        q.setString(QStringLiteral("P1"), short_->text());
-        q.setString(QStringLiteral("P2"), alias_->text());
-        q.setFloat(QStringLiteral("P6"), multy_->isChecked() ? 1 : 0);
-        q.setFloat(QStringLiteral("P7"), complex_->currentData().toInt());
-        q.setString(QStringLiteral("P10"), type_->currentData().toString());
-    } else {
-        q.setSql(QStringLiteral(" UPDATE TFACT SET  FACT_NAME=:P1, FACT_SHORT=:P2, FACT_QUESTION=:P3, TASK_ID=:P4, GOAL=:P5, COMPLEX=:P6, ALIAS=:P7, MULTY=:P8, FACT_TEXT=:P9, NORMAL=:P10, FACT_PICTURE=:P11, NON_DET=:P12  WHERE FACT_ID=:P0"));
-        q.setInteger(QStringLiteral("P0"), recordId());
-        q.setString(QStringLiteral("P1"), name_->text());
-        q.setString(QStringLiteral("P2"), short_->text());
-        q.setFloat(QStringLiteral("P6"), complex_->currentData().toInt());
-        q.setString(QStringLiteral("P7"), alias_->text());
-        q.setFloat(QStringLiteral("P8"), multy_->isChecked() ? 1 : 0);
-    }
-    q.setString(QStringLiteral("P3"), question_->toPlainText());
-    q.setFloat(QStringLiteral("P4"), task_.taskId);
-    q.setFloat(QStringLiteral("P5"), goal_->isChecked() ? 1 : 0);
-    q.setMemo(mode() == 0 ? QStringLiteral("P8") : QStringLiteral("P9"), text_->toPlainText());
-    q.setFloat(mode() == 0 ? QStringLiteral("P9") : QStringLiteral("P10"), normal_->isChecked() ? 1 : 0);
-    q.setBlob(QStringLiteral("P11"), picture_->pictureForSave());
-    q.setFloat(QStringLiteral("P12"), nonDet_->isChecked() ? 1 : 0);
-
+    records::Entity entity;
+    entity.id = recordId();
+    entity.taskId = task_.taskId;
+    entity.name = name_->text();
+    entity.shortName = short_->text();
+    entity.alias = alias_->text();
+    entity.question = question_->toPlainText();
+    entity.text = text_->toPlainText();
+    entity.type = type_->currentData().toString();
+    entity.complexity = complex_->currentData().toInt();
+    entity.goal = goal_->isChecked();
+    entity.multy = multy_->isChecked();
+    entity.normal = normal_->isChecked();
+    entity.nonDet = nonDet_->isChecked();
+    entity.picture = picture_->pictureForSave();
     // Moving the goal mark and writing the entity succeed or fail together, also when the
     // entity or its task was deleted by another user meanwhile.
     try {
-        writeRecord(q, QStringLiteral("TFACT"),
-                    mode() == 0 ? ui::RecordName{QStringLiteral("новая сущность")}
-                                : ui::RecordName{QStringLiteral("Сущность «%1»").arg(storedName())},
-                    {{QStringLiteral("TTASK"), QStringLiteral("TASK_ID"), task_.taskId,
-                      {QStringLiteral("Задача «%1»").arg(task_.taskName)}}},
-                    [&] {
-                        if (moveGoal)
-                            kb::execSql(QStringLiteral("UPDATE TFACT SET GOAL=0 WHERE TASK_ID=") + task);
-                    });
+        records::saveEntity(entity, mode(), task_.taskName, storedName(), moveGoal);
     } catch (const kb::DbError &) {
         ui::Prompts::instance().error(this, QStringLiteral("Запись не прошла, попробуйте повторить"));
         return false;
@@ -217,7 +194,7 @@ bool TfEdFact::save()
 
 namespace editors {
 
-void EditFact(QWidget *parent, const TaskContext &task, int mode, qint64 factId)
+void EditFact(QWidget *parent, const TaskContext &task, records::EditMode mode, qint64 factId)
 {
     TfEdFact form(parent, task, mode, factId);
     ui::execModal(&form);

@@ -15,7 +15,7 @@ class PictureField;
 class TfEdFact : public ui::EditForm {
     Q_OBJECT
 public:
-    TfEdFact(QWidget *parent, const editors::TaskContext &task, int mode, qint64 factId);
+    TfEdFact(QWidget *parent, const editors::TaskContext &task, records::EditMode mode, qint64 factId);
 
     QLineEdit *nameBox() const { return name_; }
     QLineEdit *shortBox() const { return short_; }
@@ -53,7 +53,7 @@ private:
 };
 
 namespace editors {
-// Opens the entity edit form modally: mode 0 enters a new entity of the task, mode 1 changes
-// the entity.
-void EditFact(QWidget *parent, const TaskContext &task, int mode, qint64 factId);
+// Opens the entity edit form modally: adding a new entity of the task, or changing the
+// entity.
+void EditFact(QWidget *parent, const TaskContext &task, records::EditMode mode, qint64 factId);
 }  // namespace editors

@@ -1,7 +1,7 @@
 #include "editors/EdMeta.h"
 
 #include "editors/Choices.h"
-#include "kb/Sql.h"
+#include "records/Metarule.h"
 #include "ui/Modal.h"
 #include "ui/Prompts.h"
 
@@ -20,7 +20,7 @@ const QString kNoSubtasks = QStringLiteral("В текущей задаче не�
 
 }  // namespace
 
-TfedMeta::TfedMeta(QWidget *parent, const editors::TaskContext &task, int mode, qint64 metaId, qint64 target,
+TfedMeta::TfedMeta(QWidget *parent, const editors::TaskContext &task, records::EditMode mode, qint64 metaId, qint64 target,
                    qint64 source)
     : ui::EditForm(parent, QStringLiteral("EdMeta"), mode, metaId, QStringLiteral("Сохранить")), task_(task),
       storedTarget_(target), storedSource_(source)
@@ -46,7 +46,7 @@ TfedMeta::TfedMeta(QWidget *parent, const editors::TaskContext &task, int mode, 
     v->addStretch(1);
     v->addLayout(buttonRow());
 
-    setWindowTitle(mode == 0 ? QStringLiteral("Ввод нового метаправила") : QStringLiteral("Редактирование метаправила"));
+    setWindowTitle(mode == records::EditMode::Adding ? QStringLiteral("Ввод нового метаправила") : QStringLiteral("Редактирование метаправила"));
     resize(536, 205);
     setMinimumWidth(500);
     setFixedHeight(205);
@@ -54,15 +54,14 @@ TfedMeta::TfedMeta(QWidget *parent, const editors::TaskContext &task, int mode, 
 
 void TfedMeta::FormShow()
 {
-    const QString sql = QStringLiteral("SELECT SUBTASK_ID OID, SUBTASK_NAME INAME  FROM TSUBTASK WHERE TASK_ID=") +
-                        QString::number(task_.taskId) + QStringLiteral(" ORDER BY SUBTASK_NAME COLLATE RUSSIAN");
+    const QString sql = records::metaSubtaskChoicesSql(task_.taskId);
     for (QComboBox *list : {source_, target_}) {
         list->clear();
         if (editors::fillChoices(list, sql, QStringLiteral("INAME"), QStringLiteral("OID")) > 0)
             list->setCurrentIndex(0);
         editors::fitPopup(list);
     }
-    if (mode() == 1) {
+    if (mode() == records::EditMode::Changing) {
         number_->setText(QString::number(recordId()));
         // A stored subtask that is not in the list any more leaves its list without a choice,
         // so that saving cannot put another subtask in its place unseen.
@@ -90,38 +89,17 @@ bool TfedMeta::save()
             return false;
         }
     }
-    const double source = double(editors::chosenNumber(source_));
-    const double target = double(editors::chosenNumber(target_));
-    kb::Query q;
-    if (mode() == 1) {
-        q.setSql(QStringLiteral("UPDATE TMETA SET  SUBTASK_ID=:P1,  OLDSUBTASK_ID=:P2,  TASK_ID=:P3 WHERE meta_ID=:P0"));
-        q.setInteger(QStringLiteral("P0"), recordId());
-        q.setFloat(QStringLiteral("P1"), target);
-        q.setFloat(QStringLiteral("P2"), source);
-        q.setFloat(QStringLiteral("P3"), task_.taskId);
-    } else {
-        q.setSql(QStringLiteral("INSERT INTO TMETA(OLDSUBTASK_ID, SUBTASK_ID, TASK_ID)  VALUES (:P0, :P1, :P2)"));
-        q.setFloat(QStringLiteral("P0"), source);
-        q.setFloat(QStringLiteral("P1"), target);
-        q.setFloat(QStringLiteral("P2"), task_.taskId);
-    }
+    const records::Metarule meta{recordId(), task_.taskId, editors::chosenNumber(source_), editors::chosenNumber(target_)};
     // The metarule refers to its task and its two subtasks: another user may have deleted any
     // of them since the lists were filled.
-    writeRecord(q, QStringLiteral("TMETA"),
-                mode() == 0 ? ui::RecordName{QStringLiteral("новое метаправило"), ui::RecordName::Neuter}
-                            : ui::RecordName{QStringLiteral("Метаправило № %1").arg(recordId()), ui::RecordName::Neuter},
-                {{QStringLiteral("TTASK"), QStringLiteral("TASK_ID"), task_.taskId,
-                  {QStringLiteral("Задача «%1»").arg(task_.taskName)}},
-                 {QStringLiteral("TSUBTASK"), QStringLiteral("SUBTASK_ID"), qint64(source),
-                  {QStringLiteral("Подзадача «%1»").arg(source_->currentText())}},
-                 {QStringLiteral("TSUBTASK"), QStringLiteral("SUBTASK_ID"), qint64(target),
-                  {QStringLiteral("Подзадача «%1»").arg(target_->currentText())}}});
+    records::saveMetarule(meta, mode(), {task_.taskName, source_->currentText(), target_->currentText()});
     return true;
 }
 
 namespace editors {
 
-void EditMetarule(QWidget *parent, const TaskContext &task, int mode, qint64 metaId, qint64 target, qint64 source)
+void EditMetarule(QWidget *parent, const TaskContext &task, records::EditMode mode, qint64 metaId, qint64 target,
+                  qint64 source)
 {
     TfedMeta form(parent, task, mode, metaId, target, source);
     ui::execModal(&form);

@@ -12,7 +12,7 @@ class TfedMeta : public ui::EditForm {
     Q_OBJECT
 public:
     // target and source: the stored subtasks of the metarule (0 for a new one).
-    TfedMeta(QWidget *parent, const editors::TaskContext &task, int mode, qint64 metaId, qint64 target,
+    TfedMeta(QWidget *parent, const editors::TaskContext &task, records::EditMode mode, qint64 metaId, qint64 target,
              qint64 source);
 
     QLineEdit *numberBox() const { return number_; }
@@ -34,8 +34,9 @@ private:
 
 namespace editors {
 
-// Opens the metarule editor modally: mode 0 enters a new metarule of the task (the numbers
-// 0), mode 1 changes the metarule whose stored target and source subtasks are given.
-void EditMetarule(QWidget *parent, const TaskContext &task, int mode, qint64 metaId, qint64 target, qint64 source);
+// Opens the metarule editor modally: adding a new metarule of the task (the numbers 0), or
+// changing the metarule whose stored target and source subtasks are given.
+void EditMetarule(QWidget *parent, const TaskContext &task, records::EditMode mode, qint64 metaId, qint64 target,
+                  qint64 source);
 
 }  // namespace editors

@@ -1,7 +1,7 @@
 #include "editors/EdSubtask.h"
 
 #include "kb/Schema.h"
-#include "kb/Sql.h"
+#include "records/Subtask.h"
 #include "ui/Modal.h"
 #include "ui/Prompts.h"
 
@@ -10,7 +10,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-TfEdSubtask::TfEdSubtask(QWidget *parent, const editors::TaskContext &task, int mode, qint64 subtaskId)
+TfEdSubtask::TfEdSubtask(QWidget *parent, const editors::TaskContext &task, records::EditMode mode, qint64 subtaskId)
     : ui::EditForm(parent, QStringLiteral("EdSubtask"), mode, subtaskId, QStringLiteral("Сохранить")),
       task_(task)
 {
@@ -55,19 +55,17 @@ TfEdSubtask::TfEdSubtask(QWidget *parent, const editors::TaskContext &task, int 
 void TfEdSubtask::FormShow()
 {
     task_box_->setText(task_.taskName);
-    if (mode() == 1) {
+    if (mode() == records::EditMode::Changing) {
         setWindowTitle(QStringLiteral("Редактирование подзадачи"));
-        kb::Query load(QStringLiteral(" SELECT SUBTASK_ID OID, SUBTASK_NAME INAME,  COMMENTS ICOMMENTS, TASK_ID ITID, TURN ITURN  FROM TSUBTASK  WHERE SUBTASK_ID=") +
-                       QString::number(recordId()));
-        load.open();
-        if (load.eof()) {
+        const std::optional<records::Subtask> subtask = records::loadSubtask(recordId());
+        if (!subtask) {
             recordNotFound({QStringLiteral("Подзадача")});
             return;
         }
-        ui::setFieldText(name_, load.asString(QStringLiteral("INAME")));
+        ui::setFieldText(name_, subtask->name);
         rememberName(name_->text());
-        memo_->setPlainText(kb::StreamToText(load, QStringLiteral("ICOMMENTS")));
-        turn_->setText(load.asString(QStringLiteral("ITURN")));
+        memo_->setPlainText(subtask->comments);
+        turn_->setText(subtask->turn);
     } else {
         setWindowTitle(QStringLiteral("Ввод новой подзадачи"));
         name_->clear();
@@ -84,30 +82,20 @@ bool TfEdSubtask::save()
         return false;
     }
     const int turn = ui::wholeNumber(turn_, QStringLiteral("Очередь"));
-    kb::Query q;
-    if (mode() == 0) {
-        q.setSql(QStringLiteral(" INSERT  INTO TSUBTASK  (SUBTASK_NAME, COMMENTS, TURN, TASK_ID)  VALUES (:P0,  :P1, :P2, :P3)"));
-    } else {
-        q.setSql(QStringLiteral("UPDATE TSUBTASK  SET  SUBTASK_NAME=:P0,  COMMENTS=:P1,  TURN=:P2,  TASK_ID=:P3  WHERE SUBTASK_ID=:P4"));
-        q.setInteger(QStringLiteral("P4"), recordId());
-    }
-    q.setString(QStringLiteral("P0"), name_->text());
-    q.setMemo(QStringLiteral("P1"), memo_->toPlainText());
-    q.setFloat(QStringLiteral("P2"), turn);
-    q.setFloat(QStringLiteral("P3"), task_.taskId);
+    records::Subtask subtask;
+    subtask.id = recordId();
+    subtask.taskId = task_.taskId;
+    subtask.name = name_->text();
+    subtask.comments = memo_->toPlainText();
     // The subtask belongs to the current task, which must still exist. A failure goes to the
     // general error display; the form stays open.
-    writeRecord(q, QStringLiteral("TSUBTASK"),
-                mode() == 0 ? ui::RecordName{QStringLiteral("новая подзадача")}
-                            : ui::RecordName{QStringLiteral("Подзадача «%1»").arg(storedName())},
-                {{QStringLiteral("TTASK"), QStringLiteral("TASK_ID"), task_.taskId,
-                  {QStringLiteral("Задача «%1»").arg(task_.taskName)}}});
+    records::saveSubtask(subtask, turn, mode(), task_.taskName, storedName());
     return true;
 }
 
 namespace editors {
 
-void EditSubtask(QWidget *parent, const TaskContext &task, int mode, qint64 subtaskId)
+void EditSubtask(QWidget *parent, const TaskContext &task, records::EditMode mode, qint64 subtaskId)
 {
     TfEdSubtask form(parent, task, mode, subtaskId);
     ui::execModal(&form);

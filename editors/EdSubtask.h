@@ -10,7 +10,7 @@ class QPlainTextEdit;
 class TfEdSubtask : public ui::EditForm {
     Q_OBJECT
 public:
-    TfEdSubtask(QWidget *parent, const editors::TaskContext &task, int mode, qint64 subtaskId);
+    TfEdSubtask(QWidget *parent, const editors::TaskContext &task, records::EditMode mode, qint64 subtaskId);
 
     QLineEdit *taskBox() const { return task_box_; }
     QLineEdit *nameBox() const { return name_; }
@@ -30,7 +30,7 @@ private:
 };
 
 namespace editors {
-// Opens the subtask edit form modally: mode 0 enters a new subtask of the task, mode 1
-// changes the subtask.
-void EditSubtask(QWidget *parent, const TaskContext &task, int mode, qint64 subtaskId);
+// Opens the subtask edit form modally: adding a new subtask of the task, or changing the
+// subtask.
+void EditSubtask(QWidget *parent, const TaskContext &task, records::EditMode mode, qint64 subtaskId);
 }  // namespace editors

@@ -2,6 +2,7 @@
 
 #include "kb/Schema.h"
 #include "kb/Sql.h"
+#include "records/Topic.h"
 #include "ui/Modal.h"
 #include "ui/PictureBox.h"
 #include "ui/Prompts.h"
@@ -12,7 +13,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-TfEdTopic::TfEdTopic(QWidget *parent, int mode, qint64 topicId)
+TfEdTopic::TfEdTopic(QWidget *parent, records::EditMode mode, qint64 topicId)
     : ui::EditForm(parent, QStringLiteral("EdTopic"), mode, topicId, QStringLiteral("&Сохранить"))
 {
     setObjectName(QStringLiteral("fEdTopic"));
@@ -43,7 +44,7 @@ TfEdTopic::TfEdTopic(QWidget *parent, int mode, qint64 topicId)
 
 void TfEdTopic::FormShow()
 {
-    if (mode() == 0) {
+    if (mode() == records::EditMode::Adding) {
         setWindowTitle(QStringLiteral("Ввод новой темы"));
         name_->clear();
         memo_->clear();
@@ -51,17 +52,15 @@ void TfEdTopic::FormShow()
         return;
     }
     setWindowTitle(QStringLiteral("Редактирование темы"));
-    kb::Query load(QStringLiteral("SELECT TOPIC_NAME ONAME, TOPIC_TEXT OTEXT,  TOPIC_KEY OKEY, TOPIC_PICTURE OPICTURE  FROM TTOPIC WHERE TOPIC_ID=") +
-                   QString::number(recordId()));
-    load.open();
-    if (load.eof()) {
+    const std::optional<records::Topic> topic = records::loadTopic(recordId());
+    if (!topic) {
         recordNotFound({QStringLiteral("Тема")});
         return;
     }
-    ui::setFieldText(name_, load.asString(QStringLiteral("ONAME")).trimmed());
+    ui::setFieldText(name_, topic->name);
     rememberName(name_->text());
-    memo_->setPlainText(kb::StreamToText(load, QStringLiteral("OTEXT")));
-    picture_->showStored(load.asBlob(QStringLiteral("OPICTURE")));
+    memo_->setPlainText(topic->text);
+    picture_->showStored(topic->picture);
 }
 
 bool TfEdTopic::save()
@@ -71,21 +70,9 @@ bool TfEdTopic::save()
         ui::Prompts::instance().warning(this, QStringLiteral("Введите название темы"));
         return false;
     }
-    kb::Query q;
-    if (mode() == 0) {
-        q.setSql(QStringLiteral("INSERT INTO TTOPIC (TOPIC_NAME, TOPIC_TEXT, TOPIC_KEY, TOPIC_PICTURE) VALUES (:P0, :P1, :P2, :P3)"));
-    } else {
-        q.setSql(QStringLiteral("UPDATE TTOPIC  SET  TOPIC_NAME=:P0, TOPIC_TEXT=:P1, TOPIC_KEY=:P2, TOPIC_PICTURE=:P3  WHERE TOPIC_ID=:P4"));
-        q.setInteger(QStringLiteral("P4"), recordId());
-    }
-    q.setString(QStringLiteral("P0"), name_->text());
-    q.setMemo(QStringLiteral("P1"), memo_->toPlainText());
-    q.setFloat(QStringLiteral("P2"), 1);
-    q.setBlob(QStringLiteral("P3"), picture_->pictureForSave());
+    const records::Topic topic{recordId(), name_->text(), memo_->toPlainText(), picture_->pictureForSave()};
     try {
-        writeRecord(q, QStringLiteral("TTOPIC"),
-                    mode() == 0 ? ui::RecordName{QStringLiteral("новая тема")}
-                                : ui::RecordName{QStringLiteral("Тема «%1»").arg(storedName())});
+        records::saveTopic(topic, mode(), storedName());
     } catch (const kb::DbError &) {
         ui::Prompts::instance().error(this, QStringLiteral("Запись не прошла"));
         return false;
@@ -95,7 +82,7 @@ bool TfEdTopic::save()
 
 namespace editors {
 
-void EditTopic(QWidget *parent, int mode, qint64 topicId)
+void EditTopic(QWidget *parent, records::EditMode mode, qint64 topicId)
 {
     TfEdTopic form(parent, mode, topicId);
     ui::execModal(&form);

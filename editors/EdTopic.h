@@ -12,7 +12,7 @@ class PictureField;
 class TfEdTopic : public ui::EditForm {
     Q_OBJECT
 public:
-    TfEdTopic(QWidget *parent, int mode, qint64 topicId);
+    TfEdTopic(QWidget *parent, records::EditMode mode, qint64 topicId);
 
     QLineEdit *nameBox() const { return name_; }
     QPlainTextEdit *memo() const { return memo_; }
@@ -29,6 +29,6 @@ private:
 };
 
 namespace editors {
-// Opens the topic edit form modally: mode 0 enters a new topic, mode 1 changes the topic.
-void EditTopic(QWidget *parent, int mode, qint64 topicId);
+// Opens the topic edit form modally: adding a new topic, or changing the topic.
+void EditTopic(QWidget *parent, records::EditMode mode, qint64 topicId);
 }  // namespace editors

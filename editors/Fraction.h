@@ -11,7 +11,7 @@ public:
 
 protected:
     QString deleteQuestion() const override;
-    void editRecord(int mode, qint64 id) override;
+    void editRecord(records::EditMode mode, qint64 id) override;
     void RText() override;
 
 private:

@@ -1,11 +1,11 @@
 #include "editors/Meta.h"
 
 #include "editors/EdMeta.h"
-#include "editors/RuleRecords.h"
 #include "editors/edCond.h"
 #include "kb/Codes.h"
-#include "kb/Sql.h"
 #include "network/DataModule.h"
+#include "records/Condition.h"
+#include "records/Metarule.h"
 #include "ui/Delegates.h"
 #include "ui/DetailPane.h"
 #include "ui/Guard.h"
@@ -42,28 +42,6 @@ QWidget *titled(const QString &caption, ui::RecordPanel *panel, QWidget *parent)
 
 }  // namespace
 
-namespace editors {
-
-QString metaConditionsSql(qint64 metaId)
-{
-    const QString meta = QString::number(metaId);
-    // The second half brings the conditions on numeric entities, which join no value: the
-    // engine tests them like the others, so the list and the text must show them too.
-    // The union is read as one table, so that its order by name can take the Russian collation
-    // (a union itself is ordered only by its bare column names).
-    return QStringLiteral("SELECT * FROM (SELECT  C.FACT_ID OFID, C.VALUE_ID OVID, BOOL OBOOL, COND_ID OID, META_ID ORID, "
-                          "V.VALUE_MEAN OVMEAN,  F.FACT_NAME OFNAME, F.FACT_QUESTION OFQUESTION, NOTEQUAL ONOTEQUAL   "
-                          "FROM TFACT F, TVALUE V, TCONDITION C  WHERE META_ID=") +
-           meta + QStringLiteral(" AND F.FACT_ID=C.FACT_ID AND ") + QStringLiteral(" V.VALUE_ID=C.VALUE_ID ") +
-           QStringLiteral(" UNION ") +
-           QStringLiteral(" SELECT  C.FACT_ID OFID, C.VALUE_ID OVID, BOOL OBOOL, COND_ID OID, META_ID ORID, "
-                          "C.ACTION OVMEAN,  F.FACT_NAME OFNAME, F.FACT_QUESTION OFQUESTION, NOTEQUAL ONOTEQUAL ") +
-           QStringLiteral(" FROM TFACT F, TCONDITION C ") + QStringLiteral(" WHERE META_ID=") + meta +
-           QStringLiteral(" AND F.FACT_ID=C.FACT_ID") + QStringLiteral(" AND C.VALUE_ID=-1) U ");
-}
-
-}  // namespace editors
-
 TfrmMeta::TfrmMeta(QWidget *parent, const editors::TaskContext &task)
     : ui::RecordForm(parent, QStringLiteral("Meta")), task_(task)
 {
@@ -83,30 +61,22 @@ TfrmMeta::TfrmMeta(QWidget *parent, const editors::TaskContext &task)
                         {QStringLiteral("ONAME"), QStringLiteral("Подзадача перехода"), 390}},
                        true);
     metas_->grid()->setColumnDelegate(QStringLiteral("OID"), new ui::BoldDelegate(this));
-    metas_->setStatement(
-        QStringLiteral("SELECT META_ID OID, S1.SUBTASK_NAME ONAME,  M.SUBTASK_ID OSID, S2.SUBTASK_NAME ONAMEO, "
-                       "M.OLDSUBTASK_ID OSIDO  FROM TMETA M, TSUBTASK S1, TSUBTASK S2  WHERE M.TASK_ID=") +
-            QString::number(task_.taskId) + QStringLiteral(" AND M.SUBTASK_ID=S1.SUBTASK_ID ") +
-            QStringLiteral(" AND M.OLDSUBTASK_ID=S2.SUBTASK_ID"),
-        QStringLiteral(" ORDER BY META_ID "), QStringLiteral(" ORDER BY "));
+    metas_->setStatement(records::metaruleListSelect(task_.taskId), records::metaruleListOrder(), records::kOrderBy);
     metas_->setMenuCaptions(QStringLiteral("Добавить метаправило"), QStringLiteral("Удалить метаправило"),
                             QStringLiteral("Изменить метаправило"));
     metas_->setShortcuts(QKeySequence(Qt::CTRL | Qt::Key_I), QKeySequence(Qt::CTRL | Qt::Key_D),
                          QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_U));
-    metas_->setEditor([this](int mode, qint64 id) {
+    metas_->setEditor([this](records::EditMode mode, qint64 id) {
         ui::RecordGrid *grid = metas_->grid();
-        const qint64 target = mode == 1 ? kb::wholeNumber(grid->value(QStringLiteral("OSID"))) : 0;
-        const qint64 source = mode == 1 ? kb::wholeNumber(grid->value(QStringLiteral("OSIDO"))) : 0;
+        const bool changing = mode == records::EditMode::Changing;
+        const qint64 target = changing ? kb::wholeNumber(grid->value(QStringLiteral("OSID"))) : 0;
+        const qint64 source = changing ? kb::wholeNumber(grid->value(QStringLiteral("OSIDO"))) : 0;
         editors::EditMetarule(this, task_, mode, id, target, source);
     });
     metas_->setRepositioning(ui::Reposition::Last, ui::Reposition::SameOid, ui::Reposition::First);
     // The conditions go before their metarule, both in one transaction; the question says
     // which metarule and how many conditions.
-    metas_->setDeletion({[this] { return metaruleDeletionQuestion(); },
-                         {},
-                         {QStringLiteral("DELETE  FROM TCONDITION  WHERE META_ID="),
-                          QStringLiteral("DELETE FROM TMETA  WHERE META_ID=")},
-                         {}});
+    metas_->setDeletion(ui::Deletion::of([this] { return metaruleDeletionQuestion(); }, records::metaruleRemoval()));
 
     // The conditions of the current metarule, with hints.
     conditions_ = new ui::RecordPanel(down);
@@ -116,28 +86,27 @@ TfrmMeta::TfrmMeta(QWidget *parent, const editors::TaskContext &task)
                              {QStringLiteral("OFQUESTION"), QStringLiteral("Вопрос"), 0}},
                             true);
     // The two halves are ordered by the entity's name.
-    conditions_->setStatement([this] { return editors::metaConditionsSql(metas_->oid()); },
-                              QStringLiteral(" ORDER BY OFNAME COLLATE RUSSIAN"), QStringLiteral(" ORDER BY "));
+    conditions_->setStatement([this] { return records::metaConditionsSql(metas_->oid()); },
+                              records::metaConditionsOrder(), records::kOrderBy);
     conditions_->setMaster(metas_);
     conditions_->setMenuCaptions(QStringLiteral("Добавить условие"), QStringLiteral("Удалить условие"),
                                  QStringLiteral("Изменить условие"));
     conditions_->setShortcuts(QKeySequence(Qt::Key_Insert), QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_F4));
-    conditions_->setEditor([this](int mode, qint64 id) {
+    conditions_->setEditor([this](records::EditMode mode, qint64 id) {
         editors::EditCondition(this, task_, mode, metas_->oid(), id, true);
     });
     // Adding or changing a condition reads the metarules again on the same one, which reads
     // its conditions in their default order; deleting one reads the conditions alone.
     conditions_->setMasterRefresh(true, true, false);
     conditions_->setRepositioning(ui::Reposition::First, ui::Reposition::First, ui::Reposition::First);
-    conditions_->setDeletion({[this] {
-                                  ui::RecordGrid *g = conditions_->grid();
-                                  return ui::deletionQuestion(editors::conditionDeletionText(
-                                      true, metas_->oid(), g->text(QStringLiteral("OFNAME")),
-                                      g->value(QStringLiteral("ONOTEQUAL")), g->text(QStringLiteral("OVMEAN"))));
-                              },
-                              {},
-                              {QStringLiteral("DELETE  FROM TCONDITION  WHERE COND_ID=")},
-                              {}});
+    conditions_->setDeletion(ui::Deletion::of(
+        [this] {
+            ui::RecordGrid *g = conditions_->grid();
+            return ui::deletionQuestion(records::conditionDeletionText(true, metas_->oid(), g->text(QStringLiteral("OFNAME")),
+                                                                       g->value(QStringLiteral("ONOTEQUAL")),
+                                                                       g->text(QStringLiteral("OVMEAN"))));
+        },
+        records::metaConditionRemoval()));
 
     ui::connectGuarded(metas_, &ui::RecordPanel::currentRecordChanged, this, [this] { FreshRichEdit(); });
     ui::connectGuarded(conditions_, &ui::RecordPanel::currentRecordChanged, this, [this] { FreshRichEdit(); });
@@ -186,7 +155,7 @@ QString TfrmMeta::metaruleDeletionQuestion() const
                    quoted(metas->text(QStringLiteral("ONAMEO"))) + QStringLiteral(" на подзадачу ") +
                    quoted(metas->text(QStringLiteral("ONAME")));
     // Counted in the table: the conditions the list does not show go as well.
-    const qint64 conditions = kb::scalarInteger(QStringLiteral("SELECT COUNT(*) FROM TCONDITION WHERE META_ID=") + id);
+    const qint64 conditions = records::metaruleConditionCount(metas_->oid());
     if (conditions > 0)
         what += QStringLiteral("\nВместе с метаправилом удаляются его условия: ") + QString::number(conditions);
     return ui::deletionQuestion(what);
@@ -220,7 +189,7 @@ void TfrmMeta::FreshRichEdit()
         const QVariant relation = conds->field(row, QStringLiteral("ONOTEQUAL"));
         pane_->addLine(QStringLiteral("   ") + (kb::wholeNumber(relation) == kb::RelEqual && !relation.isNull()
                                                      ? QStringLiteral("имеет значение:")
-                                                     : editors::relationText(relation)));
+                                                     : records::relationText(relation)));
         pane_->addLine(indent + quoted(conds->text(row, QStringLiteral("OVMEAN"))));
     }
 }

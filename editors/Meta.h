@@ -42,12 +42,6 @@ private:
 
 namespace editors {
 
-// The conditions of one metarule, both kinds: those on a symbolic entity with the value's
-// text as OVMEAN, those on a numeric entity (VALUE_ID -1) with their expression as OVMEAN.
-// Fields: OFID, OVID, OBOOL, OID (the condition), ORID (the metarule), OVMEAN, OFNAME,
-// OFQUESTION, ONOTEQUAL. Without the ORDER BY clause.
-QString metaConditionsSql(qint64 metaId);
-
 // Opens the metarules of the current task modally; closing the list rebuilds the task's
 // network tables, whether anything changed or not.
 void ShowMetarules(QWidget *parent, const TaskContext &task);

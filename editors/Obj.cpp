@@ -2,27 +2,15 @@
 
 #include "editors/EdFact.h"
 #include "kb/Codes.h"
-#include "kb/Sql.h"
 #include "network/DataModule.h"
+#include "records/Entity.h"
 #include "ui/Delegates.h"
 #include "ui/DetailPane.h"
 #include "ui/Modal.h"
-#include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
 
 
 namespace {
-
-const QString kValuesCheck = QStringLiteral("SELECT VALUE_MEAN FROM  TVALUE  WHERE FACT_ID=");
-const QString kValuesLeft = QStringLiteral("Не удалены значения этой сущности: ");
-const QString kDeleteFact = QStringLiteral("DELETE FROM TFACT WHERE FACT_ID=");
-// The knowledge base does not enforce its references, so the rules and conditions that use
-// the entity are looked up here; they refuse the deletion with the message of a refused
-// delete statement.
-const QString kRulesCheck = QStringLiteral("SELECT RULE_ID FROM TRULE WHERE FACT_ID=");
-const QString kConditionsCheck = QStringLiteral("SELECT COND_ID FROM TCONDITION WHERE FACT_ID=");
-const QString kDeleteFailed = QStringLiteral("Удаление не прошло.Возможно данная сущность") + QChar(13) +
-                              QStringLiteral(" используется в заключениях или условиях правил или метаправил.");
 
 QString factQuestion(const QString &name)
 {
@@ -30,18 +18,6 @@ QString factQuestion(const QString &name)
 }
 
 QString yesNo(bool yes) { return yes ? QStringLiteral("Да") : QStringLiteral("Нет"); }
-
-// What deleting an entity checks and runs, the same from the list and from the network.
-ui::Deletion factDeletion()
-{
-    ui::Deletion d;
-    d.checks = {{kValuesCheck, kValuesLeft, ui::ListFormat::Commas},
-                {kRulesCheck, kDeleteFailed, ui::ListFormat::Commas, false},
-                {kConditionsCheck, kDeleteFailed, ui::ListFormat::Commas, false}};
-    d.statements = {kDeleteFact};
-    d.failedMessage = [] { return kDeleteFailed; };
-    return d;
-}
 
 }  // namespace
 
@@ -60,17 +36,13 @@ TfObj::TfObj(QWidget *parent, const editors::TaskContext &task)
                 {QStringLiteral("INORMAL"), QStringLiteral("Нормализовать"), 0, left, left},
                 {QStringLiteral("NON_DET"), QStringLiteral("Ответ детерминирован"), 0, left, left}},
                true);
-    const QString select =
-        QStringLiteral("SELECT  FACT_ID OID, FACT_NAME INAME, FACT_SHORT ISHORT,  FACT_QUESTION IQUESTION,  GOAL IGOAL, COMPLEX ICOMPLEX, NON_DET,  ALIAS IALIAS, MULTY IMULTY, FACT_TEXT ITEXT, NORMAL INORMAL  FROM TFACT  WHERE TASK_ID>0 AND TASK_ID=") +
-        QString::number(task_.taskId);
-    setStatements(select + QStringLiteral(" ORDER BY FACT_NAME COLLATE RUSSIAN"), select + QStringLiteral(" ORDER BY "));
+    const records::ListStatements list = records::entityList(task_.taskId);
+    setStatements(list.sql, list.sortPrefix);
     setMenuCaptions(QStringLiteral("Добавить сущность"), QStringLiteral("Убрать сущность"),
                     QStringLiteral("Изменить сущность"));
     setRepositioning(ui::Reposition::First, ui::Reposition::SameOid, ui::Reposition::First);
-    const ui::Deletion deletion = factDeletion();
-    for (const ui::DependencyCheck &check : deletion.checks)
-        addDependencyCheck(check);
-    setDeleteStatement(deletion.statements.first());
+    // The same checks and statements as the network's menu.
+    setRemoval(records::entityRemoval());
     // The grid is reached with the mouse and the shortcuts; Tab goes past it.
     grid()->setFocusPolicy(Qt::ClickFocus);
     // The grid keeps the stored codes; the eye reads names, "Да" and "Нет", the goal in bold.
@@ -91,9 +63,7 @@ QString TfObj::deleteQuestion() const
     return factQuestion(grid()->text(QStringLiteral("INAME")));
 }
 
-QString TfObj::deleteFailedMessage() const { return kDeleteFailed; }
-
-void TfObj::editRecord(int mode, qint64 id) { editors::EditFact(this, task_, mode, id); }
+void TfObj::editRecord(records::EditMode mode, qint64 id) { editors::EditFact(this, task_, mode, id); }
 
 void TfObj::RText()
 {
@@ -133,14 +103,7 @@ void ShowFacts(QWidget *parent, const TaskContext &task)
 
 QString FactDeletionQuestion(qint64 factId)
 {
-    kb::Query name(QStringLiteral("SELECT FACT_NAME FROM TFACT WHERE FACT_ID=") + QString::number(factId));
-    name.open();
-    return factQuestion(name.eof() ? QString() : name.asString(QStringLiteral("FACT_NAME")));
-}
-
-bool DeleteFact(QWidget *parent, qint64 factId)
-{
-    return ui::runDeletion(parent, factDeletion(), factId);
+    return factQuestion(records::entityName(factId));
 }
 
 }  // namespace editors

@@ -11,8 +11,7 @@ public:
 
 protected:
     QString deleteQuestion() const override;
-    QString deleteFailedMessage() const override;
-    void editRecord(int mode, qint64 id) override;
+    void editRecord(records::EditMode mode, qint64 id) override;
     void RText() override;
     void FormClose() override;
 
@@ -27,8 +26,4 @@ void ShowFacts(QWidget *parent, const TaskContext &task);
 
 // The question asked before an entity is deleted, naming it as the knowledge base holds it.
 QString FactDeletionQuestion(qint64 factId);
-
-// Deletes an entity after the checks of the entity list (values, then rules and conditions
-// that use it), telling the user why when it cannot; true when it was deleted. Asks nothing.
-bool DeleteFact(QWidget *parent, qint64 factId);
 }  // namespace editors

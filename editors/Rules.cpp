@@ -1,11 +1,13 @@
 #include "editors/Rules.h"
 
 #include "editors/ConditionColumns.h"
-#include "editors/RuleRecords.h"
 #include "editors/TaskContext.h"
 #include "editors/edCond.h"
 #include "editors/edRule.h"
 #include "kb/Sql.h"
+#include "network/DataModule.h"
+#include "records/Condition.h"
+#include "records/Rule.h"
 #include "ui/Delegates.h"
 #include "ui/DetailPane.h"
 #include "ui/Guard.h"
@@ -48,30 +50,16 @@ TfrmRules::TfrmRules(QWidget *parent, ui::Workbench &workbench)
                         {QStringLiteral("OSNAME"), QStringLiteral("Подзадача"), 150}},
                        true);
     rules_->grid()->setColumnDelegate(QStringLiteral("OID"), new ui::BoldDelegate(this));
-    const QString taskNo = QString::number(workbench_.taskId);
-    // The rules with a value from the entity's list, and those whose conclusion has no value
-    // (a numeric entity, or a symbolic one without values) with their action as the value;
-    // read as one table, so that a title click can order names in Russian order.
-    rules_->setStatement(
-        QStringLiteral("SELECT * FROM (SELECT R.RULE_ID OID, FACT_NAME ONAME, VALUE_MEAN OMEAN,  TRUST OTRUST, R.FACT_ID OFID, "
-                       "R.VALUE_ID OVID,  R.SUBTASK_ID OSID, S.SUBTASK_NAME OSNAME  FROM  TVALUE V, TFACT F, "
-                       "TRULE R, TSUBTASK S  WHERE R.TASK_ID=") +
-            taskNo + QStringLiteral(" AND V.VALUE_ID=R.VALUE_ID AND F.FACT_ID=R.FACT_ID ") +
-            QStringLiteral(" AND S.SUBTASK_ID=R.SUBTASK_ID ") +
-            QStringLiteral(" UNION SELECT R.RULE_ID, FACT_NAME, R.ACTION, TRUST, R.FACT_ID, R.VALUE_ID, "
-                           "R.SUBTASK_ID, S.SUBTASK_NAME  FROM  TFACT F, TRULE R, TSUBTASK S  WHERE R.TASK_ID=") +
-            taskNo + QStringLiteral(" AND R.VALUE_ID=-1 AND F.FACT_ID=R.FACT_ID  AND S.SUBTASK_ID=R.SUBTASK_ID) U "),
-        QStringLiteral(" ORDER BY OID"), QStringLiteral(" ORDER BY "));
+    rules_->setStatement(records::ruleListSelect(workbench_.taskId), records::ruleListOrder(), records::kOrderBy);
     rules_->setMenuCaptions(QStringLiteral("Добавить утверждение"), QStringLiteral("Удалить утверждение"),
                             QStringLiteral("Изменить утверждение"));
-    rules_->setEditor([this, task](int mode, qint64 id) { editors::EditRule(this, task, mode, id); });
+    rules_->setEditor([this, task](records::EditMode mode, qint64 id) { editors::EditRule(this, task, mode, id); });
     // A new rule is the last; a changed one is found again by its number.
     rules_->setRepositioning(ui::Reposition::Last, ui::Reposition::SameOid, ui::Reposition::First);
     // The rule goes with its conditions, as everywhere a rule is deleted; the question says
     // which rule and how many conditions.
-    rules_->setDeletion(
-        {[this] { return ui::deletionQuestion(editors::ruleDeletionText(rules_->oid())); }, {}, {}, {},
-         &editors::DeleteRule});
+    rules_->setDeletion(ui::Deletion::of([this] { return ui::deletionQuestion(records::ruleDeletionText(rules_->oid())); },
+                                         records::ruleRemoval()));
 
     // The conditions of the current rule, with the navigator and the condition commands,
     // all with hints.
@@ -81,29 +69,27 @@ TfrmRules::TfrmRules(QWidget *parent, ui::Workbench &workbench)
     conditions_->setKeyField(QStringLiteral("COND_ID"));
     conditions_->setColumns(editors::conditionColumns(false), true);
     editors::showRelationNames(conditions_->grid());
-    conditions_->setStatement([this] { return editors::ruleConditionsHead(rules_->oid()); },
-                              QStringLiteral(" ORDER BY ") + editors::kConditionsOrder, QStringLiteral(" ORDER BY "));
+    conditions_->setStatement([this] { return records::ruleConditionsHead(rules_->oid()); },
+                              records::ruleConditionsOrder(), records::kOrderBy);
     conditions_->setMaster(rules_);
     conditions_->setMenuCaptions(QStringLiteral("Добавить условие"), QStringLiteral("Удалить условие"),
                                  QStringLiteral("Изменить условие"));
     conditions_->setShortcuts(QKeySequence(Qt::Key_Insert), QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_F4));
-    conditions_->setEditor([this, task](int mode, qint64 id) {
+    conditions_->setEditor([this, task](records::EditMode mode, qint64 id) {
         editors::EditCondition(this, task, mode, rules_->oid(), id, false);
     });
     // Adding or changing a condition reads the rules again on the same rule, whose conditions
     // follow in their order by name; a deletion reads the conditions again in the order chosen.
     conditions_->setRepositioning(ui::Reposition::First, ui::Reposition::First, ui::Reposition::First);
     conditions_->setMasterRefresh(true, true, false);
-    conditions_->setDeletion({[this] {
-                                  ui::RecordGrid *g = conditions_->grid();
-                                  return ui::deletionQuestion(editors::conditionDeletionText(
-                                      false, rules_->oid(), g->text(QStringLiteral("FACT_NAME")),
-                                      g->value(QStringLiteral("NOTEQUAL")), g->text(QStringLiteral("MEAN"))));
-                              },
-                              {},
-                              {},
-                              {},
-                              &editors::DeleteCondition});
+    conditions_->setDeletion(ui::Deletion::of(
+        [this] {
+            ui::RecordGrid *g = conditions_->grid();
+            return ui::deletionQuestion(records::conditionDeletionText(false, rules_->oid(), g->text(QStringLiteral("FACT_NAME")),
+                                                                       g->value(QStringLiteral("NOTEQUAL")),
+                                                                       g->text(QStringLiteral("MEAN"))));
+        },
+        records::conditionRemoval()));
 
     // Every command may change the rules: the network is rebuilt when the list closes.
     for (ui::RecordPanel *panel : {rules_, conditions_})
@@ -183,12 +169,23 @@ void TfrmRules::FreshRichEdit()
             pane_->addLine(QStringLiteral("и"), true);
         pane_->addLine(indent + quoted(conds->text(row, QStringLiteral("FACT_NAME"))));
         pane_->addLine(indent + QLatin1Char('(') + conds->text(row, QStringLiteral("FACT_QUESTION")) + QLatin1Char(')'));
-        pane_->addLine(indent + editors::relationText(conds->field(row, QStringLiteral("NOTEQUAL"))));
+        pane_->addLine(indent + records::relationText(conds->field(row, QStringLiteral("NOTEQUAL"))));
         pane_->addLine(indent + quoted(conds->text(row, QStringLiteral("MEAN"))));
     }
 }
 
 namespace editors {
+
+bool RebuildRuleNetwork(int taskId)
+{
+    TDataModule1 &module = TDataModule1::instance();
+    if (module.GoalOfTask(taskId) != 0) {
+        module.FreshGraph(taskId);
+        return true;
+    }
+    records::clearTaskNetwork(taskId);
+    return false;
+}
 
 void ShowRuleList(QWidget *parent, ui::Workbench &workbench)
 {

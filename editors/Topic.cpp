@@ -1,13 +1,9 @@
 #include "editors/Topic.h"
 
 #include "editors/EdTopic.h"
+#include "records/Topic.h"
 #include "ui/DetailPane.h"
 #include "ui/Modal.h"
-
-namespace {
-const QString kTopicSelect = QStringLiteral(
-    "SELECT  TOPIC_NAME ONAME, TOPIC_TEXT OTEXT,  TOPIC_ID OID, TOPIC_KEY OKEY FROM TTOPIC  WHERE TOPIC_ID>0 ORDER BY ");
-}
 
 TfTopic::TfTopic(QWidget *parent) : ui::ListForm(parent, QStringLiteral("Topic"))
 {
@@ -16,13 +12,12 @@ TfTopic::TfTopic(QWidget *parent) : ui::ListForm(parent, QStringLiteral("Topic")
     resize(614, 348);
     setMinimumSize(600, 300);
     setColumns({{QStringLiteral("ONAME"), QStringLiteral("Тема"), 392}}, true);
-    setStatements(kTopicSelect + QStringLiteral("TOPIC_NAME"), kTopicSelect);
+    const records::ListStatements list = records::topicList();
+    setStatements(list.sql, list.sortPrefix);
     setMenuCaptions(QStringLiteral("Добавить тему"), QStringLiteral("Удалить тему"),
                     QStringLiteral("Изменить тему"));
     setRepositioning(ui::Reposition::Remembered, ui::Reposition::Remembered, ui::Reposition::First);
-    addDependencyCheck({QStringLiteral("SELECT TASK_NAME FROM TTASK WHERE TOPIC_ID="),
-                        QStringLiteral("Не удалены задачи этой темы : "), ui::ListFormat::QuotedLines});
-    setDeleteStatement(QStringLiteral("DELETE FROM TTOPIC WHERE TOPIC_ID="));
+    setRemoval(records::topicRemoval());
 }
 
 QString TfTopic::deleteQuestion() const
@@ -30,7 +25,7 @@ QString TfTopic::deleteQuestion() const
     return ui::deletionQuestion(QStringLiteral("Тема ") + ui::quotedText(grid()->text(QStringLiteral("ONAME"))));
 }
 
-void TfTopic::editRecord(int mode, qint64 id) { editors::EditTopic(this, mode, id); }
+void TfTopic::editRecord(records::EditMode mode, qint64 id) { editors::EditTopic(this, mode, id); }
 
 void TfTopic::RText()
 {

@@ -10,7 +10,7 @@ public:
 
 protected:
     QString deleteQuestion() const override;
-    void editRecord(int mode, qint64 id) override;
+    void editRecord(records::EditMode mode, qint64 id) override;
     void RText() override;
 };
 

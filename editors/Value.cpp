@@ -1,7 +1,7 @@
 #include "editors/Value.h"
 
 #include "editors/edValue.h"
-#include "kb/Sql.h"
+#include "records/Value.h"
 #include "ui/DetailPane.h"
 #include "ui/Guard.h"
 #include "ui/Modal.h"
@@ -10,13 +10,6 @@
 
 #include <QSplitter>
 #include <QVBoxLayout>
-
-namespace {
-const QString kDeleteFailed = QStringLiteral("Удаление не прошло.Возможно данное значение") + QChar(13) +
-                              QStringLiteral(" используется в заключениях или условиях правил или метаправил.");
-const QString kInRules = QStringLiteral("Это значение используется в правилах: ");
-const QString kInMetarules = QStringLiteral("Это значение используется в метаправилах: ");
-}  // namespace
 
 TfrValue::TfrValue(QWidget *parent, const editors::TaskContext &task, qint64 factId)
     : ui::RecordForm(parent, QStringLiteral("Value")), task_(task), factId_(factId)
@@ -34,43 +27,29 @@ TfrValue::TfrValue(QWidget *parent, const editors::TaskContext &task, qint64 fac
     pal.setBrush(QPalette::Base, pal.brush(QPalette::Midlight));
     entities_->grid()->setPalette(pal);
     entities_->setColumns({{QStringLiteral("INAME"), QStringLiteral("Сущность"), 406}});
-    QStringList lines;
-    lines << QStringLiteral("SELECT  FACT_ID OID,  FACT_NAME INAME, FACT_QUESTION IQUESTION  FROM TFACT WHERE TASK_ID=") +
-                 QString::number(task_.taskId);
-    if (factId_ != 0)
-        lines << QStringLiteral("and Fact_id=") + QString::number(factId_);
-    // The line break is what separates the task number from "and".
-    entities_->setStatement(lines.join(QLatin1Char('\n')), QStringLiteral("\n ORDER BY  FACT_NAME COLLATE RUSSIAN "));
+    entities_->setStatement(records::valueEntitiesSelect(task_.taskId, factId_), records::valueEntitiesOrder());
 
     // The values of the current entity, with the commands (tool buttons without hints).
     values_ = new ui::RecordPanel(down, ui::RecordPanel::Commands);
     values_->grid()->setObjectName(QStringLiteral("DBGrid2"));
     values_->setToolHints(false);
     values_->setColumns({{QStringLiteral("OMEAN"), QStringLiteral("Значение"), 408}});
-    values_->setStatement(
-        [this] {
-            return QStringLiteral(" SELECT VALUE_ID OID, VALUE_MEAN OMEAN, VALUE_TEXT OTEXT FROM TVALUE WHERE FACT_ID= ") +
-                   QString::number(entities_->oid());
-        },
-        QStringLiteral(" ORDER BY VALUE_MEAN COLLATE RUSSIAN "));
+    values_->setStatement([this] { return records::valueListSelect(entities_->oid()); }, records::valueListOrder());
     values_->setMaster(entities_);
     values_->setMenuCaptions(QStringLiteral("Добавить значение"), QStringLiteral("Удалить значение"),
                              QStringLiteral("Изменить значение"));
-    values_->setEditor([this](int mode, qint64 id) {
+    values_->setEditor([this](records::EditMode mode, qint64 id) {
         editors::EditValue(this, mode, id, entities_->oid(), entities_->grid()->text(QStringLiteral("INAME")));
     });
     // Each command reads the entities again on the same entity (its values reload); a change
     // then goes back to the changed value.
     values_->setRepositioning(ui::Reposition::First, ui::Reposition::SameOid, ui::Reposition::First);
-    values_->setDeletion({[this] {
-                              return QStringLiteral("Вы уверены, что нужно удалить значение \"") +
-                                     values_->grid()->text(QStringLiteral("OMEAN")) + QStringLiteral("\"?");
-                          },
-                          {{QStringLiteral("SELECT RULE_ID FROM TRULE  WHERE VALUE_ID="), kInRules,
-                            ui::ListFormat::Commas},
-                           {{}, {}, ui::ListFormat::Commas, true, &TfrValue::usedInConditions}},
-                          {QStringLiteral("DELETE FROM TVALUE WHERE VALUE_ID=")},
-                          [] { return kDeleteFailed; }});
+    values_->setDeletion(ui::Deletion::of(
+        [this] {
+            return QStringLiteral("Вы уверены, что нужно удалить значение \"") +
+                   values_->grid()->text(QStringLiteral("OMEAN")) + QStringLiteral("\"?");
+        },
+        records::valueRemoval()));
     ui::connectGuarded(values_, &ui::RecordPanel::currentRecordChanged, this, [this] { RText(); });
 
     down->addWidget(entities_);
@@ -108,24 +87,6 @@ void TfrValue::FormClose()
 {
     entities_->close();
     values_->close();
-}
-
-QString TfrValue::usedInConditions(const QString &oid)
-{
-    kb::Query work(QStringLiteral("SELECT COND_ID, RULE_ID, META_ID FROM TCONDITION  WHERE VALUE_ID=") + oid);
-    work.open();
-    QStringList rules, metarules;
-    for (; !work.eof(); work.next()) {
-        if (work.asInteger(QStringLiteral("META_ID")) == -1)
-            rules << work.asString(QStringLiteral("RULE_ID"));
-        else
-            metarules << work.asString(QStringLiteral("META_ID"));
-    }
-    if (!rules.isEmpty())
-        return ui::listMessage(kInRules, rules, ui::ListFormat::Commas);
-    if (!metarules.isEmpty())
-        return ui::listMessage(kInMetarules, metarules, ui::ListFormat::Commas);
-    return {};
 }
 
 void TfrValue::RText()

@@ -38,8 +38,6 @@ protected:
 
 private:
     void RText();
-    // Refuses the deletion of a value that conditions of rules or metarules use.
-    static QString usedInConditions(const QString &oid);
 
     editors::TaskContext task_;
     qint64 factId_;

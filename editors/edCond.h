@@ -16,7 +16,7 @@ class TfedCond : public ui::EditForm {
     Q_OBJECT
 public:
     // owner: the rule (metarule false) or the metarule (metarule true) the condition belongs to.
-    TfedCond(QWidget *parent, const editors::TaskContext &task, int mode, qint64 owner, qint64 condId,
+    TfedCond(QWidget *parent, const editors::TaskContext &task, records::EditMode mode, qint64 owner, qint64 condId,
              bool metarule);
 
     QComboBox *factList() const { return fact_; }
@@ -47,8 +47,8 @@ private:
 };
 
 namespace editors {
-// Opens the condition editor modally: mode 0 enters a new condition of the owner (condId 0),
-// mode 1 changes the condition. The owner is a rule, or a metarule when metarule is true.
-void EditCondition(QWidget *parent, const TaskContext &task, int mode, qint64 owner, qint64 condId,
+// Opens the condition editor modally: adding a new condition of the owner (condId 0), or
+// changing the condition. The owner is a rule, or a metarule when metarule is true.
+void EditCondition(QWidget *parent, const TaskContext &task, records::EditMode mode, qint64 owner, qint64 condId,
                    bool metarule);
 }  // namespace editors

@@ -3,6 +3,7 @@
 #include "editors/ActionField.h"
 #include "editors/Choices.h"
 #include "kb/Sql.h"
+#include "records/Rule.h"
 #include "ui/Guard.h"
 #include "ui/Modal.h"
 #include "ui/Prompts.h"
@@ -23,8 +24,6 @@ const QString kNoSubtasks = QStringLiteral("В текущей задаче не�
                                            "Сначала введите подзадачи задачи.");
 const QString kNoFacts = QStringLiteral("В текущей задаче нет сущностей. Сначала введите сущности задачи.");
 
-QString firstLetter(const QString &type) { return type.left(1); }
-
 }  // namespace
 
 namespace editors {
@@ -38,7 +37,7 @@ QString unknownTypeMessage(const QString &factName, const QString &type)
 
 }  // namespace editors
 
-TfedRule::TfedRule(QWidget *parent, const editors::TaskContext &task, int mode, qint64 ruleId)
+TfedRule::TfedRule(QWidget *parent, const editors::TaskContext &task, records::EditMode mode, qint64 ruleId)
     : ui::EditForm(parent, QStringLiteral("EdRule"), mode, ruleId, QStringLiteral("Сохранить")), task_(task)
 {
     setObjectName(QStringLiteral("fedRule"));
@@ -122,9 +121,7 @@ void TfedRule::checkTrust()
 
 void TfedRule::applyType(qint64 factId)
 {
-    kb::Query q(QStringLiteral("select type from TFact  where fact_id=") + QString::number(factId));
-    q.open();
-    type_ = q.eof() ? QString() : firstLetter(q.asString(QStringLiteral("type")));
+    type_ = records::ruleFactType(factId);
 }
 
 bool TfedRule::GetValue(qint64 factId)
@@ -132,13 +129,11 @@ bool TfedRule::GetValue(qint64 factId)
     value_->clear();
     if (type_ != QLatin1String("C"))
         return true;
-    const int n = editors::fillChoices(value_,
-                                       QStringLiteral("SELECT VALUE_ID OID, VALUE_MEAN OMEAN  FROM TVALUE WHERE FACT_ID=") +
-                                           QString::number(factId) + QStringLiteral(" ORDER BY VALUE_MEAN COLLATE RUSSIAN"),
-                                       QStringLiteral("OMEAN"), QStringLiteral("OID"));
+    const int n = editors::fillChoices(value_, records::ruleValueChoicesSql(factId), QStringLiteral("OMEAN"),
+                                       QStringLiteral("OID"));
     if (n == 0)
         return false;
-    if (mode() == 0)
+    if (mode() == records::EditMode::Adding)
         value_->setCurrentIndex(0);
     else
         editors::selectChoice(value_, storedValue_);
@@ -176,12 +171,8 @@ void TfedRule::FormShow()
     value_->hide();
     saveButton()->setEnabled(false);
     const QString rule = QString::number(recordId());
-    const QString task = QString::number(task_.taskId);
 
-    kb::Query typeQuery(QStringLiteral("SELECT TYPE FROM TFACT F, TRULE R WHERE RULE_ID=") + rule +
-                        QStringLiteral(" AND R.FACT_ID=F.FACT_ID"));
-    typeQuery.open();
-    type_ = typeQuery.eof() ? QString() : firstLetter(typeQuery.value(0).toString());
+    type_ = records::ruleConclusionType(recordId());
     if (type_ == QLatin1String("C")) {
         action_->setText(QStringLiteral(" "));
         value_->show();
@@ -190,50 +181,41 @@ void TfedRule::FormShow()
         value_->clear();
     }
 
-    if (mode() == 1)
+    if (mode() == records::EditMode::Changing)
         setWindowTitle(QStringLiteral("Редактирование утверждения"));
     else
         setWindowTitle(QStringLiteral("Ввод утверждения нового правила"));
 
     subtask_->clear();
-    if (editors::fillChoices(subtask_,
-                             QStringLiteral(" SELECT SUBTASK_ID OID, SUBTASK_NAME INAME  FROM TSUBTASK WHERE TASK_ID=") +
-                                 task + QStringLiteral(" ORDER BY SUBTASK_NAME COLLATE RUSSIAN "),
-                             QStringLiteral("INAME"), QStringLiteral("OID")) == 0) {
+    if (editors::fillChoices(subtask_, records::ruleSubtaskChoicesSql(task_.taskId), QStringLiteral("INAME"),
+                             QStringLiteral("OID")) == 0) {
         ui::Prompts::instance().warning(this, kNoSubtasks);
         return;
     }
     subtask_->setCurrentIndex(0);
     fact_->clear();
-    if (editors::fillChoices(fact_,
-                             QStringLiteral(" SELECT FACT_ID OID, FACT_NAME INAME  FROM TFACT WHERE TASK_ID=") + task +
-                                 QStringLiteral(" ORDER BY FACT_NAME COLLATE RUSSIAN "),
-                             QStringLiteral("INAME"), QStringLiteral("OID")) == 0) {
+    if (editors::fillChoices(fact_, records::ruleFactChoicesSql(task_.taskId), QStringLiteral("INAME"),
+                             QStringLiteral("OID")) == 0) {
         ui::Prompts::instance().warning(this, kNoFacts);
         return;
     }
     fact_->setCurrentIndex(0);
 
-    if (mode() == 1) {
+    if (mode() == records::EditMode::Changing) {
         number_->setText(rule);
-        kb::Query load(QStringLiteral("select rule_id , fact_name ,  trust , r.fact_id, r.value_id , r.subtask_id , "
-                                      "s.subtask_name , action , rule_source  from  tfact f, trule r, tsubtask s  "
-                                      "where r.rule_id=") +
-                       rule + QStringLiteral(" and f.fact_id=r.fact_id ") + QStringLiteral(" and s.subtask_id=r.subtask_id ") +
-                       QStringLiteral(" order by fact_name COLLATE RUSSIAN "));
-        load.open();
-        if (load.eof()) {
+        const std::optional<records::Rule> stored = records::loadRule(recordId());
+        if (!stored) {
             ui::Prompts::instance().warning(this, QStringLiteral("Правило № ") + rule +
                                                       QStringLiteral(" не найдено: возможно, его удалили."));
             return;
         }
-        trust_->setText(kb::numberText(load.value(QStringLiteral("trust"))));
-        if (load.asInteger(QStringLiteral("value_id")) == -1)
-            action_->setText(load.asString(QStringLiteral("action")));
-        source_->setText(load.asString(QStringLiteral("rule_source")));
-        storedFact_ = load.asInteger(QStringLiteral("fact_id"));
-        storedValue_ = load.asInteger(QStringLiteral("value_id"));
-        storedSubtask_ = load.asInteger(QStringLiteral("subtask_id"));
+        trust_->setText(kb::numberText(stored->trust));
+        if (stored->valueId == -1)
+            action_->setText(stored->action);
+        source_->setText(stored->source);
+        storedFact_ = stored->factId;
+        storedValue_ = stored->valueId;
+        storedSubtask_ = stored->subtaskId;
         if (!editors::selectChoice(subtask_, storedSubtask_))
             subtask_->setCurrentIndex(0);
         if (!editors::selectChoice(fact_, storedFact_))
@@ -251,7 +233,7 @@ void TfedRule::FormShow()
             saveButton()->setEnabled(true);
     } else if (type_ == QLatin1String("N")) {
         saveButton()->setEnabled(!action_->text().isEmpty());
-    } else if (mode() == 1) {
+    } else if (mode() == records::EditMode::Changing) {
         ui::Prompts::instance().warning(this, editors::unknownTypeMessage(fact_->currentText(), type_));
     }
     subtask_->setFocus();
@@ -283,55 +265,26 @@ bool TfedRule::save()
     if (type_ == QLatin1String("N") && !action_->check(task_.taskId))
         return false;
 
-    kb::Query q;
-    const bool insert = mode() == 0;
-    if (insert) {
-        q.setSql(QStringLiteral("INSERT INTO trule(FACT_ID, VALUE_ID, TASK_ID, TRUST, SUBTASK_ID, RULE_SOURCE, ACTION)  "
-                                "VALUES (:P0, :P1, :P2, :P3, :P4, :P5, :P6)"));
-    } else {
-        q.setSql(QStringLiteral(" UPDATE TRULE SET  FACT_ID=:P1 , VALUE_ID=:P2 , TASK_ID=:P3 , TRUST=:P4 , "
-                                "SUBTASK_ID=:P5 , RULE_SOURCE=:P6,  ACTION=:P7  WHERE RULE_ID=:P0 "));
-        q.setInteger(QStringLiteral("P0"), recordId());
-    }
-    // The insert numbers its parameters from 0, the update from 1 (0 is the key).
-    const int base = insert ? 0 : 1;
-    auto p = [base](int i) { return QStringLiteral("P") + QString::number(base + i); };
-    q.setFloat(p(0), double(editors::chosenNumber(fact_)));
-    q.setFloat(p(1), double(valueId));
-    q.setFloat(p(2), task_.taskId);
-    q.setFloat(p(3), trust);
-    q.setFloat(p(4), double(editors::chosenNumber(subtask_)));
-    q.setString(p(5), source_->text());
-    q.setString(p(6), action_->text());
-
+    records::Rule rule;
+    rule.id = recordId();
+    rule.taskId = task_.taskId;
+    rule.subtaskId = editors::chosenNumber(subtask_);
+    rule.factId = editors::chosenNumber(fact_);
+    rule.valueId = valueId;
+    rule.source = source_->text();
+    rule.action = action_->text();
     // The rule refers to its task, subtask, entity and value: another user may have deleted
     // any of them since the lists were filled.
-    QList<ui::RecordRef> references{
-        {QStringLiteral("TTASK"), QStringLiteral("TASK_ID"), task_.taskId, {QStringLiteral("Задача «%1»").arg(task_.taskName)}},
-        {QStringLiteral("TSUBTASK"), QStringLiteral("SUBTASK_ID"), editors::chosenNumber(subtask_),
-         {QStringLiteral("Подзадача «%1»").arg(subtask_->currentText())}},
-        {QStringLiteral("TFACT"), QStringLiteral("FACT_ID"), editors::chosenNumber(fact_),
-         {QStringLiteral("Сущность «%1»").arg(fact_->currentText())}}};
-    if (valueId > 0)
-        references.append({QStringLiteral("TVALUE"), QStringLiteral("VALUE_ID"), valueId,
-                           {QStringLiteral("Значение «%1» сущности «%2»").arg(value_->currentText(), fact_->currentText()),
-                            ui::RecordName::Neuter}});
-    writeRecord(q, QStringLiteral("TRULE"),
-                insert ? ui::RecordName{QStringLiteral("новое правило"), ui::RecordName::Neuter}
-                       : ui::RecordName{QStringLiteral("Правило № %1").arg(recordId()), ui::RecordName::Neuter},
-                references);
-    if (insert) {
-        // The key this connection's insert received: with others at work, the greatest key in
-        // the table may already be someone else's rule.
-        prompts.info(this, QStringLiteral("Записано утверждение для нового правила под № ") +
-                               QString::number(kb::scalarInteger(QStringLiteral("SELECT last_insert_rowid()"))));
-    }
+    const qint64 written = records::saveRule(
+        rule, trust, mode(), {task_.taskName, subtask_->currentText(), fact_->currentText(), value_->currentText()});
+    if (mode() == records::EditMode::Adding)
+        prompts.info(this, QStringLiteral("Записано утверждение для нового правила под № ") + QString::number(written));
     return true;
 }
 
 namespace editors {
 
-void EditRule(QWidget *parent, const TaskContext &task, int mode, qint64 ruleId)
+void EditRule(QWidget *parent, const TaskContext &task, records::EditMode mode, qint64 ruleId)
 {
     TfedRule form(parent, task, mode, ruleId);
     ui::execModal(&form);

@@ -17,7 +17,7 @@ class ActionField;
 class TfedRule : public ui::EditForm {
     Q_OBJECT
 public:
-    TfedRule(QWidget *parent, const editors::TaskContext &task, int mode, qint64 ruleId);
+    TfedRule(QWidget *parent, const editors::TaskContext &task, records::EditMode mode, qint64 ruleId);
 
     QLineEdit *numberBox() const { return number_; }
     QLineEdit *trustBox() const { return trust_; }
@@ -59,9 +59,9 @@ private:
 };
 
 namespace editors {
-// Opens the conclusion editor modally: mode 0 enters a new rule of the task (ruleId 0), mode 1
-// changes the conclusion of the rule.
-void EditRule(QWidget *parent, const TaskContext &task, int mode, qint64 ruleId);
+// Opens the conclusion editor modally: adding a new rule of the task (ruleId 0), or changing
+// the conclusion of the rule.
+void EditRule(QWidget *parent, const TaskContext &task, records::EditMode mode, qint64 ruleId);
 // The message of an entity whose type the editors do not know (neither "C" nor "N").
 QString unknownTypeMessage(const QString &factName, const QString &type);
 }  // namespace editors

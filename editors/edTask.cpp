@@ -1,7 +1,8 @@
 #include "editors/edTask.h"
 
 #include "kb/Schema.h"
-#include "kb/Sql.h"
+#include "records/Task.h"
+#include "records/Topic.h"
 #include "ui/Modal.h"
 #include "ui/PictureBox.h"
 #include "ui/Prompts.h"
@@ -13,7 +14,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-TfEdTask::TfEdTask(QWidget *parent, int mode, qint64 taskId)
+TfEdTask::TfEdTask(QWidget *parent, records::EditMode mode, qint64 taskId)
     : ui::EditForm(parent, QStringLiteral("EdTask"), mode, taskId, QStringLiteral("&Сохранить"))
 {
     setObjectName(QStringLiteral("fEdTask"));
@@ -64,23 +65,17 @@ TfEdTask::TfEdTask(QWidget *parent, int mode, qint64 taskId)
 void TfEdTask::FormShow()
 {
     topic_->clear();
-    kb::Query topics(QStringLiteral("SELECT TOPIC_ID OID, TOPIC_NAME ONAME  FROM TTOPIC WHERE TOPIC_ID>0 ORDER BY TOPIC_NAME COLLATE RUSSIAN"));
-    topics.open();
-    for (; !topics.eof(); topics.next())
-        topic_->addItem(topics.asString(QStringLiteral("ONAME")), topics.asInteger(QStringLiteral("OID")));
-    if (mode() == 1) {
+    for (const records::TopicChoice &topic : records::topicChoices())
+        topic_->addItem(topic.name, topic.id);
+    if (mode() == records::EditMode::Changing) {
         setWindowTitle(QStringLiteral("Редактирование задачи"));
-        kb::Query load(QStringLiteral("SELECT  TASK_NAME INAME, TRUSTLIMIT ITRUST,  A.DESCRIPTION IDESC, A.TOPIC_ID ITID,  TOPIC_NAME ITNAME, TASK_PICTURE  IPICTURE   FROM TTASK A, TTOPIC O  WHERE O.TOPIC_ID=A.TOPIC_ID AND TASK_ID=") +
-                       QString::number(recordId()));
-        load.open();
-        // The statement reads the task with its topic: a task whose topic is missing is still there.
-        if (load.eof() && kb::scalarInteger(QStringLiteral("SELECT COUNT(*) FROM TTASK WHERE TASK_ID=") +
-                                            QString::number(recordId())) == 0) {
+        const std::optional<records::Task> task = records::loadTask(recordId());
+        if (!task) {
             recordNotFound({QStringLiteral("Задача")});
             return;
         }
         // The task's topic; when it is not among the items the last one stays chosen.
-        const qint64 topicId = load.asInteger(QStringLiteral("ITID"));
+        const qint64 topicId = task->topicId;
         int index = topic_->count() - 1;
         for (int i = 0; i < topic_->count(); ++i)
             if (topic_->itemData(i).toLongLong() == topicId) {
@@ -88,11 +83,11 @@ void TfEdTask::FormShow()
                 break;
             }
         topic_->setCurrentIndex(index);
-        ui::setFieldText(name_, load.asString(QStringLiteral("INAME")));
+        ui::setFieldText(name_, task->name);
         rememberName(name_->text());
-        memo_->setPlainText(kb::StreamToText(load, QStringLiteral("IDESC")));
-        picture_->showStored(load.asBlob(QStringLiteral("IPICTURE")));
-        threshold_->setText(load.asString(QStringLiteral("ITRUST")));
+        memo_->setPlainText(task->description);
+        picture_->showStored(task->picture);
+        threshold_->setText(task->threshold);
     } else {
         setWindowTitle(QStringLiteral("Ввод новой задачи"));
         topic_->setCurrentIndex(topic_->count() > 0 ? 0 : -1);
@@ -113,36 +108,22 @@ bool TfEdTask::save()
     const int threshold = ui::wholeNumber(threshold_, QStringLiteral("Порог чувствительности"));
     if (topic_->currentIndex() < 0)
         throw ui::InputError(QStringLiteral("Тема задачи не выбрана: сначала введите тему в редакторе тем."));
-    const double topicId = topic_->currentData().toDouble();
-    kb::Query q;
-    if (mode() == 0) {
-        q.setSql(QStringLiteral("INSERT  INTO TTASK(TASK_NAME, GOALFACT_ID, TRUSTLIMIT, DESCRIPTION, TOPIC_ID, TASK_PICTURE) VALUES (:P0, :P1, :P2, :P3, :P4, :P5)"));
-        q.setFloat(QStringLiteral("P4"), topicId);
-        q.setBlob(QStringLiteral("P5"), picture_->pictureForSave());
-    } else {
-        q.setSql(QStringLiteral(" UPDATE TTASK  SET  TASK_NAME=:P0,  GOALFACT_ID=:P1,  TRUSTLIMIT=:P2,  DESCRIPTION=:P3,  TASK_PICTURE=:P4,  TOPIC_ID=:P5  WHERE TASK_ID=:P6 "));
-        q.setBlob(QStringLiteral("P4"), picture_->pictureForSave());
-        q.setFloat(QStringLiteral("P5"), topicId);
-        q.setInteger(QStringLiteral("P6"), recordId());
-    }
-    q.setString(QStringLiteral("P0"), name_->text());
-    q.setFloat(QStringLiteral("P1"), 1);
-    q.setFloat(QStringLiteral("P2"), threshold);
-    q.setMemo(QStringLiteral("P3"), memo_->toPlainText());
+    records::Task task;
+    task.id = recordId();
+    task.name = name_->text();
+    task.topicId = qint64(topic_->currentData().toDouble());
+    task.topicName = topic_->currentText();
+    task.description = memo_->toPlainText();
+    task.picture = picture_->pictureForSave();
     // A new task goes under a topic that must still exist. A failure goes to the general error
     // display; the form stays open.
-    const QList<ui::RecordRef> topic{{QStringLiteral("TTOPIC"), QStringLiteral("TOPIC_ID"), qint64(topicId),
-                                      {QStringLiteral("Тема «%1»").arg(topic_->currentText())}}};
-    writeRecord(q, QStringLiteral("TTASK"),
-                mode() == 0 ? ui::RecordName{QStringLiteral("новая задача")}
-                            : ui::RecordName{QStringLiteral("Задача «%1»").arg(storedName())},
-                topic);
+    records::saveTask(task, threshold, mode(), storedName());
     return true;
 }
 
 namespace editors {
 
-void EditTask(QWidget *parent, int mode, qint64 taskId)
+void EditTask(QWidget *parent, records::EditMode mode, qint64 taskId)
 {
     TfEdTask form(parent, mode, taskId);
     ui::execModal(&form);

@@ -13,7 +13,7 @@ class PictureField;
 class TfEdTask : public ui::EditForm {
     Q_OBJECT
 public:
-    TfEdTask(QWidget *parent, int mode, qint64 taskId);
+    TfEdTask(QWidget *parent, records::EditMode mode, qint64 taskId);
 
     QLineEdit *nameBox() const { return name_; }
     QComboBox *topicBox() const { return topic_; }
@@ -34,6 +34,6 @@ private:
 };
 
 namespace editors {
-// Opens the task edit form modally: mode 0 enters a new task, mode 1 changes the task.
-void EditTask(QWidget *parent, int mode, qint64 taskId);
+// Opens the task edit form modally: adding a new task, or changing the task.
+void EditTask(QWidget *parent, records::EditMode mode, qint64 taskId);
 }  // namespace editors

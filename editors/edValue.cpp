@@ -2,6 +2,7 @@
 
 #include "kb/Schema.h"
 #include "kb/Sql.h"
+#include "records/Value.h"
 #include "ui/Modal.h"
 #include "ui/PictureBox.h"
 #include "ui/Prompts.h"
@@ -12,7 +13,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-TfedValue::TfedValue(QWidget *parent, int mode, qint64 valueId, qint64 factId, const QString &factName)
+TfedValue::TfedValue(QWidget *parent, records::EditMode mode, qint64 valueId, qint64 factId, const QString &factName)
     : ui::EditForm(parent, QStringLiteral("EdValue"), mode, valueId, QStringLiteral("Сохранить")),
       factId_(factId), factName_(factName)
 {
@@ -56,19 +57,17 @@ TfedValue::TfedValue(QWidget *parent, int mode, qint64 valueId, qint64 factId, c
 void TfedValue::FormShow()
 {
     entity_->setText(factName_);
-    if (mode() == 1) {
+    if (mode() == records::EditMode::Changing) {
         setWindowTitle(QStringLiteral("Редактирование значения"));
-        kb::Query load(QStringLiteral("SELECT VALUE_MEAN OMEAN,  VALUE_TEXT OTEXT, VALUE_PICTURE OPICTURE  FROM  TVALUE  WHERE VALUE_ID=") +
-                       QString::number(recordId()));
-        load.open();
-        if (load.eof()) {
-            recordNotFound({QStringLiteral("Значение"), ui::RecordName::Neuter});
+        const std::optional<records::Value> value = records::loadValue(recordId());
+        if (!value) {
+            recordNotFound({QStringLiteral("Значение"), records::RecordName::Neuter});
             return;
         }
-        ui::setFieldText(value_, load.asString(QStringLiteral("OMEAN")));
+        ui::setFieldText(value_, value->mean);
         rememberName(value_->text());
-        memo_->setPlainText(kb::StreamToText(load, QStringLiteral("OTEXT")));
-        picture_->showStored(load.asBlob(QStringLiteral("OPICTURE")));
+        memo_->setPlainText(value->text);
+        picture_->showStored(value->picture);
     } else {
         setWindowTitle(QStringLiteral("Ввод нового значения"));
         value_->clear();
@@ -84,27 +83,10 @@ bool TfedValue::save()
         ui::Prompts::instance().warning(this, QStringLiteral("Введите название сущности"));
         return false;
     }
-    kb::Query q;
-    if (mode() == 0) {
-        q.setSql(QStringLiteral("INSERT  INTO tvalue(FACT_ID, VALUE_MEAN,  VALUE_TEXT, VALUE_PICTURE)  VALUES (:P0, :P1, :P2, :P3)"));
-        q.setFloat(QStringLiteral("P0"), double(factId_));
-    } else {
-        q.setSql(QStringLiteral(" UPDATE TVALUE  SET  VALUE_MEAN=:P1 , VALUE_TEXT=:P2 , VALUE_PICTURE=:P3  WHERE VALUE_ID=:P0 "));
-        q.setInteger(QStringLiteral("P0"), recordId());
-    }
-    q.setString(QStringLiteral("P1"), value_->text());
-    q.setMemo(QStringLiteral("P2"), memo_->toPlainText());
-    q.setBlob(QStringLiteral("P3"), picture_->pictureForSave());
+    const records::Value value{recordId(), factId_, value_->text(), memo_->toPlainText(), picture_->pictureForSave()};
     try {
         // A new value belongs to its entity, which must still exist.
-        if (mode() == 0)
-            writeRecord(q, QStringLiteral("TVALUE"), {QStringLiteral("новое значение"), ui::RecordName::Neuter},
-                        {{QStringLiteral("TFACT"), QStringLiteral("FACT_ID"), factId_,
-                          {QStringLiteral("Сущность «%1»").arg(factName_)}}});
-        else
-            writeRecord(q, QStringLiteral("TVALUE"),
-                        {QStringLiteral("Значение «%1» сущности «%2»").arg(storedName(), factName_),
-                         ui::RecordName::Neuter});
+        records::saveValue(value, mode(), factName_, storedName());
     } catch (const kb::DbError &) {
         ui::Prompts::instance().error(this, QStringLiteral("Запись не прошла"));
         throw;  // and the database's own text through the general error display
@@ -114,7 +96,7 @@ bool TfedValue::save()
 
 namespace editors {
 
-void EditValue(QWidget *parent, int mode, qint64 valueId, qint64 factId, const QString &factName)
+void EditValue(QWidget *parent, records::EditMode mode, qint64 valueId, qint64 factId, const QString &factName)
 {
     TfedValue form(parent, mode, valueId, factId, factName);
     ui::execModal(&form);

@@ -13,7 +13,7 @@ class PictureField;
 class TfedValue : public ui::EditForm {
     Q_OBJECT
 public:
-    TfedValue(QWidget *parent, int mode, qint64 valueId, qint64 factId, const QString &factName);
+    TfedValue(QWidget *parent, records::EditMode mode, qint64 valueId, qint64 factId, const QString &factName);
 
     QLabel *entityText() const { return entity_; }
     QLineEdit *valueBox() const { return value_; }
@@ -34,7 +34,7 @@ private:
 };
 
 namespace editors {
-// Opens the value edit form modally: mode 0 enters a new value of the entity, mode 1 changes
-// the value. The entity's name is only shown.
-void EditValue(QWidget *parent, int mode, qint64 valueId, qint64 factId, const QString &factName);
+// Opens the value edit form modally: adding a new value of the entity, or changing the value.
+// The entity's name is only shown.
+void EditValue(QWidget *parent, records::EditMode mode, qint64 valueId, qint64 factId, const QString &factName);
 }  // namespace editors

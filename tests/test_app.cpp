@@ -483,14 +483,14 @@ TEST_P(MarkupNames, ShowAsTheyStandEverywhereAndOpenNoFile)
          }},
         {"value editor: entity",
          [&] {
-             TfedValue form(nullptr, 1, goalValue, goal, name);
+             TfedValue form(nullptr, records::EditMode::Changing, goalValue, goal, name);
              form.show();
              (void)form.grab();
              return labelSeen(form.entityText());
          }},
         {"rule editor: entity list's tool tip and its items' tool tips",
          [&] {
-             TfedRule form(nullptr, ctx, 1, r);
+             TfedRule form(nullptr, ctx, records::EditMode::Changing, r);
              form.show();
              (void)form.grab();
              QComboBox *list = form.factList();

@@ -378,7 +378,7 @@ TEST_F(Topics, RefusedAndFailedSavesKeepTheFormOpen)
 {
     ScriptedPrompts prompts;
     topic("Медицина");
-    TfEdTopic form(nullptr, 0, 0);
+    TfEdTopic form(nullptr, records::EditMode::Adding, 0);
     form.show();
     form.memo()->setPlainText("описание");
     form.saveButton()->click();
@@ -396,7 +396,7 @@ TEST_F(Topics, RefusedAndFailedSavesKeepTheFormOpen)
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(rows("SELECT TOPIC_NAME FROM TTOPIC WHERE TOPIC_TEXT='описание'"), QStringList{"  Техника  "})
         << "stored as typed";
-    TfEdTopic again(nullptr, 1, kb::scalarInteger("SELECT TOPIC_ID FROM TTOPIC WHERE TOPIC_TEXT='описание'"));
+    TfEdTopic again(nullptr, records::EditMode::Changing, kb::scalarInteger("SELECT TOPIC_ID FROM TTOPIC WHERE TOPIC_TEXT='описание'"));
     again.show();
     EXPECT_EQ(again.nameBox()->text(), QString("Техника")) << "shown without the blanks";
 }
@@ -417,7 +417,7 @@ TEST_F(Topics, PictureKeptClearedAndReplaced)
         return r.asBlob("TOPIC_PICTURE");
     };
     auto edit = [&](const std::function<void(TfEdTopic &)> &play) {
-        TfEdTopic form(nullptr, 1, id);
+        TfEdTopic form(nullptr, records::EditMode::Changing, id);
         form.show();
         play(form);
         form.saveButton()->click();
@@ -551,7 +551,7 @@ TEST_F(Tasks, ThresholdAndNameChecksKeepTheFormOpen)
 {
     ScriptedPrompts prompts;
     topic("Медицина");
-    TfEdTask form(nullptr, 0, 0);
+    TfEdTask form(nullptr, records::EditMode::Adding, 0);
     form.show();
     form.memo()->setPlainText("описание");
     form.saveButton()->click();
@@ -575,7 +575,7 @@ TEST_F(Tasks, ThresholdAndNameChecksKeepTheFormOpen)
 TEST_F(Tasks, NoTopicToChooseIsRefused)
 {
     ScriptedPrompts prompts;
-    TfEdTask form(nullptr, 0, 0);
+    TfEdTask form(nullptr, records::EditMode::Adding, 0);
     form.show();
     form.nameBox()->setText("Ангина");
     form.saveButton()->click();
@@ -781,11 +781,6 @@ TEST_F(Entities, DeleteChecksValuesThenRulesAndConditions)
     prompts.answers = {true};
     form->deleteRecord();
     EXPECT_TRUE(form->grid()->isEmpty());
-    // The same steps from outside the list.
-    const int g = fact(taskId, "Вес", "w");
-    value(g, "лёгкий");
-    EXPECT_FALSE(editors::DeleteFact(nullptr, g));
-    EXPECT_EQ(prompts.last(), QString("Не удалены значения этой сущности: лёгкий"));
 }
 
 TEST_F(Entities, GoalReplacementAnsweredYesAndNo)
@@ -836,7 +831,7 @@ TEST_F(Entities, RefusedOrFailedSaveLeavesTheGoalWhereItWas)
     fact(taskId, "Лечение", "l");
     {
         // Empty short name: refused before the question, the goal mark stays.
-        TfEdFact form(nullptr, ctx, 0, 0);
+        TfEdFact form(nullptr, ctx, records::EditMode::Adding, 0);
         form.show();
         form.nameBox()->setText("Новая");
         form.goalBox()->setChecked(true);
@@ -849,7 +844,7 @@ TEST_F(Entities, RefusedOrFailedSaveLeavesTheGoalWhereItWas)
         // The name is taken: the insert fails after "Yes", and the old mark comes back.
         prompts.said.clear();
         prompts.answers = {true};
-        TfEdFact form(nullptr, ctx, 0, 0);
+        TfEdFact form(nullptr, ctx, records::EditMode::Adding, 0);
         form.show();
         form.nameBox()->setText("Лечение");
         form.shortBox()->setText("l2");
@@ -865,7 +860,7 @@ TEST_F(Entities, EditFormFieldsAndStatements)
 {
     ScriptedPrompts prompts;
     const QString question150 = QString(150, QChar(u'в'));
-    TfEdFact add(nullptr, ctx, 0, 0);
+    TfEdFact add(nullptr, ctx, records::EditMode::Adding, 0);
     add.show();
     EXPECT_EQ(add.windowTitle(), QString("Ввод новой сущности"));
     EXPECT_TRUE(add.typeBox()->isEnabled());
@@ -891,7 +886,7 @@ TEST_F(Entities, EditFormFieldsAndStatements)
               QStringList{QString("Температура\tt\t100\t%1\t0\t2\ttemp\t1\tописание\t1\tN\t0\t1").arg(taskId)});
 
     const qint64 id = kb::scalarInteger("SELECT FACT_ID FROM TFACT");
-    TfEdFact change(nullptr, ctx, 1, id);
+    TfEdFact change(nullptr, ctx, records::EditMode::Changing, id);
     change.show();
     EXPECT_EQ(change.windowTitle(), QString("Редактирование сущности"));
     EXPECT_FALSE(change.typeBox()->isEnabled()) << "the data type is locked";
@@ -915,7 +910,7 @@ TEST_F(Entities, UnknownComplexityIsShownAndKept)
     kb::execSql("UPDATE TFACT SET COMPLEX=7");
     auto form = openList();
     EXPECT_EQ(gridRows(form->grid()), QStringList{"Температура\tt\t?\tНет\tНет\tДа"});
-    TfEdFact edit(nullptr, ctx, 1, f);
+    TfEdFact edit(nullptr, ctx, records::EditMode::Changing, f);
     edit.show();
     edit.saveButton()->click();
     EXPECT_EQ(rows("SELECT COMPLEX FROM TFACT"), QStringList{"7"});
@@ -1125,7 +1120,7 @@ TEST_F(Values, KeysActOnTheGridWithTheFocus)
 TEST_F(Values, FailedSaveShowsBothMessagesAndStaysOpen)
 {
     ScriptedPrompts prompts;
-    TfedValue form(nullptr, 0, 0, colour, "Цвет");
+    TfedValue form(nullptr, records::EditMode::Adding, 0, colour, "Цвет");
     form.show();
     form.valueBox()->setText("красный");
     kb::execSql("ALTER TABLE TValue RENAME TO TValueAway");
@@ -1370,15 +1365,15 @@ TEST_F(Editors, EveryFormRemembersItsSizeInItsOwnSection)
     };
     const Case cases[] = {
         {"Topic", [] { return new TfTopic; }},
-        {"EdTopic", [] { return new TfEdTopic(nullptr, 0, 0); }},
+        {"EdTopic", [] { return new TfEdTopic(nullptr, records::EditMode::Adding, 0); }},
         {"Task", [] { return new TFrTask; }},
-        {"EdTask", [] { return new TfEdTask(nullptr, 0, 0); }},
+        {"EdTask", [] { return new TfEdTask(nullptr, records::EditMode::Adding, 0); }},
         {"SubTask", [ctx] { return new TfFraction(nullptr, ctx); }},
-        {"EdSubtask", [ctx] { return new TfEdSubtask(nullptr, ctx, 0, 0); }},
+        {"EdSubtask", [ctx] { return new TfEdSubtask(nullptr, ctx, records::EditMode::Adding, 0); }},
         {"Object", [ctx] { return new TfObj(nullptr, ctx); }},
-        {"EdObject", [ctx] { return new TfEdFact(nullptr, ctx, 0, 0); }},
+        {"EdObject", [ctx] { return new TfEdFact(nullptr, ctx, records::EditMode::Adding, 0); }},
         {"Value", [ctx] { return new TfrValue(nullptr, ctx, 0); }},
-        {"EdValue", [] { return new TfedValue(nullptr, 0, 0, 1, "x"); }},
+        {"EdValue", [] { return new TfedValue(nullptr, records::EditMode::Adding, 0, 1, "x"); }},
     };
     for (const Case &c : cases) {
         std::unique_ptr<QDialog> form(c.make());
@@ -1389,7 +1384,7 @@ TEST_F(Editors, EveryFormRemembersItsSizeInItsOwnSection)
     }
     // A remembered size is applied the next time, within the form's limits.
     dbengine::WriteFormSize("EdTopic", 800, 900);
-    TfEdTopic again(nullptr, 0, 0);
+    TfEdTopic again(nullptr, records::EditMode::Adding, 0);
     again.show();
     EXPECT_EQ(again.width(), 800);
     EXPECT_EQ(again.height(), again.minimumHeight()) << "the edit form's height is fixed";
@@ -1436,29 +1431,29 @@ TEST_F(Subtasks, EditFormsOpenInTheirFirstFieldAndStopAtTheColumnsLength)
     const int v = value(f, "красный");
     struct Case {
         const char *form;
-        std::function<ui::EditForm *(int mode)> make;
+        std::function<ui::EditForm *(records::EditMode mode)> make;
         std::function<QLineEdit *(ui::EditForm *)> first;
         int length;
     };
     const Case cases[] = {
-        {"topic", [&](int mode) { return new TfEdTopic(nullptr, mode, topicId); },
+        {"topic", [&](records::EditMode mode) { return new TfEdTopic(nullptr, mode, topicId); },
          [](ui::EditForm *e) { return static_cast<TfEdTopic *>(e)->nameBox(); }, 255},
-        {"task", [&](int mode) { return new TfEdTask(nullptr, mode, taskId); },
+        {"task", [&](records::EditMode mode) { return new TfEdTask(nullptr, mode, taskId); },
          [](ui::EditForm *e) { return static_cast<TfEdTask *>(e)->nameBox(); }, 255},
-        {"subtask", [&](int mode) { return new TfEdSubtask(nullptr, ctx, mode, s); },
+        {"subtask", [&](records::EditMode mode) { return new TfEdSubtask(nullptr, ctx, mode, s); },
          [](ui::EditForm *e) { return static_cast<TfEdSubtask *>(e)->nameBox(); }, 255},
-        {"entity", [&](int mode) { return new TfEdFact(nullptr, ctx, mode, f); },
+        {"entity", [&](records::EditMode mode) { return new TfEdFact(nullptr, ctx, mode, f); },
          [](ui::EditForm *e) { return static_cast<TfEdFact *>(e)->nameBox(); }, 100},
-        {"value", [&](int mode) { return new TfedValue(nullptr, mode, v, f, "Цвет"); },
+        {"value", [&](records::EditMode mode) { return new TfedValue(nullptr, mode, v, f, "Цвет"); },
          [](ui::EditForm *e) { return static_cast<TfedValue *>(e)->valueBox(); }, 255},
     };
     for (const Case &c : cases)
-        for (int mode : {0, 1}) {
+        for (records::EditMode mode : {records::EditMode::Adding, records::EditMode::Changing}) {
             std::unique_ptr<ui::EditForm> form(c.make(mode));
             form->show();
             QApplication::processEvents();
             QLineEdit *first = c.first(form.get());
-            EXPECT_EQ(form->focusWidget(), first) << c.form << " mode " << mode;
+            EXPECT_EQ(form->focusWidget(), first) << c.form << " mode " << int(mode);
             EXPECT_EQ(first->maxLength(), c.length) << c.form;
             first->setText(QString(c.length + 20, QChar(u'я')));
             EXPECT_EQ(first->text().size(), c.length) << c.form;
@@ -1468,9 +1463,9 @@ TEST_F(Subtasks, EditFormsOpenInTheirFirstFieldAndStopAtTheColumnsLength)
 TEST_F(Subtasks, TabLeavesAMemoCtrlTabTypesATab)
 {
     ScriptedPrompts prompts;
-    TfEdTopic topicForm(nullptr, 0, 0);
-    TfEdSubtask subtaskForm(nullptr, ctx, 0, 0);
-    TfEdFact factForm(nullptr, ctx, 0, 0);
+    TfEdTopic topicForm(nullptr, records::EditMode::Adding, 0);
+    TfEdSubtask subtaskForm(nullptr, ctx, records::EditMode::Adding, 0);
+    TfEdFact factForm(nullptr, ctx, records::EditMode::Adding, 0);
     const struct {
         ui::EditForm *form;
         QPlainTextEdit *memo;
@@ -1498,7 +1493,7 @@ TEST_F(Subtasks, TabLeavesAMemoCtrlTabTypesATab)
 TEST_F(Subtasks, TheQuestionStopsAtItsLength)
 {
     ScriptedPrompts prompts;
-    TfEdFact form(nullptr, ctx, 0, 0);
+    TfEdFact form(nullptr, ctx, records::EditMode::Adding, 0);
     form.show();
     QPlainTextEdit *q = form.questionMemo();
     q->setFocus();
@@ -1521,7 +1516,7 @@ TEST_F(Subtasks, TheQuestionStopsAtItsLength)
     u.setString("P0", long150);
     u.setInteger("P1", f);
     u.exec();
-    TfEdFact change(nullptr, ctx, 1, f);
+    TfEdFact change(nullptr, ctx, records::EditMode::Changing, f);
     change.show();
     EXPECT_EQ(change.questionMemo()->toPlainText(), long150);
     change.saveButton()->click();
@@ -1652,18 +1647,18 @@ TEST_F(AnotherUser, ChangesToARecordDeletedMeanwhileAreNotSaved)
     // In this order no case deletes a record that a later one refers to.
     const Case cases[] = {
         {"a condition",
-         [&] { return new TfedCond(nullptr, ctx, 1, ruleId, condId, false); },
+         [&] { return new TfedCond(nullptr, ctx, records::EditMode::Changing, ruleId, condId, false); },
          [](ui::EditForm *) { return nullptr; },
          "DELETE FROM TCONDITION WHERE COND_ID=" + QString::number(condId),
          "Условие правила № " + n + " удалено другим пользователем, пока вы его изменяли: изменения не сохранены."},
         {"a metarule",
-         [&] { return new TfedMeta(nullptr, ctx, 1, metaId, analyses, examination); },
+         [&] { return new TfedMeta(nullptr, ctx, records::EditMode::Changing, metaId, analyses, examination); },
          [](ui::EditForm *) { return nullptr; },
          "DELETE FROM TMETA WHERE META_ID=" + QString::number(metaId),
          "Метаправило № " + QString::number(metaId) +
              " удалено другим пользователем, пока вы его изменяли: изменения не сохранены."},
         {"a rule",
-         [&] { return new TfedRule(nullptr, ctx, 1, ruleId); },
+         [&] { return new TfedRule(nullptr, ctx, records::EditMode::Changing, ruleId); },
          [](ui::EditForm *f) {
              auto *box = static_cast<TfedRule *>(f)->trustBox();
              box->setText("70");
@@ -1672,7 +1667,7 @@ TEST_F(AnotherUser, ChangesToARecordDeletedMeanwhileAreNotSaved)
          "DELETE FROM TRULE WHERE RULE_ID=" + n,
          "Правило № " + n + " удалено другим пользователем, пока вы его изменяли: изменения не сохранены."},
         {"a value",
-         [&] { return new TfedValue(nullptr, 1, high, temperature, "Температура"); },
+         [&] { return new TfedValue(nullptr, records::EditMode::Changing, high, temperature, "Температура"); },
          [](ui::EditForm *f) {
              auto *box = static_cast<TfedValue *>(f)->valueBox();
              box->setText("Жар");
@@ -1682,7 +1677,7 @@ TEST_F(AnotherUser, ChangesToARecordDeletedMeanwhileAreNotSaved)
          "Значение «Высокая» сущности «Температура» удалено другим пользователем, пока вы его изменяли: "
          "изменения не сохранены."},
         {"an entity that was to become the goal: the goal mark stays where it was",
-         [&] { return new TfEdFact(nullptr, ctx, 1, temperature); },
+         [&] { return new TfEdFact(nullptr, ctx, records::EditMode::Changing, temperature); },
          [&](ui::EditForm *f) {
              auto *form = static_cast<TfEdFact *>(f);
              form->goalBox()->setChecked(true);
@@ -1693,7 +1688,7 @@ TEST_F(AnotherUser, ChangesToARecordDeletedMeanwhileAreNotSaved)
          "DELETE FROM TFACT WHERE FACT_ID=" + QString::number(temperature),
          "Сущность «Температура» удалена другим пользователем, пока вы её изменяли: изменения не сохранены."},
         {"a subtask",
-         [&] { return new TfEdSubtask(nullptr, ctx, 1, analyses); },
+         [&] { return new TfEdSubtask(nullptr, ctx, records::EditMode::Changing, analyses); },
          [](ui::EditForm *f) {
              auto *box = static_cast<TfEdSubtask *>(f)->nameBox();
              box->setText("Лечение");
@@ -1702,7 +1697,7 @@ TEST_F(AnotherUser, ChangesToARecordDeletedMeanwhileAreNotSaved)
          "DELETE FROM TSUBTASK WHERE SUBTASK_ID=" + QString::number(analyses),
          "Подзадача «Анализы» удалена другим пользователем, пока вы её изменяли: изменения не сохранены."},
         {"a task",
-         [&] { return new TfEdTask(nullptr, 1, spareTask); },
+         [&] { return new TfEdTask(nullptr, records::EditMode::Changing, spareTask); },
          [](ui::EditForm *f) {
              auto *box = static_cast<TfEdTask *>(f)->nameBox();
              box->setText("Чистовик");
@@ -1711,7 +1706,7 @@ TEST_F(AnotherUser, ChangesToARecordDeletedMeanwhileAreNotSaved)
          "DELETE FROM TTASK WHERE TASK_ID=" + QString::number(spareTask),
          "Задача «Черновик» удалена другим пользователем, пока вы её изменяли: изменения не сохранены."},
         {"a topic",
-         [&] { return new TfEdTopic(nullptr, 1, spareTopic); },
+         [&] { return new TfEdTopic(nullptr, records::EditMode::Changing, spareTopic); },
          [](ui::EditForm *f) {
              auto *box = static_cast<TfEdTopic *>(f)->nameBox();
              box->setText("Хирургия");
@@ -1733,7 +1728,7 @@ TEST_F(AnotherUser, NoRecordIsAddedUnderOneDeletedMeanwhile)
     // The task goes in the fourth case; the forms after it were filled before as well.
     const Case cases[] = {
         {"a value of a deleted entity",
-         [&] { return new TfedValue(nullptr, 0, 0, temperature, "Температура"); },
+         [&] { return new TfedValue(nullptr, records::EditMode::Adding, 0, temperature, "Температура"); },
          [](ui::EditForm *f) {
              auto *box = static_cast<TfedValue *>(f)->valueBox();
              box->setText("Жар");
@@ -1742,7 +1737,7 @@ TEST_F(AnotherUser, NoRecordIsAddedUnderOneDeletedMeanwhile)
          "DELETE FROM TFACT WHERE FACT_ID=" + QString::number(temperature),
          "Сущность «Температура» удалена другим пользователем: новое значение не записано."},
         {"a condition of a deleted rule",
-         [&] { return new TfedCond(nullptr, ctx, 0, ruleId, 0, false); },
+         [&] { return new TfedCond(nullptr, ctx, records::EditMode::Adding, ruleId, 0, false); },
          [](ui::EditForm *f) {
              pick(static_cast<TfedCond *>(f)->factList(), "Диагноз");
              return nullptr;
@@ -1750,7 +1745,7 @@ TEST_F(AnotherUser, NoRecordIsAddedUnderOneDeletedMeanwhile)
          "DELETE FROM TRULE WHERE RULE_ID=" + QString::number(ruleId),
          "Правило № " + QString::number(ruleId) + " удалено другим пользователем: новое условие не записано."},
         {"a condition of a deleted metarule",
-         [&] { return new TfedCond(nullptr, ctx, 0, metaId, 0, true); },
+         [&] { return new TfedCond(nullptr, ctx, records::EditMode::Adding, metaId, 0, true); },
          [](ui::EditForm *f) {
              pick(static_cast<TfedCond *>(f)->factList(), "Диагноз");
              return nullptr;
@@ -1758,7 +1753,7 @@ TEST_F(AnotherUser, NoRecordIsAddedUnderOneDeletedMeanwhile)
          "DELETE FROM TMETA WHERE META_ID=" + QString::number(metaId),
          "Метаправило № " + QString::number(metaId) + " удалено другим пользователем: новое условие не записано."},
         {"a rule of a deleted task",
-         [&] { return new TfedRule(nullptr, ctx, 0, 0); },
+         [&] { return new TfedRule(nullptr, ctx, records::EditMode::Adding, 0); },
          [](ui::EditForm *f) {
              auto *form = static_cast<TfedRule *>(f);
              pick(form->factList(), "Диагноз");
@@ -1767,7 +1762,7 @@ TEST_F(AnotherUser, NoRecordIsAddedUnderOneDeletedMeanwhile)
          },
          task, taskGone + "новое правило не записано."},
         {"an entity of a deleted task",
-         [&] { return new TfEdFact(nullptr, ctx, 0, 0); },
+         [&] { return new TfEdFact(nullptr, ctx, records::EditMode::Adding, 0); },
          [](ui::EditForm *f) {
              auto *form = static_cast<TfEdFact *>(f);
              form->nameBox()->setText("Пульс");
@@ -1776,7 +1771,7 @@ TEST_F(AnotherUser, NoRecordIsAddedUnderOneDeletedMeanwhile)
          },
          task, taskGone + "новая сущность не записана."},
         {"a subtask of a deleted task",
-         [&] { return new TfEdSubtask(nullptr, ctx, 0, 0); },
+         [&] { return new TfEdSubtask(nullptr, ctx, records::EditMode::Adding, 0); },
          [](ui::EditForm *f) {
              auto *box = static_cast<TfEdSubtask *>(f)->nameBox();
              box->setText("Лечение");
@@ -1784,16 +1779,16 @@ TEST_F(AnotherUser, NoRecordIsAddedUnderOneDeletedMeanwhile)
          },
          task, taskGone + "новая подзадача не записана."},
         {"a metarule of a deleted task",
-         [&] { return new TfedMeta(nullptr, ctx, 0, 0, 0, 0); },
+         [&] { return new TfedMeta(nullptr, ctx, records::EditMode::Adding, 0, 0, 0); },
          [](ui::EditForm *) { return nullptr; },
          task, taskGone + "новое метаправило не записано."},
         {"a metarule from a deleted subtask",
-         [&] { return new TfedMeta(nullptr, {spareTask, "Черновик"}, 0, 0, 0, 0); },
+         [&] { return new TfedMeta(nullptr, {spareTask, "Черновик"}, records::EditMode::Adding, 0, 0, 0); },
          [](ui::EditForm *) { return nullptr; },
          "DELETE FROM TSUBTASK WHERE TASK_ID=" + QString::number(spareTask),
          "Подзадача «Вторичный» удалена другим пользователем: новое метаправило не записано."},
         {"a task under a deleted topic",
-         [&] { return new TfEdTask(nullptr, 0, 0); },
+         [&] { return new TfEdTask(nullptr, records::EditMode::Adding, 0); },
          [](ui::EditForm *f) {
              auto *form = static_cast<TfEdTask *>(f);
              pick(form->topicBox(), "Пустая тема");
@@ -1818,16 +1813,16 @@ TEST_F(AnotherUser, ARecordDeletedBeforeItsFormOpensIsSaidToBeGone)
         const char *message;
     };
     const Opening cases[] = {
-        {"DELETE FROM TTOPIC WHERE TOPIC_ID=%1", spareTopic, [&] { return new TfEdTopic(nullptr, 1, spareTopic); },
+        {"DELETE FROM TTOPIC WHERE TOPIC_ID=%1", spareTopic, [&] { return new TfEdTopic(nullptr, records::EditMode::Changing, spareTopic); },
          "Тема не найдена: возможно, её удалил другой пользователь."},
-        {"DELETE FROM TTASK WHERE TASK_ID=%1", spareTask, [&] { return new TfEdTask(nullptr, 1, spareTask); },
+        {"DELETE FROM TTASK WHERE TASK_ID=%1", spareTask, [&] { return new TfEdTask(nullptr, records::EditMode::Changing, spareTask); },
          "Задача не найдена: возможно, её удалил другой пользователь."},
-        {"DELETE FROM TSUBTASK WHERE SUBTASK_ID=%1", analyses, [&] { return new TfEdSubtask(nullptr, ctx, 1, analyses); },
+        {"DELETE FROM TSUBTASK WHERE SUBTASK_ID=%1", analyses, [&] { return new TfEdSubtask(nullptr, ctx, records::EditMode::Changing, analyses); },
          "Подзадача не найдена: возможно, её удалил другой пользователь."},
-        {"DELETE FROM TFACT WHERE FACT_ID=%1", temperature, [&] { return new TfEdFact(nullptr, ctx, 1, temperature); },
+        {"DELETE FROM TFACT WHERE FACT_ID=%1", temperature, [&] { return new TfEdFact(nullptr, ctx, records::EditMode::Changing, temperature); },
          "Сущность не найдена: возможно, её удалил другой пользователь."},
         {"DELETE FROM TVALUE WHERE VALUE_ID=%1", flu,
-         [&] { return new TfedValue(nullptr, 1, flu, diagnosis, "Диагноз"); },
+         [&] { return new TfedValue(nullptr, records::EditMode::Changing, flu, diagnosis, "Диагноз"); },
          "Значение не найдено: возможно, его удалил другой пользователь."},
     };
     for (const Opening &c : cases) {
@@ -1842,7 +1837,7 @@ TEST_F(AnotherUser, ARecordDeletedBeforeItsFormOpensIsSaidToBeGone)
     // A task whose topic is gone is still there, and opens as before.
     kb::execSql(other, "DELETE FROM TTOPIC WHERE TOPIC_ID=" + QString::number(medicine));
     prompts.said.clear();
-    TfEdTask form(nullptr, 1, taskId);
+    TfEdTask form(nullptr, records::EditMode::Changing, taskId);
     form.show();
     EXPECT_TRUE(prompts.texts().isEmpty()) << prompts.texts().join('|').toStdString();
     EXPECT_TRUE(form.saveButton()->isEnabled());

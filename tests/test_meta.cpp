@@ -468,7 +468,7 @@ TEST_F(MetaList, EditorRefusesWhatItCannotWrite)
     // A task without subtasks: a clear message, nothing written, the form stays open.
     const int bare = task(topic("Пустая"), "Без подзадач");
     {
-        TfedMeta form(nullptr, {bare, "Без подзадач"}, 0, 0, 0, 0);
+        TfedMeta form(nullptr, {bare, "Без подзадач"}, records::EditMode::Adding, 0, 0, 0);
         form.show();
         EXPECT_EQ(form.sourceList()->count(), 0);
         form.saveButton()->click();
@@ -480,7 +480,7 @@ TEST_F(MetaList, EditorRefusesWhatItCannotWrite)
     // A stored subtask missing from the list is not replaced by the first one unseen.
     prompts.said.clear();
     const QStringList before = metarules();
-    TfedMeta form(nullptr, ctx, 1, m1, 999, first);
+    TfedMeta form(nullptr, ctx, records::EditMode::Changing, m1, 999, first);
     form.show();
     EXPECT_EQ(form.windowTitle(), "Редактирование метаправила");
     EXPECT_EQ(form.targetList()->currentIndex(), -1);
@@ -528,7 +528,7 @@ TEST_F(MetaList, FormsLook)
         auto form = openList();
         EXPECT_TRUE(form->grab().save(shotPath("meta")));
     }
-    TfedMeta form(nullptr, ctx, 1, m1, second, first);
+    TfedMeta form(nullptr, ctx, records::EditMode::Changing, m1, second, first);
     form.show();
     EXPECT_LE(form.width(), 700) << "a long name does not widen the editor";
     EXPECT_TRUE(form.grab().save(shotPath("edmeta")));

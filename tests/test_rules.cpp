@@ -12,7 +12,6 @@
 
 #include "editors/ActionField.h"
 #include "editors/MasterFunc.h"
-#include "editors/RuleRecords.h"
 #include "editors/Rules.h"
 #include "editors/EdCondPop.h"
 #include "ui/RecordPanel.h"
@@ -161,7 +160,7 @@ TEST_F(RulesKb, ConditionEditorWritesRuleAndMetaruleConditions)
     };
     for (const Case &c : cases) {
         kb::execSql("DELETE FROM TCONDITION");
-        TfedCond form(nullptr, ctx, 0, c.metarule ? m : r, 0, c.metarule);
+        TfedCond form(nullptr, ctx, records::EditMode::Adding, c.metarule ? m : r, 0, c.metarule);
         form.show();
         EXPECT_EQ(form.windowTitle(), c.caption) << c.what;
         pick(form.factList(), c.entity);
@@ -181,7 +180,7 @@ TEST_F(RulesKb, ConditionEditorWritesRuleAndMetaruleConditions)
 TEST_F(RulesKb, ConditionEditorOffersTheRelationsOfEachType)
 {
     ScriptedPrompts prompts;
-    TfedCond form(nullptr, ctx, 0, 1, 0, false);
+    TfedCond form(nullptr, ctx, records::EditMode::Adding, 1, 0, false);
     form.show();
     EXPECT_EQ(form.factList()->currentText(), "Без значений") << "the first entity by name";
     pick(form.factList(), "Кашель");
@@ -208,7 +207,7 @@ TEST_F(RulesKb, ConditionEditorChangesAStoredCondition)
 
     // A numeric condition stored with code 6 opens with its relation and its action.
     {
-        TfedCond form(nullptr, ctx, 1, r, numeric, false);
+        TfedCond form(nullptr, ctx, records::EditMode::Changing, r, numeric, false);
         form.show();
         EXPECT_EQ(form.windowTitle(), "Редактирование условия для правила " + n(r));
         EXPECT_EQ(form.factList()->currentText(), "Температура");
@@ -224,7 +223,7 @@ TEST_F(RulesKb, ConditionEditorChangesAStoredCondition)
     }
     // A metarule's condition: the same message with the metarule's number.
     {
-        TfedCond form(nullptr, ctx, 1, m, ofMeta, true);
+        TfedCond form(nullptr, ctx, records::EditMode::Changing, m, ofMeta, true);
         form.show();
         EXPECT_EQ(form.windowTitle(), "Редактирование условия для метаправила " + n(m));
         EXPECT_EQ(form.valueList()->currentText(), "Есть");
@@ -238,7 +237,7 @@ TEST_F(RulesKb, ConditionEditorChangesAStoredCondition)
     // says so instead of writing a condition without a value.
     {
         prompts.said.clear();
-        TfedCond form(nullptr, ctx, 1, m, ofMeta, true);
+        TfedCond form(nullptr, ctx, records::EditMode::Changing, m, ofMeta, true);
         form.show();
         pick(form.factList(), "Диагноз");
         EXPECT_EQ(form.valueList()->currentIndex(), -1);
@@ -283,7 +282,7 @@ TEST_F(RulesKb, ConditionEditorRefusesWhatCannotBeWritten)
     };
     for (const Case &c : cases) {
         ScriptedPrompts prompts;  // the question is answered No: correct the action
-        TfedCond form(nullptr, ctx, 0, r, 0, false);
+        TfedCond form(nullptr, ctx, records::EditMode::Adding, r, 0, false);
         form.show();
         c.play(form);
         EXPECT_TRUE(prompts.last().startsWith(c.said)) << c.what << ": " << prompts.last().toStdString();
@@ -294,7 +293,7 @@ TEST_F(RulesKb, ConditionEditorRefusesWhatCannotBeWritten)
     // The action kept after "correct it", written when the user saves it anyway.
     ScriptedPrompts prompts;
     prompts.answers = {false, true};
-    TfedCond form(nullptr, ctx, 0, r, 0, false);
+    TfedCond form(nullptr, ctx, records::EditMode::Adding, r, 0, false);
     form.show();
     pick(form.factList(), "Температура");
     form.actionField()->setText("СЛОЖЕНИЕ(1; ");
@@ -309,7 +308,7 @@ TEST_F(RulesKb, ConditionEditorRefusesWhatCannotBeWritten)
 
     // A task without entities: said at once, nothing to save.
     ScriptedPrompts none;
-    TfedCond empty(nullptr, {task(topic("Пусто"), "Пустая"), "Пустая"}, 0, r, 0, false);
+    TfedCond empty(nullptr, {task(topic("Пусто"), "Пустая"), "Пустая"}, records::EditMode::Adding, r, 0, false);
     empty.show();
     EXPECT_EQ(none.last(), "В текущей задаче нет сущностей. Сначала введите сущности задачи.");
     EXPECT_FALSE(empty.saveButton()->isEnabled());
@@ -326,7 +325,7 @@ TEST_F(RulesKb, NewRuleIsWrittenAndItsNumberSaid)
     // A server's key generator is moved past keys written by hand, as an import does.
     if (testing_kb::onPostgres())
         dbengine::advanceKeySequences(kb::defaultDb());
-    TfedRule form(nullptr, ctx, 0, 0);
+    TfedRule form(nullptr, ctx, records::EditMode::Adding, 0);
     form.show();
     EXPECT_EQ(form.windowTitle(), "Ввод утверждения нового правила");
     EXPECT_EQ(form.numberBox()->text(), ".....");
@@ -348,7 +347,7 @@ TEST_F(RulesKb, NewRuleIsWrittenAndItsNumberSaid)
               QStringList{tsv(n(diagnosis), n(cold), n(taskId), "75", n(first), "Учебник", "")});
 
     // A numeric conclusion: its action, VALUE_ID -1.
-    TfedRule numeric(nullptr, ctx, 0, 0);
+    TfedRule numeric(nullptr, ctx, records::EditMode::Adding, 0);
     numeric.show();
     pick(numeric.factList(), "Диагноз");
     pick(numeric.factList(), "Температура");
@@ -379,7 +378,7 @@ TEST_F(RulesKb, CertaintyField)
     for (const Case &c : cases) {
         ScriptedPrompts prompts;
         kb::execSql("DELETE FROM TRULE");
-        TfedRule form(nullptr, ctx, 0, 0);
+        TfedRule form(nullptr, ctx, records::EditMode::Adding, 0);
         form.show();
         pick(form.factList(), "Диагноз");
         form.trustBox()->setText(c.typed);
@@ -407,7 +406,7 @@ TEST_F(RulesKb, ChangingAConclusion)
 
     // Saving without touching the source keeps it; the hidden action becomes one blank.
     {
-        TfedRule form(nullptr, ctx, 1, symbolic);
+        TfedRule form(nullptr, ctx, records::EditMode::Changing, symbolic);
         form.show();
         EXPECT_EQ(form.windowTitle(), "Редактирование утверждения");
         EXPECT_EQ(form.numberBox()->text(), n(symbolic));
@@ -425,7 +424,7 @@ TEST_F(RulesKb, ChangingAConclusion)
     }
     // A numeric rule shows its action and the "F" button.
     {
-        TfedRule form(nullptr, ctx, 1, numeric);
+        TfedRule form(nullptr, ctx, records::EditMode::Changing, numeric);
         form.show();
         EXPECT_TRUE(form.valueList()->isHidden());
         EXPECT_EQ(form.actionField()->text(), "38");
@@ -434,7 +433,7 @@ TEST_F(RulesKb, ChangingAConclusion)
     // A symbolic entity without values: closed to saving as opened; choosing such an entity
     // opens it, and the rule is written with VALUE_ID -1.
     {
-        TfedRule form(nullptr, ctx, 1, withoutValues);
+        TfedRule form(nullptr, ctx, records::EditMode::Changing, withoutValues);
         form.show();
         EXPECT_FALSE(form.saveButton()->isEnabled());
         pick(form.factList(), "Без значений");
@@ -444,7 +443,7 @@ TEST_F(RulesKb, ChangingAConclusion)
     }
     // Another symbolic entity: no value is preselected and saving says so.
     {
-        TfedRule form(nullptr, ctx, 1, symbolic);
+        TfedRule form(nullptr, ctx, records::EditMode::Changing, symbolic);
         form.show();
         pick(form.factList(), "Кашель");
         EXPECT_EQ(form.valueList()->currentIndex(), -1);
@@ -456,7 +455,7 @@ TEST_F(RulesKb, ChangingAConclusion)
     // An entity of an unknown type is said and cannot be saved.
     {
         prompts.said.clear();
-        TfedRule form(nullptr, ctx, 1, symbolic);
+        TfedRule form(nullptr, ctx, records::EditMode::Changing, symbolic);
         form.show();
         pick(form.factList(), "Странная");
         EXPECT_FALSE(form.saveButton()->isEnabled());
@@ -480,7 +479,7 @@ TEST_F(RulesKb, RuleEditorWithoutSubtasksOrEntities)
         const int t = task(topic(QString("Тема ") + c.what), c.what);
         if (c.withSubtask)
             subtask(t, "Единственная", 1);
-        TfedRule form(nullptr, {t, c.what}, 0, 0);
+        TfedRule form(nullptr, {t, c.what}, records::EditMode::Adding, 0);
         form.show();
         EXPECT_EQ(prompts.texts(), QStringList{c.said}) << c.what;
         EXPECT_FALSE(form.saveButton()->isEnabled()) << c.what;
@@ -517,7 +516,7 @@ TEST_F(RulesKb, FunctionMasterListsAndInserts)
     // From the conclusion editor: "F", a double-click on ДЕЛЕНИЕ, the function at the cursor.
     ui::ScriptedModal modal;
     const int numeric = rule(taskId, first, temperature, -1, 90, "[t] * 2");
-    TfedRule form(nullptr, ctx, 1, numeric);
+    TfedRule form(nullptr, ctx, records::EditMode::Changing, numeric);
     form.show();
     QLineEdit *action = form.actionField()->edit();
     action->setCursorPosition(4);  // after "[t] "
@@ -533,49 +532,13 @@ TEST_F(RulesKb, FunctionMasterListsAndInserts)
     form.actionField()->functionButton()->click();
     EXPECT_EQ(action->text(), "[t] ДЕЛЕНИЕ(; )* 2");
     // The condition editor's "F" does the same.
-    TfedCond cond(nullptr, ctx, 0, numeric, 0, false);
+    TfedCond cond(nullptr, ctx, records::EditMode::Adding, numeric, 0, false);
     cond.show();
     pick(cond.factList(), "Температура");
     modal.drivers.push_back(onForm<TfMasterFunc>([](TfMasterFunc *m) { m->choose(2); }));
     cond.actionField()->functionButton()->click();
     EXPECT_EQ(cond.actionField()->text(), "СЛОЖЕНИЕ(; )");
     EXPECT_EQ(modal.opened, (QStringList{"Мастер функций", "Мастер функций", "Мастер функций"}));
-}
-
-// --- Deleting a rule --------------------------------------------------------------------------
-
-TEST_F(RulesKb, DeletingARuleTakesItsConditionsInOneTransaction)
-{
-    const int r = rule(taskId, first, diagnosis, flu, 80);
-    const int other = rule(taskId, first, diagnosis, cold, 70);
-    condition(r, cough, coughYes, 2);
-    condition(r, temperature, -1, 3, "38");
-    const int kept = condition(other, cough, coughNo, 2);
-    // A metarule condition that happens to carry the same number as META_ID stays.
-    const int ofMeta = condition(-1, cough, coughYes, 2, {}, r);
-
-    // When the rule cannot be deleted, its conditions stay as well.
-    refuseRows("keep_rules", "TRULE", "DELETE", "1=1", "запрещено");
-    EXPECT_THROW(editors::DeleteRule(r), kb::DbError);
-    EXPECT_EQ(rows("SELECT COUNT(*) FROM TCONDITION WHERE RULE_ID=" + n(r)), QStringList{"2"});
-    allowRowsAgain("keep_rules", "TRULE");
-
-    editors::DeleteRule(r);
-    EXPECT_TRUE(rows("SELECT RULE_ID FROM TRULE WHERE RULE_ID=" + n(r)).isEmpty());
-    EXPECT_EQ(rows("SELECT COND_ID FROM TCONDITION ORDER BY COND_ID"), (QStringList{n(kept), n(ofMeta)}));
-}
-
-TEST(RuleRecords, RelationTextAndConditionStatement)
-{
-    EXPECT_EQ(editors::relationText(0), "Не определено");
-    EXPECT_EQ(editors::relationText(6), "Меньше или равно");
-    EXPECT_EQ(editors::relationText(6.0), "Меньше или равно");
-    EXPECT_EQ(editors::relationText(7), "?");
-    EXPECT_EQ(editors::relationText(-1), "?");
-    EXPECT_EQ(editors::relationText(QVariant()), "?");
-    EXPECT_TRUE(editors::ruleConditionsSql(12).endsWith(" AND C.VALUE_ID=-1) U  ORDER BY FACT_NAME COLLATE RUSSIAN"));
-    EXPECT_TRUE(editors::ruleConditionsSql(12, "NOTEQUAL").endsWith(" ORDER BY NOTEQUAL"));
-    EXPECT_EQ(editors::ruleConditionsSql(12).count("C.RULE_ID=12 "), 2);
 }
 
 // --- The rule list ------------------------------------------------------------------------------
@@ -1074,7 +1037,7 @@ TEST_F(RuleList, FormsWithLongNamesAndTenConditions)
         shoot(form, "condpop");
     }
     {
-        TfedRule form(nullptr, ctx, 1, big);
+        TfedRule form(nullptr, ctx, records::EditMode::Changing, big);
         form.show();
         EXPECT_LE(form.width(), 700) << "a long name does not widen the editor";
         EXPECT_EQ(form.factList()->toolTip(), longName) << "the whole name in the tool tip";
@@ -1083,7 +1046,7 @@ TEST_F(RuleList, FormsWithLongNamesAndTenConditions)
         shoot(form, "edrule_numeric");
     }
     {
-        TfedCond form(nullptr, ctx, 0, big, 0, false);
+        TfedCond form(nullptr, ctx, records::EditMode::Adding, big, 0, false);
         form.show();
         pick(form.factList(), longName);
         EXPECT_LE(form.width(), 700);
@@ -1115,19 +1078,19 @@ TEST_F(RulesKb, EveryEditFormSavesFromTheKeyboard)
         std::function<QPlainTextEdit *(ui::EditForm *)> memo;  // null where the form has none
     };
     const Form forms[] = {
-        {"topic", [&] { return new TfEdTopic(nullptr, 1, topicId); },
+        {"topic", [&] { return new TfEdTopic(nullptr, records::EditMode::Changing, topicId); },
          [](ui::EditForm *f) { return static_cast<TfEdTopic *>(f)->memo(); }},
-        {"task", [&] { return new TfEdTask(nullptr, 1, taskId); },
+        {"task", [&] { return new TfEdTask(nullptr, records::EditMode::Changing, taskId); },
          [](ui::EditForm *f) { return static_cast<TfEdTask *>(f)->memo(); }},
-        {"subtask", [&] { return new TfEdSubtask(nullptr, ctx, 1, first); },
+        {"subtask", [&] { return new TfEdSubtask(nullptr, ctx, records::EditMode::Changing, first); },
          [](ui::EditForm *f) { return static_cast<TfEdSubtask *>(f)->memo(); }},
-        {"entity", [&] { return new TfEdFact(nullptr, ctx, 1, cough); },
+        {"entity", [&] { return new TfEdFact(nullptr, ctx, records::EditMode::Changing, cough); },
          [](ui::EditForm *f) { return static_cast<TfEdFact *>(f)->questionMemo(); }},
-        {"value", [&] { return new TfedValue(nullptr, 1, coughYes, cough, "Кашель"); },
+        {"value", [&] { return new TfedValue(nullptr, records::EditMode::Changing, coughYes, cough, "Кашель"); },
          [](ui::EditForm *f) { return static_cast<TfedValue *>(f)->memo(); }},
-        {"rule", [&] { return new TfedRule(nullptr, ctx, 1, r); }, {}},
-        {"condition", [&] { return new TfedCond(nullptr, ctx, 1, r, c, false); }, {}},
-        {"metarule", [&] { return new TfedMeta(nullptr, ctx, 1, m, second, first); }, {}},
+        {"rule", [&] { return new TfedRule(nullptr, ctx, records::EditMode::Changing, r); }, {}},
+        {"condition", [&] { return new TfedCond(nullptr, ctx, records::EditMode::Changing, r, c, false); }, {}},
+        {"metarule", [&] { return new TfedMeta(nullptr, ctx, records::EditMode::Changing, m, second, first); }, {}},
     };
     enum Key { CtrlEnter, Enter, AccessKey };
     for (const Form &f : forms)
@@ -1181,7 +1144,7 @@ TEST_F(RulesKb, EveryEditFormSavesFromTheKeyboard)
         }
 
     // Enter in a memo is a new line, not a save.
-    TfEdTopic form(nullptr, 1, topicId);
+    TfEdTopic form(nullptr, records::EditMode::Changing, topicId);
     form.show();
     form.memo()->setFocus();
     const QString before = form.memo()->toPlainText();

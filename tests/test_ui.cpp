@@ -594,7 +594,7 @@ TEST_F(Panels, TitleClickSortsAndPaintsTheClickedTitleWhite)
     EXPECT_LT(other.lightness(), clicked.lightness());
 
     // The order lasts through the commands.
-    p.panel->setEditor([](int, qint64) { topic("Г", 0); });
+    p.panel->setEditor([](records::EditMode, qint64) { topic("Г", 0); });
     p.panel->addRecord();
     EXPECT_EQ(shown(p.panel->grid()), (QStringList{"Г", "Б", "В", "А"}));
 }
@@ -688,8 +688,8 @@ TEST_F(Panels, RepositioningAfterAChange)
                 topic(n);
             TopicPanel p;
             p.panel->setRepositioning(ui::Reposition::First, c.how, ui::Reposition::First);
-            p.panel->setEditor([gone](int mode, qint64 id) {
-                ASSERT_EQ(mode, 1);
+            p.panel->setEditor([gone](records::EditMode mode, qint64 id) {
+                ASSERT_EQ(mode, records::EditMode::Changing);
                 kb::execSql((gone ? QString("DELETE FROM TTOPIC") : QString("UPDATE TTOPIC SET TOPIC_NAME='Ж'")) +
                             " WHERE TOPIC_ID=" + QString::number(id));
             });
@@ -726,8 +726,8 @@ TEST_F(Panels, AddGoesToTheRecordAdded)
             topic(n);
         TopicPanel p;
         p.panel->setRepositioning(ui::Reposition::Last, ui::Reposition::SameOid, ui::Reposition::First);
-        p.panel->setEditor([&c](int mode, qint64) {
-            ASSERT_EQ(mode, 0);
+        p.panel->setEditor([&c](records::EditMode mode, qint64) {
+            ASSERT_EQ(mode, records::EditMode::Adding);
             for (const QString &n : c.added)
                 topic(n);
         });
@@ -791,8 +791,8 @@ TEST_F(Panels, TheMastersRowReReadsTheDetail)
     EXPECT_FALSE(md.detail->grid()->records()->headerData(1, Qt::Horizontal, Qt::BackgroundRole).isValid());
 
     // A command of the detail reads the master again and stays on its record.
-    md.detail->setEditor([&](int mode, qint64) {
-        ASSERT_EQ(mode, 0);
+    md.detail->setEditor([&](records::EditMode mode, qint64) {
+        ASSERT_EQ(mode, records::EditMode::Adding);
         kb::execSql("UPDATE TFACT SET FACT_NAME='Аааа' WHERE FACT_ID=" + QString::number(colour));
         value(colour, "белый");
     });
@@ -806,7 +806,7 @@ TEST_F(Panels, TheMastersRowReReadsTheDetail)
     md.master->reopen();
     EXPECT_TRUE(md.detail->grid()->isEmpty());
     int edits = 0;
-    md.detail->setEditor([&](int, qint64) { ++edits; });
+    md.detail->setEditor([&](records::EditMode, qint64) { ++edits; });
     md.detail->addRecord();
     md.detail->changeRecord();
     EXPECT_EQ(edits, 0);
@@ -872,7 +872,7 @@ TEST_F(Panels, CaptionAndKeyFieldOfAConditionsList)
     QList<bool> painting;
     QObject::connect(panel, &ui::RecordPanel::currentRecordChanged, [&] { painting << window.updatesEnabled(); });
     QList<qint64> edited;
-    panel->setEditor([&](int, qint64 id) {
+    panel->setEditor([&](records::EditMode, qint64 id) {
         edited << id;
         kb::execSql("UPDATE TCONDITION SET ACTION='39' WHERE COND_ID=" + QString::number(id));
     });

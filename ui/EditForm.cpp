@@ -1,7 +1,5 @@
 #include "ui/EditForm.h"
 
-#include "kb/Dialect.h"
-#include "kb/Sql.h"
 #include "ui/FormSize.h"
 #include "ui/Guard.h"
 #include "ui/Prompts.h"
@@ -20,51 +18,6 @@
 #include <QTextDocument>
 
 namespace ui {
-
-namespace {
-
-// A participle agreeing with the record's name: "удалён", "удалена", "удалено".
-QString agreeing(RecordName::Gender gender, const char *masculine, const char *feminine, const char *neuter)
-{
-    switch (gender) {
-    case RecordName::Feminine:
-        return QString::fromUtf8(feminine);
-    case RecordName::Neuter:
-        return QString::fromUtf8(neuter);
-    case RecordName::Masculine:
-        break;
-    }
-    return QString::fromUtf8(masculine);
-}
-
-QString deletedWord(RecordName::Gender gender) { return agreeing(gender, "удалён", "удалена", "удалено"); }
-QString writtenWord(RecordName::Gender gender) { return agreeing(gender, "записан", "записана", "записано"); }
-
-}  // namespace
-
-QString deletedWhileEditedMessage(const RecordName &record)
-{
-    return QStringLiteral("%1 %2 другим пользователем, пока вы %3 изменяли: изменения не сохранены.")
-        .arg(record.text, deletedWord(record.gender),
-             record.gender == RecordName::Feminine ? QStringLiteral("её") : QStringLiteral("его"));
-}
-
-QString notFoundMessage(const RecordName &kind)
-{
-    QString found = QStringLiteral("найдена");
-    if (kind.gender != RecordName::Feminine)
-        found = kind.gender == RecordName::Neuter ? QStringLiteral("найдено") : QStringLiteral("найден");
-    return QStringLiteral("%1 не %2: возможно, %3 удалил другой пользователь.")
-        .arg(kind.text, found, kind.gender == RecordName::Feminine ? QStringLiteral("её") : QStringLiteral("его"));
-}
-
-QString referenceDeletedMessage(const RecordName &reference, const RecordName *added)
-{
-    const QString head = QStringLiteral("%1 %2 другим пользователем: ").arg(reference.text, deletedWord(reference.gender));
-    if (!added)
-        return head + QStringLiteral("изменения не сохранены.");
-    return head + QStringLiteral("%1 не %2.").arg(added->text, writtenWord(added->gender));
-}
 
 QLineEdit *numberBox(int digits, QWidget *parent)
 {
@@ -241,9 +194,9 @@ void tabMovesFocus(QPlainTextEdit *memo)
         memo->installEventFilter(new MemoTab(memo));
 }
 
-EditForm::EditForm(QWidget *parent, const QString &sizeSection, int mode, qint64 id,
+EditForm::EditForm(QWidget *parent, const QString &sizeSection, EditMode mode, qint64 id,
                    const QString &saveCaption)
-    : QDialog(parent), sizeSection_(sizeSection), mode_(mode), id_(mode == 0 ? 0 : id)
+    : QDialog(parent), sizeSection_(sizeSection), mode_(mode), id_(mode == EditMode::Adding ? 0 : id)
 {
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
@@ -313,37 +266,6 @@ void EditForm::focusFirstField()
             return;
         }
     }
-}
-
-void EditForm::writeRecord(kb::Query &statement, const QString &table, const RecordName &record,
-                           const QList<RecordRef> &references, const std::function<void()> &before)
-{
-    const QSqlDatabase db = kb::defaultDb();
-    kb::Transaction transaction(db);
-    if (!references.isEmpty()) {
-        // All the tables the save writes or relies on, at once and in one order in every form,
-        // so that two saves never each hold a table the other waits for.
-        QStringList tables{table.toUpper()};
-        for (const RecordRef &r : references)
-            if (!tables.contains(r.table, Qt::CaseInsensitive))
-                tables << r.table.toUpper();
-        tables.sort();
-        kb::lockForWriting(db, tables);
-        for (const RecordRef &r : references) {
-            // Table and column names are the form's own; the key is a number.
-            const qint64 found = kb::scalarInteger(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=%3")
-                                                       .arg(r.table, r.keyColumn, QString::number(r.id)),
-                                                   db);
-            if (found == 0)
-                throw RecordDeleted(referenceDeletedMessage(r.name, mode_ == 0 ? &record : nullptr));
-        }
-    }
-    if (before)
-        before();
-    statement.exec();
-    if (mode_ != 0 && statement.rowsAffected() == 0)
-        throw RecordDeleted(deletedWhileEditedMessage(record));
-    transaction.commit();
 }
 
 void EditForm::recordNotFound(const RecordName &kind)

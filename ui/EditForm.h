@@ -1,7 +1,7 @@
 #pragma once
-// The edit form every record kind shares: opened with a mode (0 enters a new record, 1 changes
-// the record with the given id), it loads the record when shown and writes it with one typed
-// statement when the save button is pressed. "Отменить" and Esc close it without writing.
+// The edit form every record kind shares: opened with a mode (adding a new record, or changing
+// the record with the given id), it loads the record when shown and has it written (records/)
+// when the save button is pressed. "Отменить" and Esc close it without writing.
 // A refused save (an empty name, a number box that holds no whole number) keeps the form open
 // with everything typed; a failed statement is shown and the form stays open as well.
 // Saving needs no mouse: the save button's access key is underlined in its caption, Ctrl+Enter
@@ -9,12 +9,10 @@
 // The form opens with the focus in its first field (unless FormShow() put it elsewhere), and
 // Tab leaves its memos for the next field.
 
-#include <QDialog>
-#include <QList>
-#include <QString>
+#include "records/Record.h"
 
-#include <functional>
-#include <stdexcept>
+#include <QDialog>
+#include <QString>
 
 class QHBoxLayout;
 class QLabel;
@@ -22,50 +20,18 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-namespace kb {
-class Query;
-}
-
 namespace ui {
 
-// What the user typed cannot be saved; the text says why (shown by the general error display).
-class InputError : public std::runtime_error {
-public:
-    explicit InputError(const QString &text) : std::runtime_error(text.toStdString()) {}
-};
-
-// The record a form writes, or one it refers to, was deleted by another user meanwhile. Thrown
-// inside the save's transaction, it takes back everything of that save; the general error
-// display shows its text and the form stays open with what was typed.
-class RecordDeleted : public InputError {
-public:
-    explicit RecordDeleted(const QString &text) : InputError(text) {}
-};
-
-// How a message names a record: "Сущность «Температура»", "Правило № 12", "новое значение".
-// The gender agrees the words around it: удалена / удалено / удалён, её / его.
-struct RecordName {
-    enum Gender { Feminine, Neuter, Masculine };
-    QString text;
-    Gender gender = Feminine;
-};
-
-// A record the written record refers to (its task, its entity, its rule...).
-struct RecordRef {
-    QString table;
-    QString keyColumn;
-    qint64 id = 0;
-    RecordName name;
-};
-
-// "Тема не найдена: возможно, её удалил другой пользователь." (the record's kind alone).
-QString notFoundMessage(const RecordName &kind);
-// "Сущность «Температура» удалена другим пользователем, пока вы её изменяли: изменения не
-// сохранены."
-QString deletedWhileEditedMessage(const RecordName &record);
-// "Задача «Диагноз» удалена другим пользователем: новая сущность не записана." (a record being
-// added) or "...: изменения не сохранены." (a record being changed, added == nullptr).
-QString referenceDeletedMessage(const RecordName &reference, const RecordName *added);
+// The record types and messages live with the records (records/Record.h); the forms use them
+// under these names too.
+using records::EditMode;
+using records::InputError;
+using records::RecordDeleted;
+using records::RecordName;
+using records::RecordRef;
+using records::deletedWhileEditedMessage;
+using records::notFoundMessage;
+using records::referenceDeletedMessage;
 
 // A masked box for a whole number of up to `digits` digits, blank as the placeholder.
 QLineEdit *numberBox(int digits, QWidget *parent);
@@ -102,7 +68,7 @@ void tabMovesFocus(QPlainTextEdit *memo);
 class EditForm : public QDialog {
     Q_OBJECT
 public:
-    int mode() const { return mode_; }
+    EditMode mode() const { return mode_; }
     qint64 recordId() const { return id_; }
     QPushButton *saveButton() const { return save_; }
     QPushButton *cancelButton() const { return cancel_; }
@@ -113,36 +79,22 @@ public:
     void setVisible(bool visible) override;
 
 protected:
-    EditForm(QWidget *parent, const QString &sizeSection, int mode, qint64 id,
+    EditForm(QWidget *parent, const QString &sizeSection, EditMode mode, qint64 id,
              const QString &saveCaption);
 
     // The bottom row: the save button on the left, "Отменить" on the right.
     QHBoxLayout *buttonRow();
 
-    // Fills the controls (mode 1: from the record) when the form is first shown.
+    // Fills the controls (when changing: from the record) when the form is first shown.
     virtual void FormShow() = 0;
     // Validates and writes; true when the record was written and the form may close.
     virtual bool save() = 0;
 
-    // Writes the form's record (into `table`) in one transaction, so that a record deleted by
-    // another user meanwhile is never written half or as an orphan:
-    //  - the records it refers to are taken first, with the form's own table (another user
-    //    cannot delete them until the transaction ends), and must still exist;
-    //  - `before` runs the statements that go with the record (they are taken back with it);
-    //  - the statement runs: an INSERT in mode 0; in mode 1 the UPDATE of the form's record,
-    //    which must find it.
-    // A refusal rolls everything back and throws RecordDeleted naming the record: `record` is
-    // the form's record as loaded in mode 1 ("Сущность «Температура»") and the new record in
-    // mode 0 ("новая сущность").
-    void writeRecord(kb::Query &statement, const QString &table, const RecordName &record,
-                     const QList<RecordRef> &references = {}, const std::function<void()> &before = {});
-
-    // FormShow() in mode 1 found no record to load: another user deleted it after the list was
-    // read. Says so (kind: "Тема", "Значение"...), and the form has nothing to save.
+    // FormShow() found no record to change: another user deleted it after the list was read. Says so (kind: "Тема", "Значение"...), and the form has nothing to save.
     void recordNotFound(const RecordName &kind);
 
-    // The record's name as FormShow() loaded it (mode 1), for the messages about it: the user
-    // may have typed another one meanwhile.
+    // The record's name as FormShow() loaded it (when changing), for the messages about it: the
+    // user may have typed another one meanwhile.
     void rememberName(const QString &name) { storedName_ = name; }
     QString storedName() const { return storedName_; }
 
@@ -153,7 +105,7 @@ private:
 
     QString sizeSection_;
     QString storedName_;
-    int mode_;
+    EditMode mode_;
     qint64 id_;
     QPushButton *save_;
     QPushButton *cancel_;

@@ -23,10 +23,14 @@ ListForm::ListForm(QWidget *parent, const QString &sizeSection) : RecordForm(par
     contentLayout()->addWidget(panel_->takeToolBar());
     contentLayout()->addWidget(splitter_, 1);
 
-    panel_->setEditor([this](int mode, qint64 id) { editRecord(mode, id); });
+    panel_->setEditor([this](records::EditMode mode, qint64 id) { editRecord(mode, id); });
     panel_->deletion().question = [this] { return deleteQuestion(); };
-    panel_->deletion().failedMessage = [this] { return deleteFailedMessage(); };
     connectGuarded(panel_, &RecordPanel::currentRecordChanged, this, [this] { RText(); });
+}
+
+void ListForm::setRemoval(const records::Removal &removal)
+{
+    panel_->setDeletion(Deletion::of([this] { return deleteQuestion(); }, removal));
 }
 
 void ListForm::setColumns(const QList<GridColumn> &columns, bool sortable)

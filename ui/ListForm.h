@@ -46,15 +46,13 @@ protected:
     void setStatements(const QString &listSql, const QString &sortPrefix);
     void setMenuCaptions(const QString &add, const QString &remove, const QString &change);
     void setRepositioning(Reposition afterAdd, Reposition afterChange, Reposition afterDelete);
-    void addDependencyCheck(const DependencyCheck &check) { panel_->deletion().checks << check; }
-    void setDeleteStatement(const QString &prefix) { panel_->deletion().statements = QStringList{prefix}; }
+    // The kind's removal (records/): its checks, statements and failure text.
+    void setRemoval(const records::Removal &removal);
 
     // The confirmation of a deletion.
     virtual QString deleteQuestion() const;
-    // The text shown when the delete statement fails; empty: the general error display.
-    virtual QString deleteFailedMessage() const { return {}; }
-    // Opens the kind's edit form (mode 0 new with id 0, mode 1 change).
-    virtual void editRecord(int mode, qint64 id) = 0;
+    // Opens the kind's edit form (adding with id 0, or changing).
+    virtual void editRecord(records::EditMode mode, qint64 id) = 0;
     // Rebuilds the detail pane from the current record.
     virtual void RText() = 0;
 

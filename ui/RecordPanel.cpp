@@ -31,20 +31,6 @@ private:
 
 }  // namespace
 
-QString listMessage(const QString &prefix, const QStringList &items, ListFormat format)
-{
-    QString text = prefix;
-    if (format == ListFormat::QuotedLines) {
-        // Line feed before carriage return: the order the messages have always had (the
-        // message box shows them as one line break).
-        for (const QString &item : items)
-            text += QStringLiteral("\n\r\"") + item + QLatin1Char('"');
-    } else {
-        text += items.join(QStringLiteral(", "));
-    }
-    return text;
-}
-
 QString deletionQuestion(const QString &what)
 {
     return QStringLiteral("Вы уверены, что нужно удалить запись?\n") + what;
@@ -322,7 +308,7 @@ void RecordPanel::addRecord()
     const qint64 id = oid();
     const int row = grid_->currentRow();
     const QSet<qint64> before = listedKeys();
-    editor_(0, 0);
+    editor_(records::EditMode::Adding, 0);
     {
         FrozenPaint frozen(window());
         reread(masterAfterAdd_, masterOid);
@@ -346,7 +332,7 @@ void RecordPanel::changeRecord()
     const qint64 masterOid = master_ ? master_->oid() : 0;
     const qint64 id = oid();
     const int row = grid_->currentRow();
-    editor_(1, id);
+    editor_(records::EditMode::Changing, id);
     {
         FrozenPaint frozen(window());
         reread(masterAfterChange_, masterOid);
@@ -356,44 +342,33 @@ void RecordPanel::changeRecord()
     emit commandRan(Command::Change);
 }
 
-bool runDeletion(QWidget *parent, const Deletion &deletion, qint64 id)
+Deletion Deletion::of(std::function<QString()> question, const records::Removal &removal)
+{
+    Deletion d{std::move(question), removal.checks, removal.statements, {}, removal.operation};
+    if (!removal.failedMessage.isEmpty())
+        d.failedMessage = [text = removal.failedMessage] { return text; };
+    return d;
+}
+
+records::Removal Deletion::removal() const
+{
+    return {checks, statements, failedMessage ? failedMessage() : QString(), operation};
+}
+
+bool runDeletion(QWidget *parent, const records::Removal &removal, qint64 id)
 {
     Prompts &prompts = Prompts::instance();
-    const QString oid = QString::number(id);
-    {
-        kb::Query work;
-        for (const DependencyCheck &check : deletion.checks) {
-            QString refusal;
-            if (check.custom) {
-                refusal = check.custom(oid);
-            } else {
-                work.setSql(check.sqlPrefix + oid);
-                work.open();
-                QStringList items;
-                for (; !work.eof(); work.next())
-                    items << work.value(0).toString();
-                if (!items.isEmpty())
-                    refusal = check.listItems ? listMessage(check.messagePrefix, items, check.format)
-                                              : check.messagePrefix;
-            }
-            if (!refusal.isEmpty()) {
-                prompts.warning(parent, refusal);
-                return false;
-            }
-        }
+    const QString refusal = records::deletionRefusal(removal, id);
+    if (!refusal.isEmpty()) {
+        prompts.warning(parent, refusal);
+        return false;
     }
     try {
-        kb::Transaction transaction;
-        for (const QString &statement : deletion.statements)
-            kb::execSql(statement + oid);
-        if (deletion.operation)
-            deletion.operation(id);
-        transaction.commit();
+        records::removeRecord(removal, id);
     } catch (const kb::DbError &) {
-        const QString failed = deletion.failedMessage ? deletion.failedMessage() : QString();
-        if (failed.isEmpty())
+        if (removal.failedMessage.isEmpty())
             throw;
-        prompts.error(parent, failed);
+        prompts.error(parent, removal.failedMessage);
         return false;
     }
     return true;
@@ -412,7 +387,7 @@ void RecordPanel::deleteRecord()
     const qint64 id = oid();
     const int row = grid_->currentRow();
     // The work queries of the checks leave the list on its current record.
-    if (!runDeletion(window(), deletion_, id))
+    if (!runDeletion(window(), deletion_.removal(), id))
         return;
     {
         FrozenPaint frozen(window());

@@ -21,10 +21,9 @@
 //                          " ORDER BY VALUE_MEAN ");
 //     detail->setMaster(master);   // the master's moves re-read the detail
 //     detail->setMenuCaptions("Добавить значение", "Удалить значение", "Изменить значение");
-//     detail->setEditor([=](int mode, qint64 id) { EditValue(this, mode, id, master->oid(), ...); });
+//     detail->setEditor([=](records::EditMode mode, qint64 id) { EditValue(this, mode, id, master->oid(), ...); });
 //     detail->setRepositioning(Reposition::First, Reposition::SameOid, Reposition::First);
-//     detail->setDeletion({question, {checks...}, {"DELETE FROM TVALUE WHERE VALUE_ID="}, failed});
-//     (or {..., {}, failed, &editors::DeleteRule}: a shared record operation instead)
+//     detail->setDeletion(ui::Deletion::of(question, records::valueRemoval()));
 //     connect(detail, &RecordPanel::currentRecordChanged, this, [this] { RText(); });
 //
 // After a command of the detail, the master is read again and its record located by its key
@@ -47,6 +46,7 @@
 // list, whose statement names its key COND_ID); the key field is what a change locates and
 // what a deletion is given.
 
+#include "records/Record.h"
 #include "ui/RecordGrid.h"
 
 #include <QWidget>
@@ -71,14 +71,10 @@ enum class Reposition {
     Last,
 };
 
-// How a refusal lists the dependants it found.
-enum class ListFormat {
-    QuotedLines,  // prefix, then each item on its own line in double quotes
-    Commas,       // prefix, then the items separated by ", "
-};
-
-// The refusal text: the prefix followed by the items in the given format.
-QString listMessage(const QString &prefix, const QStringList &items, ListFormat format);
+// The checks and statements of a deletion live with the records (records/Record.h).
+using records::DependencyCheck;
+using records::ListFormat;
+using records::listMessage;
 
 // The confirmation of a deletion: "Вы уверены, что нужно удалить запись?" and, on the next
 // line, what will go (such as: Тема "Медицина").
@@ -86,39 +82,31 @@ QString deletionQuestion(const QString &what);
 // A text of the knowledge base in double quotes, for a question or a message.
 QString quotedText(const QString &text);
 
-// One check before a deletion: a SELECT whose rows refuse it, listed in the message.
-struct DependencyCheck {
-    QString sqlPrefix;      // a SELECT ending where the record's OID is appended
-    QString messagePrefix;  // the refusal text before the items
-    ListFormat format = ListFormat::QuotedLines;
-    bool listItems = true;  // false: the refusal is the prefix alone
-    // A check of its own instead (for refusals built from several columns): given the OID,
-    // the refusal text, or empty to go on.
-    std::function<QString(const QString &oid)> custom = {};
-};
-
-// How a record is deleted.
+// How a record is deleted: the question the panel asks, and what the record's kind checks and
+// runs (records/: each kind's removal fills the rest through of()).
 struct Deletion {
     // The confirmation; none: "Вы уверены, что нужно удалить запись?".
     std::function<QString()> question;
     // Run in order; the first that finds dependants refuses, and nothing is deleted.
     QList<DependencyCheck> checks;
-    // Statement prefixes, each followed by the OID, run in this order in one transaction
-    // (a record's conditions before the record).
+    // Statement prefixes, each followed by the OID, run in this order in one transaction.
     QStringList statements;
     // The text shown when a statement fails; none or empty: the general error display.
     std::function<QString()> failedMessage;
-    // A record operation of its own, run after the statements in the same transaction (it
-    // throws kb::DbError on failure): for a record kind that other windows delete too, so
-    // that there is one place that deletes it.
+    // A record operation of its own, run after the statements in the same transaction.
     std::function<void(qint64 id)> operation = {};
+
+    // A kind's removal with the panel's question.
+    static Deletion of(std::function<QString()> question, const records::Removal &removal);
+    // What records::deletionRefusal and records::removeRecord are given.
+    records::Removal removal() const;
 };
 
-// Deletes one record as a deletion describes it, without asking: the checks first (the first
-// refusal is said and nothing is deleted), then the statements in one transaction. True when
-// the record was deleted. A panel's delete command and the record operations that other
-// windows share (the network's menu) go through it alike.
-bool runDeletion(QWidget *parent, const Deletion &deletion, qint64 id);
+// Deletes one record under its removal's checks, without asking: the first refusal is said
+// and nothing is deleted; a failed statement is said with the removal's text (none: the
+// general error display). True when the record was deleted. A panel's delete command and the
+// record operations that other windows share (the network's menu) go through it alike.
+bool runDeletion(QWidget *parent, const records::Removal &removal, qint64 id);
 
 class RecordPanel : public QWidget {
     Q_OBJECT
@@ -159,8 +147,8 @@ public:
     void setShortcuts(const QKeySequence &add, const QKeySequence &remove, const QKeySequence &change);
     // Whether the tool buttons tell their hints ("Первая запись", "Добавить запись" ...).
     void setToolHints(bool shown);
-    // Opens the kind's edit form: mode 0 new (id 0), mode 1 change.
-    void setEditor(std::function<void(int mode, qint64 id)> edit) { editor_ = std::move(edit); }
+    // Opens the kind's edit form: adding (id 0) or changing the record.
+    void setEditor(std::function<void(records::EditMode mode, qint64 id)> edit) { editor_ = std::move(edit); }
     // What add and change need besides a master record (a rule's conditions: its header read).
     void setPrecondition(std::function<bool()> ready) { ready_ = std::move(ready); }
     void setRepositioning(Reposition afterAdd, Reposition afterChange, Reposition afterDelete);
@@ -225,7 +213,7 @@ private:
     QString order_;
     QString sortBy_;
     QString sortAlias_;  // empty: the default order
-    std::function<void(int, qint64)> editor_;
+    std::function<void(records::EditMode, qint64)> editor_;
     std::function<bool()> ready_;
     Deletion deletion_;
     Reposition afterAdd_ = Reposition::First;
