@@ -8,6 +8,7 @@
 #include "editors/RuleRecords.h"
 #include "editors/Value.h"
 #include "editors/edRule.h"
+#include "network/DataModule.h"
 #include "network/RuleByObj.h"
 #include "ui/Guard.h"
 #include "ui/Prompts.h"
@@ -70,6 +71,7 @@ void NetworkPopup::run(Item which)
 {
     QWidget *owner = parentWidget();
     const editors::TaskContext task{state_.taskId, state_.taskName};
+    buildsBefore_ = TDataModule1::instance().builds();
     switch (which) {
     case ShowFact:
         consultation::ShowObj(owner, state_.selectedFact, state_.sitting);
