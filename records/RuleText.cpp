@@ -12,7 +12,6 @@ const QString kRuleFields[] = {QStringLiteral("number"), QStringLiteral("subtask
                                QStringLiteral("fact"),   QStringLiteral("mean"),    QStringLiteral("trust")};
 const QString kConditionFields[] = {QStringLiteral("fact"), QStringLiteral("question"), QStringLiteral("relation"),
                                     QStringLiteral("mean")};
-constexpr int kRelationField = 2;  // where the relation's words go
 
 }  // namespace
 
@@ -113,7 +112,6 @@ void RuleTextBuilder::append(kb::Report &report, const RuleTextData &rule) const
         first = false;
         const QString relation = words_.relation ? words_.relation(c.relation) : relationName(c.relation);
         const QString conditionFields[] = {escape(c.fact), escape(c.question), escape(relation), escape(c.mean)};
-        static_assert(std::size(conditionFields) == std::size(kConditionFields) && kRelationField == 2);
         const QString *conditionField[std::size(conditionFields)];
         for (size_t f = 0; f < std::size(conditionFields); ++f)
             conditionField[f] = &conditionFields[f];
