@@ -3,7 +3,6 @@
 #include "editors/EdMeta.h"
 #include "editors/RuleRecords.h"
 #include "editors/edCond.h"
-#include "kb/Codes.h"
 #include "kb/Sql.h"
 #include "network/DataModule.h"
 #include "records/RuleText.h"
