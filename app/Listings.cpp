@@ -2,6 +2,7 @@
 
 #include "kb/Dialect.h"
 #include "kb/Sql.h"
+#include "records/RuleText.h"
 
 #include <QHash>
 #include <QList>
@@ -115,21 +116,6 @@ private:
     QHash<qint64, QString> names_;
     QSet<qint64> missing_;
 };
-
-// The pieces as one string, made in one allocation: a listing writes a million lines.
-QString joined(std::initializer_list<QStringView> pieces)
-{
-    qsizetype size = 0;
-    for (const QStringView piece : pieces)
-        size += piece.size();
-    QString out(size, Qt::Uninitialized);
-    QChar *at = out.data();
-    for (const QStringView piece : pieces) {
-        std::copy(piece.begin(), piece.end(), at);
-        at += piece.size();
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -256,25 +242,29 @@ kb::Report ruleCondListing(qint64 taskId, RuleOrder order, const RelationWords &
 
     // Each code is asked of the engine library once per listing.
     QHash<int, QString> relationWords;
-    for (const Rule &r : rules) {
-        const QString number = QString::number(r.id);
-        report.bold(order == RuleOrder::BySubtask
-                        ? joined({u"Подзадача \"", *r.subtask, u"\", правило ", number})
-                        : joined({u"Правило ", number, u", подзадача \"", *r.subtask, u"\""}));
-        report.plain(joined({*r.conclusion.fact, u" = ", r.conclusion.text()}));
-        report.plain(joined({u"С достоверностью ", r.trust}));
-        if (r.conditions > 0)
-            report.plain(QStringLiteral("если"));
-        for (size_t i = 0; i < r.conditions; ++i) {
-            if (i > 0)
-                report.plain(QStringLiteral("и"));
-            const auto &[c, relation] = conditions[r.firstCondition + i];
+    const records::RuleTextBuilder builder(
+        records::listingWords(order == RuleOrder::BySubtask, [&](const QVariant &code) {
+            const int relation = code.toInt();
             auto words = relationWords.find(relation);
             if (words == relationWords.end())
                 words = relationWords.insert(relation, relations(relation));
-            report.plain(joined({u"  ", *c.fact, u" ", *words, u" ", c.text()}));
+            return *words;
+        }));
+    records::RuleTextData text;
+    for (const Rule &r : rules) {
+        text.number = QString::number(r.id);
+        text.subtask = *r.subtask;
+        text.fact = *r.conclusion.fact;
+        text.mean = r.conclusion.text();
+        text.trust = r.trust;
+        text.conditions.resize(r.conditions);
+        for (size_t i = 0; i < r.conditions; ++i) {
+            const auto &[c, relation] = conditions[r.firstCondition + i];
+            text.conditions[i].fact = *c.fact;
+            text.conditions[i].mean = c.text();
+            text.conditions[i].relation = relation;
         }
-        report.plain(QString());
+        builder.append(report, text);
     }
     return report;
 }

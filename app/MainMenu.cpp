@@ -330,7 +330,8 @@ void TForm1::connectNetwork()
     // The vertex stays in focus while its menu is open, to show what the menu acts on; the
     // focus ends with the menu, whether a command was chosen or not.
     connect(popup_, &QMenu::aboutToHide, networkPage_, &network::NetworkPage::endFocus);
-    connect(popup_, &NetworkPopup::changed, this, [this] { ui::guarded(this, [this] { rebuildNetwork(); }); });
+    connect(popup_, &NetworkPopup::changed, this,
+            [this] { ui::guarded(this, [this] { rebuildNetwork(popup_->buildsBeforeCommand()); }); });
     // A double click on a vertex opens its view.
     connect(networkPage_, &network::NetworkPage::vertexActivated, this, [this](const network::Hit &hit) {
         ui::guarded(this, [&] {
@@ -342,11 +343,13 @@ void TForm1::connectNetwork()
     });
 }
 
-void TForm1::rebuildNetwork()
+void TForm1::rebuildNetwork(qint64 buildsBefore)
 {
     if (state_.taskId != 0) {
         ui::WaitCursor wait;
-        TDataModule1::instance().FreshGraph(state_.taskId);
+        // A form that rebuilt on closing (the conditions form) has left the network as the
+        // knowledge stands: it is not computed a second time.
+        TDataModule1::instance().FreshGraphUnlessBuiltSince(state_.taskId, buildsBefore);
     }
     GoalObj();
 }

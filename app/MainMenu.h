@@ -130,8 +130,10 @@ private:
     void connectConsultation();  // MainConsultation.cpp
     void connectEditors();       // MainEditors.cpp
     void connectNetwork();       // the picture's menu and double click
-    // After a change of the knowledge base: the network tables are rebuilt and drawn anew.
-    void rebuildNetwork();
+    // After a change of the knowledge base: the network tables are rebuilt and drawn anew;
+    // not rebuilt when a build after the mark buildsBefore (TDataModule1::builds()) left them
+    // as the knowledge stands.
+    void rebuildNetwork(qint64 buildsBefore);
     void connectMaintenance();   // MainMaintenance.cpp
     void loadEngine();
     void showAbout();

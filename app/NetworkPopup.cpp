@@ -7,6 +7,7 @@
 #include "editors/Obj.h"
 #include "editors/Value.h"
 #include "editors/edRule.h"
+#include "network/DataModule.h"
 #include "network/RuleByObj.h"
 #include "records/Entity.h"
 #include "records/Rule.h"
@@ -71,6 +72,7 @@ void NetworkPopup::run(Item which)
 {
     QWidget *owner = parentWidget();
     const editors::TaskContext task{state_.taskId, state_.taskName};
+    buildsBefore_ = TDataModule1::instance().builds();
     switch (which) {
     case ShowFact:
         consultation::ShowObj(owner, state_.selectedFact, state_.sitting);

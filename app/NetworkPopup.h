@@ -44,6 +44,9 @@ public:
 
     // Runs a command as its item does (inside the general error display).
     void run(Item which);
+    // The network builds counted when the last command began (TDataModule1::builds()): the
+    // rebuild after it is spared when its own form rebuilt from the knowledge as it stands.
+    qint64 buildsBeforeCommand() const { return buildsBefore_; }
 
 signals:
     // The knowledge base changed: the network is rebuilt and the picture refreshed.
@@ -55,4 +58,5 @@ private:
 
     ui::Workbench &state_;
     std::array<QAction *, ItemCount> items_{};
+    qint64 buildsBefore_ = 0;
 };

@@ -2,11 +2,11 @@
 
 #include "kb/Codes.h"
 #include "kb/Sql.h"
+#include "records/RuleText.h"
 
 namespace consultation {
 
 using kb::numberText;
-using kb::quoted;
 
 kb::Report ObjText(int factId, qint64 sittingId)
 {
@@ -72,51 +72,6 @@ kb::Report ObjText(int factId, qint64 sittingId)
     return report;
 }
 
-kb::Report RText(int ruleId)
-{
-    kb::Report report;
-    const QString rule = QString::number(ruleId);
-
-    kb::Query s(QStringLiteral(" SELECT SUBTASK_NAME FROM TSUBTASK S, TRULE R WHERE "
-                               "S.SUBTASK_ID=R.SUBTASK_ID AND R.RULE_ID=") +
-                rule);
-    s.open();
-    report.plain(QStringLiteral("Подзадача : ") + s.value(0).toString());
-    report.plain(QString());
-
-    report.bold(QStringLiteral("Если"));
-    // A condition on a symbolic entity shows its value, one on a numeric entity its
-    // expression; both come in the order they were entered.
-    kb::Query c(QStringLiteral("SELECT C.COND_ID, FACT_NAME, VALUE_MEAN MEAN, NOTEQUAL FROM TCONDITION C, "
-                               "TFACT F, TVALUE V WHERE C.FACT_ID=F.FACT_ID AND C.VALUE_ID=V.VALUE_ID  "
-                               "AND TYPE='C' AND RULE_ID=") +
-                rule +
-                QStringLiteral(" UNION SELECT C.COND_ID, FACT_NAME, ACTION MEAN, NOTEQUAL "
-                               "FROM TCONDITION C, TFACT F WHERE C.FACT_ID=F.FACT_ID  AND TYPE<>'C' "
-                               "AND RULE_ID=") +
-                rule + QStringLiteral(" ORDER BY 1"));
-    c.open();
-    for (bool first = true; !c.eof(); c.next(), first = false) {
-        if (!first)
-            report.bold(QStringLiteral("и"));
-        report.plain(QStringLiteral("  ") + quoted(c.asString(QStringLiteral("FACT_NAME"))) +
-                     QLatin1Char(' ') +
-                     kb::relationName(int(c.asInteger(QStringLiteral("NOTEQUAL")))).toLower() +
-                     QLatin1Char(' ') + c.asString(QStringLiteral("MEAN")));
-    }
-
-    report.bold(QStringLiteral("то"));
-    kb::Query r(QStringLiteral("SELECT FACT_NAME, VALUE_MEAN MEAN, TRUST FROM TRULE R, TFACT F, TVALUE V "
-                               "WHERE R.FACT_ID=F.FACT_ID AND R.VALUE_ID=V.VALUE_ID AND RULE_ID=") +
-                rule +
-                QStringLiteral(" UNION SELECT FACT_NAME, ACTION MEAN, TRUST FROM TRULE R, TFACT F "
-                               "WHERE R.FACT_ID=F.FACT_ID AND R.Value_id=-1 AND RULE_ID=") +
-                rule);
-    r.open();
-    report.plain(QStringLiteral("  ") + quoted(r.asString(QStringLiteral("FACT_NAME"))) +
-                 QStringLiteral(" : ") + r.asString(QStringLiteral("MEAN")));
-    report.plain(QStringLiteral("  с достоверностью ") + numberText(r.value(QStringLiteral("TRUST"))));
-    return report;
-}
+kb::Report RText(int ruleId) { return records::inspectionText(ruleId); }
 
 }  // namespace consultation

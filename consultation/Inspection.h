@@ -1,7 +1,7 @@
 #pragma once
 // The texts of the two inspection views: one entity with its values in a consultation, and
-// one rule from "Если" to "то". Built as report lines, without widgets; the rule text is
-// shared by the rule view and the rules-by-entity window.
+// one rule from "Если" to "то". Built as report lines, without widgets; the rule text comes
+// from records/RuleText, as the network's tool tip and the rules-by-entity window take it.
 
 #include "kb/Report.h"
 
@@ -11,7 +11,8 @@ namespace consultation {
 // their certainty and, for a symbolic entity, all its admissible values.
 kb::Report ObjText(int factId, qint64 sittingId);
 
-// The rule's subtask, its conditions and its conclusion with its certainty.
+// The rule's subtask, its conditions and its conclusion with its certainty
+// (records::inspectionText).
 kb::Report RText(int ruleId);
 
 }  // namespace consultation

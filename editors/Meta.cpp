@@ -2,10 +2,11 @@
 
 #include "editors/EdMeta.h"
 #include "editors/edCond.h"
-#include "kb/Codes.h"
+#include "kb/Sql.h"
 #include "network/DataModule.h"
 #include "records/Condition.h"
 #include "records/Metarule.h"
+#include "records/RuleText.h"
 #include "ui/Delegates.h"
 #include "ui/DetailPane.h"
 #include "ui/Guard.h"
@@ -167,31 +168,21 @@ void TfrmMeta::FreshRichEdit()
     pane_->clearLines();
     if (metas->isEmpty())
         return;
-    pane_->addLine(QStringLiteral("Метаправило № ") + kb::numberText(metas->value(QStringLiteral("OID"))), true);
-    pane_->addLine(QString());
-    pane_->addLine(QStringLiteral("Из подзадачи "));
-    pane_->addLine(QStringLiteral("  ") + quoted(metas->text(QStringLiteral("ONAMEO"))));
-    pane_->addLine(QStringLiteral("Перейти на подзадачу "));
-    pane_->addLine(QStringLiteral("  ") + quoted(metas->text(QStringLiteral("ONAME"))));
-    pane_->addLine(QString());
-    pane_->addLine(QStringLiteral("если"), true);
+    records::RuleTextData meta;
+    meta.number = kb::numberText(metas->value(QStringLiteral("OID")));
+    meta.subtask = metas->text(QStringLiteral("ONAMEO"));
+    meta.target = metas->text(QStringLiteral("ONAME"));
     const ui::RecordModel *conds = conditions_->grid()->records();
-    if (!conds->isOpen())
-        return;
-    const QString indent(5, QLatin1Char(' '));
-    for (int row = 0; row < conds->rowCount(); ++row) {
-        if (row > 0)
-            pane_->addLine(QStringLiteral("и"), true);
-        pane_->addLine(indent + quoted(conds->text(row, QStringLiteral("OFNAME"))));
-        pane_->addLine(indent + QLatin1Char('(') + conds->text(row, QStringLiteral("OFQUESTION")) + QLatin1Char(')'));
-        // "имеет значение" says what only "Равно" means: any other relation is named, or the
-        // text would state the opposite of a "Не принимает" condition.
-        const QVariant relation = conds->field(row, QStringLiteral("ONOTEQUAL"));
-        pane_->addLine(QStringLiteral("   ") + (kb::wholeNumber(relation) == kb::RelEqual && !relation.isNull()
-                                                     ? QStringLiteral("имеет значение:")
-                                                     : records::relationText(relation)));
-        pane_->addLine(indent + quoted(conds->text(row, QStringLiteral("OVMEAN"))));
-    }
+    if (conds->isOpen())
+        for (int row = 0; row < conds->rowCount(); ++row)
+            meta.conditions.push_back({conds->text(row, QStringLiteral("OFNAME")),
+                                       conds->text(row, QStringLiteral("OFQUESTION")),
+                                       conds->field(row, QStringLiteral("ONOTEQUAL")),
+                                       conds->text(row, QStringLiteral("OVMEAN"))});
+    static const records::RuleTextBuilder builder(records::metarulesFormWords());
+    const kb::Report text = builder.text(meta);
+    for (const kb::ReportLine &line : text.lines())
+        pane_->addLine(line);
 }
 
 namespace editors {

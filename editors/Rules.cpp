@@ -8,6 +8,7 @@
 #include "network/DataModule.h"
 #include "records/Condition.h"
 #include "records/Rule.h"
+#include "records/RuleText.h"
 #include "ui/Delegates.h"
 #include "ui/DetailPane.h"
 #include "ui/Guard.h"
@@ -20,12 +21,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
-
-namespace {
-
-QString quoted(const QString &s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
-
-}  // namespace
 
 TfrmRules::TfrmRules(QWidget *parent, ui::Workbench &workbench)
     : ui::RecordForm(parent, QStringLiteral("Rules")), workbench_(workbench)
@@ -151,27 +146,23 @@ void TfrmRules::FreshRichEdit()
 {
     ui::RecordGrid *rules = rules_->grid();
     const ui::RecordModel *conds = conditions_->grid()->records();
+    records::RuleTextData rule;
+    rule.number = kb::numberText(rules->value(QStringLiteral("OID")));
+    rule.subtask = rules->text(QStringLiteral("OSNAME"));
+    rule.fact = rules->text(QStringLiteral("ONAME"));
+    rule.mean = rules->text(QStringLiteral("OMEAN"));
+    rule.trust = kb::numberText(rules->value(QStringLiteral("OTRUST")));
+    if (conds->isOpen())
+        for (int row = 0; row < conds->rowCount(); ++row)
+            rule.conditions.push_back({conds->text(row, QStringLiteral("FACT_NAME")),
+                                       conds->text(row, QStringLiteral("FACT_QUESTION")),
+                                       conds->field(row, QStringLiteral("NOTEQUAL")),
+                                       conds->text(row, QStringLiteral("MEAN"))});
+    static const records::RuleTextBuilder builder(records::rulesFormWords());
     pane_->clearLines();
-    pane_->addLine(QStringLiteral("Правило № ") + kb::numberText(rules->value(QStringLiteral("OID"))), true);
-    pane_->addLine(QStringLiteral("Подзадача : ") + rules->text(QStringLiteral("OSNAME")), true);
-    pane_->addLine(QString());
-    pane_->addLine(QStringLiteral("  ") + quoted(rules->text(QStringLiteral("ONAME"))));
-    pane_->addLine(QStringLiteral("принимает значение:"));
-    pane_->addLine(QStringLiteral("  ") + quoted(rules->text(QStringLiteral("OMEAN"))));
-    pane_->addLine(QStringLiteral("КД = ") + quoted(kb::numberText(rules->value(QStringLiteral("OTRUST")))));
-    pane_->addLine(QString());
-    pane_->addLine(QStringLiteral("если"), true);
-    if (!conds->isOpen())
-        return;
-    const QString indent(5, QLatin1Char(' '));
-    for (int row = 0; row < conds->rowCount(); ++row) {
-        if (row > 0)
-            pane_->addLine(QStringLiteral("и"), true);
-        pane_->addLine(indent + quoted(conds->text(row, QStringLiteral("FACT_NAME"))));
-        pane_->addLine(indent + QLatin1Char('(') + conds->text(row, QStringLiteral("FACT_QUESTION")) + QLatin1Char(')'));
-        pane_->addLine(indent + records::relationText(conds->field(row, QStringLiteral("NOTEQUAL"))));
-        pane_->addLine(indent + quoted(conds->text(row, QStringLiteral("MEAN"))));
-    }
+    const kb::Report text = builder.text(rule);
+    for (const kb::ReportLine &line : text.lines())
+        pane_->addLine(line);
 }
 
 namespace editors {

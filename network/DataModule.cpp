@@ -11,12 +11,26 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <vector>
 
 namespace {
 
 QString num(qint64 n) { return QString::number(n); }
+
+// The knowledge stamp (kb::createKnowledgeStamp), made where the knowledge base has none yet,
+// as the engine makes it; nothing when it cannot be read.
+std::optional<qint64> knowledgeStamp(QSqlDatabase db)
+{
+    const QString table = QStringLiteral("TKnowledgeStamp");
+    if (!db.tables().contains(table, Qt::CaseInsensitive))
+        kb::createKnowledgeStamp(db);
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT STAMP FROM TKnowledgeStamp WHERE ID=1")) || !q.next())
+        return std::nullopt;
+    return kb::wholeNumber(q.value(0));
+}
 
 // A whole-number column, also when the value was stored as a floating-point number.
 int intAt(const QSqlQuery &q, int column) { return int(kb::wholeNumber(q.value(column))); }
@@ -121,6 +135,23 @@ void TDataModule1::FreshGraph(qint64 taskId, const Progress &progress)
 
 void TDataModule1::Petri(qint64 taskId, qint64 goalId) { build(taskId, goalId, false, {}); }
 
+QString TDataModule1::knowledgeBase(const QSqlDatabase &db)
+{
+    return db.driverName() + u'|' + db.hostName() + u'|' + QString::number(db.port()) + u'|' + db.databaseName();
+}
+
+bool TDataModule1::FreshGraphUnlessBuiltSince(qint64 taskId, qint64 since, const Progress &progress)
+{
+    if (built_.build > since && built_.taskId == taskId) {
+        QSqlDatabase db = kb::defaultDb();
+        const std::optional<qint64> stamp = knowledgeStamp(db);
+        if (stamp && *stamp == built_.stamp && built_.database == knowledgeBase(db))
+            return false;
+    }
+    FreshGraph(taskId, progress);
+    return true;
+}
+
 bool TDataModule1::HasNetwork(qint64 taskId, qint64 goalId)
 {
     return kb::scalarInteger(QStringLiteral("SELECT 1 FROM TVER WHERE TASK_ID=") + num(taskId) +
@@ -140,6 +171,10 @@ bool TDataModule1::BuildIfMissing(qint64 taskId, qint64 goalId, const Progress &
 void TDataModule1::build(qint64 taskId, qint64 goalId, bool clear, const Progress &progress)
 {
     QSqlDatabase db = kb::defaultDb();
+    // Read before the network is computed: a change made meanwhile (by someone else) moves the
+    // stamp past the one kept, so the network counts as older than it may be, never as newer.
+    const std::optional<qint64> stamp = clear ? knowledgeStamp(db) : std::nullopt;
+    built_ = {};
     kb::Transaction tx(db);
     // Two people rebuilding one task's network at once: the second waits for the first and
     // then replaces its rows, so one network remains.
@@ -182,6 +217,10 @@ void TDataModule1::build(qint64 taskId, qint64 goalId, bool clear, const Progres
     for (const kb::IndexDefinition &index : indexes)
         kb::execSql(db, index.create);
     tx.commit();
+    ++builds_;
+    // A network appended to others (Petri) is not the task's whole network.
+    if (stamp)
+        built_ = {builds_, knowledgeBase(db), taskId, *stamp};
     if (progress)
         progress(total, total);
 }

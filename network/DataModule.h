@@ -51,6 +51,17 @@ public:
     // a failure leaves the previous network as it was; the error is thrown as kb::DbError.
     void FreshGraph(qint64 taskId, const Progress &progress = {});
 
+    // How many networks this module has built (FreshGraph, Petri, BuildIfMissing) since the
+    // program started: a mark, to tell afterwards whether a build happened in between.
+    qint64 builds() const { return builds_; }
+
+    // FreshGraph, unless a build after the mark `since` (a value of builds()) wrote this task's
+    // network and the knowledge has not changed since that build (the knowledge stamp, which
+    // every change of the knowledge tables advances, is the same, in the same knowledge base):
+    // the tables then hold the network of the knowledge as it stands. Returns true when it
+    // rebuilt. Spares a window the second rebuild after a form that rebuilt on closing.
+    bool FreshGraphUnlessBuiltSince(qint64 taskId, qint64 since, const Progress &progress = {});
+
     // Appends the network of the given goal of a task to TVER and TREB (one transaction). It
     // deletes nothing: the caller clears the task's rows when it wants a fresh network.
     void Petri(qint64 taskId, qint64 goalId);
@@ -77,6 +88,16 @@ public:
     static NetworkRows computeNetwork(qint64 taskId, qint64 goalId, QSqlDatabase db);
 
 private:
+    // The last build that wrote a task's whole network: what it was built from.
+    struct Built {
+        qint64 build = 0;  // its value of builds(), 0: none
+        QString database;  // the knowledge base (knowledgeBase())
+        qint64 taskId = 0;
+        qint64 stamp = 0;  // the knowledge stamp read before the network was computed
+    };
+    // The knowledge base a connection works on, as far as a stamp is comparable.
+    static QString knowledgeBase(const QSqlDatabase &db);
+
     // What a rebuild finds stored of the network it is about to write: how many of the
     // goal's leading vertices (by number) and edges (by row number) are already the new
     // ones, and what else the task holds.
@@ -99,4 +120,7 @@ private:
     void clearTask(qint64 taskId, qint64 goalId, const StoredPrefix &kept, QSqlDatabase db);
     void writeNetwork(qint64 taskId, qint64 goalId, const NetworkRows &rows, const StoredPrefix &kept, QSqlDatabase db,
                       const Progress &progress);
+
+    qint64 builds_ = 0;
+    Built built_;
 };

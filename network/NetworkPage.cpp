@@ -1,11 +1,11 @@
 #include "network/NetworkPage.h"
 
-#include "consultation/Inspection.h"
 #include "kb/Sql.h"
 #include "network/DataModule.h"
 #include "network/NetworkView.h"
 #include "network/NetworkPaint.h"
 #include "network/Ordering.h"
+#include "records/RuleText.h"
 #include "ui/Guard.h"
 #include "ui/Help.h"
 #include "ui/Modal.h"
@@ -203,7 +203,7 @@ QString NetworkPage::toolTipAt(const QPoint &surfacePos) const
     if (hit.hitEntity())
         parts << TDataModule1::instance().NameObj(hit.entity, true);
     if (hit.hitRule())
-        parts << consultation::RText(hit.rule).texts().join(QLatin1Char(' ')).simplified();
+        parts << records::inspectionText(hit.rule).texts().join(QLatin1Char(' ')).simplified();
     return parts.join(QLatin1Char('\n'));
 }
 

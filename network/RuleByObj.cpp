@@ -1,6 +1,6 @@
 #include "network/RuleByObj.h"
 
-#include "consultation/Inspection.h"
+#include "records/RuleText.h"
 #include "ui/FormSize.h"
 #include "ui/Guard.h"
 #include "ui/Modal.h"
@@ -137,7 +137,7 @@ void TfRuleByObj::ShowText()
 {
     pane_->clearLines();
     if (list_->item(list_->currentRow(), 0))
-        pane_->setReport(consultation::RText(currentRuleId()));
+        pane_->setReport(records::inspectionText(currentRuleId()));
 }
 
 void ShowRulesByObj(QWidget *parent, int factId)

@@ -348,6 +348,47 @@ TEST_F(Network, GoalCheckBuildsOnce)
     EXPECT_EQ(vertices(t), QStringList({ver(1, g2, 1, 1, 0, "T"), ver(2, g, 2, 1, 0, "F")}));
 }
 
+// A rebuild is spared only when a build after the mark wrote this task's network and the
+// knowledge stamp has not moved since: a change of any knowledge table, a build before the
+// mark, another task's build or an appended network (Petri) all rebuild.
+TEST_F(Network, RebuildSparedOnlyWhileTheKnowledgeStandsAsBuilt)
+{
+    const int g = fact(t, "Цель", "Ц", "C", 1);
+    const int a = fact(t, "Лист", "Л");
+    const int r = rule(t, s, g, -1, 100);
+    condition(r, a, -1, 2);
+    const int other = task(topic("Другая тема"), "Другая");
+    fact(other, "Цель", "Ц", "C", 1);
+    auto &dm = TDataModule1::instance();
+    struct Case {
+        const char *name;
+        std::function<void()> between;  // after the build that follows the mark
+        bool markAfterBuild;
+        bool rebuilds;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, false, false},
+        {"a rule's certainty", [&] { kb::execSql("UPDATE TRULE SET TRUST=90 WHERE RULE_ID=" + n(r)); }, false, true},
+        {"a condition added", [&] { condition(r, g, -1, 2); }, false, true},
+        {"an entity renamed", [&] { kb::execSql("UPDATE TFACT SET FACT_NAME='Л' WHERE FACT_ID=" + n(a)); }, false, true},
+        {"the build came before the mark", [] {}, true, true},
+        {"another task's network built since", [&] { dm.FreshGraph(other); }, false, true},
+        {"a network appended since", [&] { dm.Petri(t, g); }, false, true},
+    };
+    for (const Case &c : cases) {
+        const qint64 mark = dm.builds();
+        dm.FreshGraph(t);
+        const QStringList built = vertices(t);
+        c.between();
+        const qint64 builds = dm.builds();
+        EXPECT_EQ(dm.FreshGraphUnlessBuiltSince(t, c.markAfterBuild ? dm.builds() : mark), c.rebuilds) << c.name;
+        EXPECT_EQ(dm.builds() - builds, c.rebuilds ? 1 : 0) << c.name;
+        if (!c.rebuilds) {
+            EXPECT_EQ(vertices(t), built) << c.name;
+        }
+    }
+}
+
 // Appending with Petri deletes nothing (the caller clears); the look-ups of the drawing.
 TEST_F(Network, PetriAppendsAndLookups)
 {

@@ -23,6 +23,7 @@
 #include "network/Ordering.h"
 #include "ui/Modal.h"
 #include "ui/Prompts.h"
+#include "ui/RecordPanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -650,6 +651,58 @@ TEST_F(NetworkWindow, TheRuleItemsOpenTheirForms)
     w->networkPopup()->prepare(network::Hit{0, r});
     w->networkPopup()->adjustSize();
     EXPECT_TRUE(w->networkPopup()->grab().save(QDir::currentPath() + "/shot_popup_rule.png"));
+}
+
+// After the conditions form the network is built once: the form rebuilds on closing after a
+// change, and the window then finds the knowledge stamp where that build left it. The
+// conclusion form, which rebuilds nothing, leaves the rebuild to the window.
+TEST_F(NetworkWindow, OneRebuildAfterTheConditionsForm)
+{
+    const int g = fact(t, "Цель", "Ц", "C", 1);
+    const int a = fact(t, "Лист", "Л");
+    const int b = fact(t, "Второй лист", "В");
+    const int r = rule(t, s1, g, -1, 100);
+    condition(r, a, -1, 2);
+    auto w = openWindow();
+    pressOn(*w, g, false);
+    pressOn(*w, r, true);
+    ASSERT_EQ(w->state().selectedRule, r);
+    TDataModule1 &module = TDataModule1::instance();
+    ui::ScriptedModal modal;
+    struct Case {
+        const char *name;
+        NetworkPopup::Item item;
+        std::function<void(QDialog *)> inForm;  // what is done in the form before it closes
+        const char *edges;                      // in the network afterwards
+    };
+    // A change saved in the conditions form, as its list tells the form after a command.
+    auto saved = [](QDialog *form) {
+        emit form->findChild<ui::RecordPanel *>()->commandRan(ui::RecordPanel::Command::Add);
+    };
+    const Case cases[] = {
+        {"a condition added", NetworkPopup::EditConditions,
+         [&](QDialog *form) {
+             condition(r, b, -1, 2);
+             saved(form);
+         },
+         "3"},
+        {"a condition changed", NetworkPopup::EditConditions,
+         [&](QDialog *form) {
+             kb::execSql("UPDATE TCONDITION SET NOTEQUAL=5 WHERE FACT_ID=" + n(b));
+             saved(form);
+         },
+         "3"},
+        {"the conclusion form, which leaves the rebuild to the window", NetworkPopup::EditRule,
+         [&](QDialog *) { kb::execSql("DELETE FROM TCONDITION WHERE FACT_ID=" + n(b)); }, "2"},
+    };
+    for (const Case &c : cases) {
+        modal.drivers.push_back(c.inForm);
+        const qint64 before = module.builds();
+        w->networkPopup()->item(c.item)->trigger();
+        EXPECT_EQ(module.builds() - before, 1) << c.name;
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM TREB WHERE TASK_ID=" + n(t)), QStringList{c.edges}) << c.name;
+    }
+    EXPECT_TRUE(prompts.texts(ui::ScriptedPrompts::Kind::Error).isEmpty()) << prompts.texts().join('|').toStdString();
 }
 
 // Deleting a rule from the picture: asked first; the rule goes with its conditions, as from the
