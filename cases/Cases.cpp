@@ -9,10 +9,12 @@
 #include <QDateTime>
 #include <QSqlError>
 #include <QHash>
+#include <QThread>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace cases {
 
@@ -328,6 +330,32 @@ int TaskRun::count(Verdict v) const
     return int(std::count_if(outcomes.begin(), outcomes.end(), [v](const Outcome &o) { return o.verdict == v; }));
 }
 
+std::vector<Outcome> runCases(const engine::Knowledge &k, const std::vector<Case> &cases)
+{
+    std::vector<Outcome> out(cases.size());
+    auto work = [&](size_t from, size_t step) {
+        for (size_t i = from; i < cases.size(); i += step) {
+            out[i] = runCase(k, cases[i]);
+            if (out[i].verdict == Verdict::Same)
+                out[i].run = engine::RunResult();
+        }
+    };
+    // A few cases are not worth a thread; a long list is dealt out case by case, so that a
+    // slow case does not hold up a whole share.
+    const size_t threads = std::min<size_t>(std::max(1, QThread::idealThreadCount()), (cases.size() + 7) / 8);
+    if (threads <= 1) {
+        work(0, 1);
+        return out;
+    }
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t)
+        pool.emplace_back(work, t, threads);
+    work(0, threads);
+    for (std::thread &t : pool)
+        t.join();
+    return out;
+}
+
 TaskRun runTask(QSqlDatabase db, qint64 task)
 {
     TaskRun r;
@@ -336,9 +364,7 @@ TaskRun runTask(QSqlDatabase db, qint64 task)
     if (r.cases.empty())
         return r;
     const engine::Knowledge k = engine::Knowledge::load(db, task);
-    r.outcomes.reserve(r.cases.size());
-    for (const Case &c : r.cases)
-        r.outcomes.push_back(runCase(k, c));
+    r.outcomes = runCases(k, r.cases);
     return r;
 }
 

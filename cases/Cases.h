@@ -77,6 +77,11 @@ qint64 goalOf(const engine::Knowledge &k);
 // Runs a case over a task's knowledge and compares its results with the expected ones.
 Outcome runCase(const engine::Knowledge &k, const Case &c);
 
+// Runs many cases over one knowledge, on every core of the machine. The knowledge is only
+// read; each run has its own state. The course of a case that matches is not kept (a large
+// task's course is thousands of events): run that case again to see it.
+std::vector<Outcome> runCases(const engine::Knowledge &k, const std::vector<Case> &cases);
+
 // A task's cases and their outcomes, run on the knowledge as db holds it now.
 struct TaskRun {
     qint64 task = 0;

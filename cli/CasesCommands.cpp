@@ -265,8 +265,8 @@ int benchCases(Context &c)
         for (const qint64 task : tasks) {
             const std::vector<cases::Case> list = make ? made : cases::loadCases(db, task);
             const engine::Knowledge k = engine::Knowledge::load(db, task);
-            for (const cases::Case &one : list) {
-                same += cases::runCase(k, one).verdict == cases::Verdict::Same;
+            for (const cases::Outcome &o : cases::runCases(k, list)) {
+                same += o.verdict == cases::Verdict::Same;
                 ++count;
             }
         }

@@ -190,7 +190,8 @@ void copyKnowledgeBase(QSqlDatabase from, QSqlDatabase to, const QString &target
     // The cases go with the knowledge; a source opened for reading that was made before
     // them has none to give.
     if (kb::hasCaseTables(from)) {
-        onTarget([&] { kb::createCaseTables(to); });
+        if (!kb::hasCaseTables(to))
+            onTarget([&] { kb::createCaseTables(to); });
         for (const QString &table : kb::caseTableNames())
             copyTable(from, to, table, progress);
     }
