@@ -132,6 +132,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     connectEditors();
     connectNetwork();
     connectMaintenance();
+    connectCases();
     updateCommands();
     FormCreate();
 }
@@ -564,6 +565,7 @@ void TForm1::SelectSubTask() { networkPage_->SelectSubTask(); }
 void TForm1::GoalObj()
 {
     startDrawPending_ = false;
+    followCasesTask();
     networkPage_->GoalObj();
 }
 

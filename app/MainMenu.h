@@ -39,6 +39,10 @@ class ConsultationPage;
 namespace app {
 class ListingPage;
 }
+namespace cases {
+class CaseWatcher;
+}
+class QPushButton;
 class NetworkPopup;
 
 // Tree node data: the task number (0 for a topic node) and the task name (empty for a topic).
@@ -140,6 +144,9 @@ private:
     // After a change of the knowledge base: the network tables are rebuilt and drawn anew.
     void rebuildNetwork();
     void connectMaintenance();   // MainMaintenance.cpp
+    void connectCases();         // MainCases.cpp
+    void showCases();
+    void followCasesTask();      // the cases watched are those of the current task
     void loadEngine();
     void showAbout();
     void openHelp();
@@ -171,4 +178,11 @@ private:
     app::ListingPage *factsPage_ = nullptr;
     app::ListingPage *rulesPage_ = nullptr;
     QList<QLabel *> statusPanels_;
+    cases::CaseWatcher *caseWatcher_ = nullptr;
+    QPushButton *casesStatus_ = nullptr;
+
+public:
+    // The verdicts of the current task's cases and their words in the status bar.
+    cases::CaseWatcher *caseWatcher() const { return caseWatcher_; }
+    QPushButton *casesStatus() const { return casesStatus_; }
 };

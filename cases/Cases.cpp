@@ -610,6 +610,92 @@ std::vector<engine::Answer> parseAnswers(const engine::Knowledge &k, const QStri
     return out;
 }
 
+std::vector<CaseAnswer> caseAnswers(const engine::Knowledge &k, const std::vector<engine::Answer> &answers)
+{
+    std::vector<CaseAnswer> out;
+    for (const engine::Answer &a : answers)
+        out.push_back(caseAnswerOf(k, a));
+    return out;
+}
+
+QString answersText(const engine::Knowledge &k, const Case &c)
+{
+    QStringList lines;
+    for (const CaseAnswer &a : c.answers) {
+        const engine::Fact *f = k.fact(a.factId);
+        if (!f) {
+            lines << QStringLiteral("# сущность «%1» удалена; ответ был: %2").arg(a.factName, a.valueMean);
+            continue;
+        }
+        QString answer = a.valueMean;
+        if (a.valueId == -1)
+            answer.replace(u'.', u',');
+        QString line = f->shortName.trimmed() + QStringLiteral(" = ") + answer;
+        if (a.trust != 100)
+            line += QStringLiteral(" ; ") + QString::number(a.trust);
+        lines << line;
+    }
+    return lines.join(u'\n') + (lines.isEmpty() ? QString() : QStringLiteral("\n"));
+}
+
+QString expectedText(const Case &c)
+{
+    QStringList lines;
+    for (const Expected &e : c.expected)
+        lines << e.mean + QStringLiteral(" ; ") + engine::cfText(e.trust);
+    return lines.join(u'\n') + (lines.isEmpty() ? QString() : QStringLiteral("\n"));
+}
+
+std::vector<Expected> parseExpected(const engine::Knowledge &k, const QString &text, const QString &where)
+{
+    const qint64 goal = goalOf(k);
+    const engine::Fact *g = k.fact(goal);
+    if (!g)
+        throw CaseError(QStringLiteral("В задаче %1 не задана цель").arg(quoted(k.taskName)));
+    std::vector<Expected> out;
+    const QStringList lines = text.split(u'\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        const QString at = QStringLiteral("%1:%2: ").arg(where).arg(i + 1);
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const qsizetype semi = line.lastIndexOf(u';');
+        double trust = 0;
+        if (semi < 0 || !engine::parseDecimal(line.mid(semi + 1).trimmed(), &trust) || trust < 0 || trust > 100)
+            throw CaseError(at + QStringLiteral("ожидается строка «значение цели ; КД от 0 до 100»"));
+        const QString mean = line.left(semi).trimmed();
+        Expected e;
+        e.trust = rounded(trust);
+        if (g->numeric) {
+            if (!engine::parseDecimal(mean, &e.number))
+                throw CaseError(at + QStringLiteral("«%1» — не число, а цель %2 числовая").arg(mean, quoted(g->name)));
+            e.valueId = -1;
+            e.mean = numberText(e.number);
+        } else {
+            e.valueId = 0;
+            for (const engine::Value &v : k.values)
+                if (v.factId == goal && v.mean.trimmed() == mean) {
+                    e.valueId = v.id;
+                    e.mean = v.mean;
+                    break;
+                }
+            if (!e.valueId)
+                throw CaseError(at + QStringLiteral("у цели %1 нет значения «%2»").arg(quoted(g->name), mean));
+        }
+        for (const Expected &other : out)
+            if (sameValue(other, e))
+                throw CaseError(at + QStringLiteral("значение «%1» указано дважды").arg(mean));
+        out.push_back(e);
+    }
+    return out;
+}
+
+CaseEvents &CaseEvents::instance()
+{
+    static CaseEvents events;
+    return events;
+}
+
 // --- Reports ----------------------------------------------------------------------------------
 
 QString junitXml(const std::vector<TaskRun> &runs, const QHash<qint64, QString> &taskNames)

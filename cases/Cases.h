@@ -10,6 +10,7 @@
 #include "engine/Inference.h"
 #include "engine/Knowledge.h"
 
+#include <QObject>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -125,8 +126,28 @@ Case caseFromSitting(QSqlDatabase db, const engine::Knowledge &k, qint64 sitting
 // [; certainty]" lines) against a task's knowledge. Throws CaseError naming the line.
 std::vector<engine::Answer> parseAnswers(const engine::Knowledge &k, const QString &text, const QString &where);
 
+// A case's answers as text in that form, one line each, for editing by hand (an entity that is
+// gone is named in a comment line, so that the text still says what the case held).
+QString answersText(const engine::Knowledge &k, const Case &c);
+// The expected results as text: one "value ; certainty" line each; empty for "no result".
+QString expectedText(const Case &c);
+// Reads expected results in that form against the goal's values. Throws CaseError naming the line.
+std::vector<Expected> parseExpected(const engine::Knowledge &k, const QString &text, const QString &where);
+// Answers read by parseAnswers() as the case keeps them (with the names of the moment).
+std::vector<CaseAnswer> caseAnswers(const engine::Knowledge &k, const std::vector<engine::Answer> &answers);
+
 // The answers of a case as the engine takes them.
 std::vector<engine::Answer> engineAnswers(const Case &c);
+
+// Tells whoever shows cases that the cases of a task were added, changed or deleted (the
+// knowledge's own changes are seen by its stamp). One per program.
+class CaseEvents : public QObject {
+    Q_OBJECT
+public:
+    static CaseEvents &instance();
+signals:
+    void changed(qint64 task);
+};
 
 class CaseError : public std::runtime_error {
 public:

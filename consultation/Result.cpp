@@ -1,5 +1,6 @@
 #include "consultation/Result.h"
 
+#include "cases/CasesWindow.h"
 #include "consultation/Consultation.h"
 #include "ui/FormSize.h"
 #include "ui/Guard.h"
@@ -41,6 +42,11 @@ TfResult::TfResult(QWidget *parent) : QDialog(parent)
     okButton_->setObjectName(QStringLiteral("BitBtnOK"));
     okButton_->setDefault(true);
     buttons->addWidget(printButton_);
+    saveCaseButton_ = new QPushButton(QStringLiteral("Сохранить как пример"), this);
+    saveCaseButton_->setObjectName(QStringLiteral("BitBtnSaveCase"));
+    saveCaseButton_->setAutoDefault(false);
+    saveCaseButton_->setEnabled(false);
+    buttons->addWidget(saveCaseButton_);
     buttons->addStretch(1);
     buttons->addWidget(okButton_);
     layout->addLayout(buttons);
@@ -48,6 +54,7 @@ TfResult::TfResult(QWidget *parent) : QDialog(parent)
     ui::rememberFormSize(this, QStringLiteral("Task"));
 
     ui::connectGuarded(printButton_, &QPushButton::clicked, this, [this] { BitBtnPrintClick(); });
+    ui::connectGuarded(saveCaseButton_, &QPushButton::clicked, this, [this] { saveAsCase(); });
     connect(okButton_, &QPushButton::clicked, this, [this] {
         pane_->clearLines();
         accept();
@@ -62,6 +69,13 @@ void TfResult::setReport(const kb::Report &report)
 void TfResult::FormShow(int task, int goal, qint64 sitting, const QStringList &steps)
 {
     setReport(consultation::resultsReport(task, goal, sitting, steps, consultation::libraryEngine()));
+    sitting_ = sitting;
+    saveCaseButton_->setEnabled(sitting > 0);
+}
+
+void TfResult::saveAsCase()
+{
+    cases::saveSittingAsCase(this, sitting_);
 }
 
 void TfResult::BitBtnPrintClick()

@@ -27,15 +27,20 @@ public:
     ui::ReportPane *pane() const { return pane_; }
     QPushButton *printButton() const { return printButton_; }
     QPushButton *okButton() const { return okButton_; }
+    QPushButton *saveCaseButton() const { return saveCaseButton_; }
 
     // "Печать": the pane under the title "Результаты диалога", through the print dialog or,
     // with no printer installed, to a PDF file the user names.
     void BitBtnPrintClick();
+    // "Сохранить как пример": the sitting's answers and results become a case of its task.
+    void saveAsCase();
 
 private:
     ui::ReportPane *pane_ = nullptr;
     QPushButton *printButton_ = nullptr;
     QPushButton *okButton_ = nullptr;
+    QPushButton *saveCaseButton_ = nullptr;
+    qint64 sitting_ = 0;
 };
 
 // Opens the results window for a sitting and waits until it is closed.
