@@ -42,7 +42,7 @@ qint64 readStamp(bool *known)
 
 CaseWatcher::CaseWatcher(QObject *parent) : QObject(parent), alive_(std::make_shared<std::atomic<bool>>(true))
 {
-    timer_.setInterval(250);
+    timer_.setInterval(100);
     connect(&timer_, &QTimer::timeout, this, &CaseWatcher::poll);
     connect(&CaseEvents::instance(), &CaseEvents::changed, this, [this](qint64 task) {
         if (task == task_)

@@ -5,7 +5,11 @@
 
 #include "TestKb.h"
 
+#include "app/MainMenu.h"
+#include "cases/CaseWatcher.h"
+#include "cases/CasesWindow.h"
 #include "cases/Cases.h"
+#include "consultation/ConsultationPage.h"
 #include "consultation/Consultation.h"
 #include "dbengine/Copy.h"
 #include "dbengine/Session.h"
@@ -14,8 +18,19 @@
 #include "kb/CaseSchema.h"
 #include "kb/Sql.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
 #include <QXmlStreamReader>
+
+#include "ui/Modal.h"
+#include "ui/Prompts.h"
 
 using namespace testing_kb;
 
@@ -404,4 +419,158 @@ TEST_F(CasesTest, CompareTwoKnowledgeBasesWhereOneRuleChanged)
                configDir());
     EXPECT_EQ(r.code, 1) << r.err.toStdString();
     EXPECT_EQ(r.out, QString("%1\tГрипп\n\tгрипп\t80\t50\n").arg(s.task));
+}
+
+// --- The workbench ----------------------------------------------------------------------------
+
+namespace {
+
+// Waits (processing events) until the condition holds or five seconds pass.
+bool waitFor(const std::function<bool()> &condition)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition() && t.elapsed() < 5000)
+        QTest::qWait(10);
+    return condition();
+}
+
+class CasesWindowTest : public CasesTest {
+protected:
+    void SetUp() override
+    {
+        CasesTest::SetUp();
+        // The program directory holds the engine library, as the installed program's does.
+        QFile::link(QStringLiteral(ZELMORA_BIN_DIR "/libquorbbde.so"), programDir() + "libquorbbde.so");
+    }
+};
+
+}  // namespace
+
+// The real main window: its status bar tells the verdicts of the current task's cases, and an
+// edit of a rule's certainty that breaks one of them is seen there without a command; a click
+// on it opens the window with the differing case chosen, expected and actual side by side.
+TEST_F(CasesWindowTest, StatusBarAfterAnEditThatBreaksACaseAndTheWindowItOpens)
+{
+    const Small s = buildSmall();
+    recorded(s, "Грипп", "Т = 39\nКашель = есть ; 75\n");
+    recorded(s, "Простуда", "Т = 37\n");
+    ui::ScriptedPrompts prompts;
+    auto w = std::make_unique<TForm1>();
+    w->show();
+    QApplication::processEvents();
+    w->selectTaskById(s.task, "Простуда");
+    QPushButton *status = w->casesStatus();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(waitFor([&] { return status->text() == "Примеры: 2 совпадают, 0 отличаются"; }))
+        << status->text().toStdString();
+    EXPECT_TRUE(status->isVisible());
+
+    // The edit is saved as an editor saves it: one statement on the program's connection.
+    QElapsedTimer sinceSave;
+    kb::execSql(QString("UPDATE TRULE SET TRUST=70 WHERE RULE_ID=%1").arg(s.ruleFlu));
+    sinceSave.start();
+    EXPECT_TRUE(waitFor([&] { return status->text() == "Примеры: 1 совпадает, 1 отличается"; }))
+        << status->text().toStdString();
+    std::cout << "[ figure ] from the edit's save to the status bar's new text: " << sinceSave.elapsed() << " ms\n";
+
+    ui::ScriptedModal modal;
+    QImage picture;
+    modal.drivers.push_back([&](QDialog *d) {
+        auto *window = qobject_cast<cases::CasesWindow *>(d);
+        ASSERT_TRUE(window);
+        QTableWidget *list = window->list();
+        ASSERT_EQ(list->rowCount(), 2);
+        EXPECT_EQ(list->item(0, 0)->text(), "Грипп");
+        EXPECT_EQ(list->item(0, 1)->text(), "отличается");
+        EXPECT_EQ(list->item(1, 1)->text(), "совпадает");
+        EXPECT_EQ(list->currentRow(), 0) << "the differing case is chosen";
+        QTableWidget *cmp = window->comparison();
+        ASSERT_EQ(cmp->rowCount(), 1);
+        EXPECT_EQ(cmp->item(0, 0)->text(), "грипп");
+        EXPECT_EQ(cmp->item(0, 1)->text(), "60");
+        EXPECT_EQ(cmp->item(0, 2)->text(), "52.5");
+        EXPECT_TRUE(window->course()->toPlainText().contains(QString("Правило № %1 сработало").arg(s.ruleFlu)));
+        EXPECT_TRUE(window->acceptButton()->isEnabled());
+        d->resize(900, 520);
+        picture = d->grab().toImage();
+        // "Принять результат": the case matches again, in the window and in the status bar.
+        window->acceptButton()->click();
+        EXPECT_EQ(list->item(0, 1)->text(), "совпадает");
+        d->reject();
+    });
+    status->click();
+    EXPECT_EQ(modal.opened, QStringList{"Примеры"});
+    if (const QByteArray shot = qgetenv("ZELMORA_CASES_SHOT"); !shot.isEmpty())
+        picture.save(QString::fromLocal8Bit(shot));
+    EXPECT_TRUE(waitFor([&] { return status->text() == "Примеры: 2 совпадают, 0 отличаются"; }))
+        << status->text().toStdString();
+    EXPECT_TRUE(prompts.said.isEmpty()) << prompts.texts().join('|').toStdString();
+}
+
+// A consultation's results saved as a case; the case edited by hand and then opened as a
+// consultation, which replays its answers and stops at the question it has no answer for.
+TEST_F(CasesWindowTest, SaveAConsultationAsACaseEditItAndReplayIt)
+{
+    const Small s = buildSmall();
+    ui::ScriptedPrompts prompts;
+    auto w = std::make_unique<TForm1>();
+    w->show();
+    QApplication::processEvents();
+    w->selectTaskById(s.task, "Простуда");
+
+    // A consultation held in the window's own dialogue, answered as a case would be.
+    QHash<qint64, consultation::ConsultationPage::GivenAnswer> answers;
+    answers.insert(s.t, {-1, "39", 100});
+    answers.insert(s.cough, {s.coughYes, {}, 75});
+    {
+        ui::ScriptedModal results;  // the results window that ends it is closed at once
+        w->findChild<consultation::ConsultationPage *>()->replay(answers);
+    }
+    EXPECT_FALSE(w->dialogRunning());
+    const qint64 sitting = w->sitting();
+    ASSERT_GT(sitting, 0);
+    {
+        ui::ScriptedModal modal;
+        modal.drivers.push_back([](QDialog *d) {
+            d->findChild<QLineEdit *>("CaseName")->setText("Грипп из консультации");
+            d->accept();
+        });
+        EXPECT_TRUE(cases::saveSittingAsCase(w.get(), sitting));
+    }
+    const std::vector<cases::Case> saved = cases::loadCases(kb::defaultDb(), s.task);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].name, "Грипп из консультации");
+    EXPECT_EQ(saved[0].answers.size(), 2u);
+    ASSERT_EQ(saved[0].expected.size(), 1u);
+    EXPECT_DOUBLE_EQ(saved[0].expected[0].trust, 60);
+    EXPECT_EQ(prompts.last(), "Пример «Грипп из консультации» сохранён.");
+    EXPECT_TRUE(waitFor([&] { return w->casesStatus()->text() == "Примеры: 1 совпадает, 0 отличаются"; }))
+        << w->casesStatus()->text().toStdString();
+
+    // Edited by hand: the cough's answer taken out, a wrong line refused with its reason.
+    ui::ScriptedModal modal;
+    modal.drivers.push_back([&](QDialog *d) {
+        auto *window = qobject_cast<cases::CasesWindow *>(d);
+        ASSERT_TRUE(window);
+        ui::ScriptedModal *outer = ui::ScriptedModal::current();
+        outer->drivers.push_front([](QDialog *e) {
+            auto *edit = qobject_cast<cases::CaseEditDialog *>(e);
+            ASSERT_TRUE(edit);
+            EXPECT_EQ(edit->answersEdit()->toPlainText(), "Т = 39\nКашель = есть ; 75\n");
+            edit->answersEdit()->setPlainText("Т = 39\nКашель = сильный\n");
+            edit->tryAccept();
+            EXPECT_TRUE(edit->errorLabel()->text().contains("нет значения «сильный»"));
+            edit->answersEdit()->setPlainText("Т = 39\n");
+            edit->tryAccept();
+        });
+        window->editButton()->click();
+        EXPECT_EQ(window->list()->item(0, 1)->text(), "не выполнен");
+        EXPECT_TRUE(window->reason()->text().contains("ответа на этот вопрос в примере нет"));
+        window->openButton()->click();
+    });
+    w->action(app::Command::Cases)->trigger();
+    // The replay stops at the cough, which the case does not answer; the user goes on.
+    EXPECT_TRUE(w->dialogRunning());
+    EXPECT_EQ(w->consultation().asked(), s.cough);
 }
