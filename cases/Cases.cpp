@@ -122,8 +122,53 @@ std::vector<Case> loadCases(QSqlDatabase db, qint64 task)
     for (; !q.eof(); q.next())
         out.push_back(caseOfRow(q));
     q.close();
-    for (Case &c : out)
-        readDetails(db, c);
+    if (out.empty())
+        return out;
+    // The answers and expectations of all the cases in two reads, not two per case: a task
+    // may have a thousand cases of a hundred answers.
+    QHash<qint64, size_t> index;
+    for (size_t i = 0; i < out.size(); ++i)
+        index.insert(out[i].id, i);
+    const QString scope = task ? QStringLiteral(" WHERE CASE_ID IN (SELECT CASE_ID FROM TCase WHERE TASK_ID=%1)").arg(task)
+                               : QString();
+    // Read by column number, forward only: a thousand generated cases are a million answers.
+    QSqlQuery a = kb::selectOnce(db, QStringLiteral("SELECT CASE_ID, FACT_ID, VALUE_ID, VALUE_NUMBER, TRUST, FACT_NAME, "
+                                                    "VALUE_MEAN FROM TCaseAnswer") +
+                                         scope + QStringLiteral(" ORDER BY CASE_ID, CASEANSWER_ID"));
+    size_t at = 0;
+    qint64 atId = 0;
+    while (a.next()) {
+        const qint64 id = kb::wholeNumber(a.value(0));
+        if (id != atId) {
+            const auto found = index.constFind(id);
+            if (found == index.constEnd())
+                continue;
+            at = *found;
+            atId = id;
+        }
+        CaseAnswer r;
+        r.factId = kb::wholeNumber(a.value(1));
+        r.valueId = kb::wholeNumber(a.value(2));
+        r.number = a.value(3).toDouble();
+        r.trust = int(kb::wholeNumber(a.value(4)));
+        r.factName = a.value(5).toString();
+        r.valueMean = a.value(6).toString();
+        out[at].answers.push_back(std::move(r));
+    }
+    a.finish();
+    QSqlQuery e = kb::selectOnce(db, QStringLiteral("SELECT CASE_ID, VALUE_ID, VALUE_NUMBER, TRUST, VALUE_MEAN FROM TCaseResult") +
+                                         scope + QStringLiteral(" ORDER BY CASE_ID, CASERESULT_ID"));
+    while (e.next()) {
+        const auto found = index.constFind(kb::wholeNumber(e.value(0)));
+        if (found == index.constEnd())
+            continue;
+        Expected x;
+        x.valueId = kb::wholeNumber(e.value(1));
+        x.number = e.value(2).toDouble();
+        x.trust = e.value(3).toDouble();
+        x.mean = e.value(4).toString();
+        out[*found].expected.push_back(x);
+    }
     return out;
 }
 

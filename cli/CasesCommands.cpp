@@ -257,6 +257,13 @@ int benchCases(Context &c)
     std::vector<cases::Case> made;
     if (make)
         made = madeCases(engine::Knowledge::load(db, tasks.front()), make);
+    // --save keeps the made cases in the base (for bench case-status on a generated base).
+    if (make && c.flag(QStringLiteral("--save"))) {
+        kb::Transaction tx(db);
+        for (cases::Case &one : made)
+            cases::saveCase(db, one);
+        tx.commit();
+    }
     QList<double> wall, cpu;
     int count = 0, same = 0;
     for (int run = 0; run < runs; ++run) {
@@ -298,9 +305,9 @@ static Registrar casesRegistrar(commands(), "cases", "ДЕЙСТВИЕ [ПАРА
                                 "примеры консультаций: run, add, list, compare (cases без действия перечисляет их)",
                                 casesCommand, true);
 
-ZELMORA_CLI_BENCH("cases", "[--task N] [--make K] [--runs K]",
+ZELMORA_CLI_BENCH("cases", "[--task N] [--make K] [--save] [--runs K]",
                   "время выполнения примеров в памяти с чтением знаний задачи (--make K — K примеров, "
-                  "составленных в памяти, для базы без примеров)",
+                  "составленных в памяти, для базы без примеров; --save — записать их в базу)",
                   benchCases);
 
 }  // namespace cli
