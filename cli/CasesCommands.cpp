@@ -15,6 +15,8 @@
 #include <QHash>
 #include <QThread>
 
+#include <ctime>
+
 namespace cli {
 
 namespace {
@@ -264,10 +266,17 @@ int benchCases(Context &c)
             cases::saveCase(db, one);
         tx.commit();
     }
+    // The cases run on every core: the CPU time shown is the whole process's, all threads.
+    auto processCpuMs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+    };
     QList<double> wall, cpu;
     int count = 0, same = 0;
     for (int run = 0; run < runs; ++run) {
         Stopwatch watch;
+        const double cpuStart = processCpuMs();
         count = same = 0;
         for (const qint64 task : tasks) {
             const std::vector<cases::Case> list = make ? made : cases::loadCases(db, task);
@@ -278,9 +287,9 @@ int benchCases(Context &c)
             }
         }
         wall << watch.wallMs();
-        cpu << watch.cpuMs();
+        cpu << processCpuMs() - cpuStart;
     }
-    c.out << count << " cases run, " << same << " the same\n";
+    c.out << count << " cases run, " << same << " the same (CPU time of all threads)\n";
     printTimings(c.out, QStringLiteral("cases"), wall, cpu);
     return 0;
 }
