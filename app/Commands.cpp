@@ -38,6 +38,7 @@ std::array<CommandSpec, kCommandCount> makeTable()
         {C::TestConf, "actTestConf", "Тест непротиворечивости правил", "Тест непротиворечивости ", "Тн", kTest, none, M::Debug, false, 32, OffInDialogue | NeedsTask, false},
         {C::TestLink, "actTestLink", "Тест связанности", "Тест связанности", "Тс", kTest, none, M::Debug, false, 33, OffInDialogue | NeedsTask, false},
         {C::TestAnalysis, "actTestAnalysis", "Анализ базы знаний", "Анализ базы знаний", "Ан", kTest, none, M::Debug, false, 34, OffInDialogue | NeedsTask, false},
+        {C::Cases, "actCases", "Примеры", "Примеры консультаций задачи и их проверка", "Пм", kTest, none, M::Debug, false, 35, OffInDialogue | NeedsTask, false},
         {C::ZoomIn, "actZoomIn", "&Увеличить", "Увеличить", "+", kView, QKeySequence(Qt::CTRL | Qt::Key_Plus), M::View, false, 42, NoNeed, false},
         {C::ZoomOut, "actZoomOut", "У&меньшить", "Уменьшить", "−", kView, QKeySequence(Qt::CTRL | Qt::Key_Minus), M::View, false, 43, NoNeed, false},
         {C::ZoomReset, "actZoomReset", "&Исходный масштаб", "Исходный масштаб", {}, 0, QKeySequence(Qt::CTRL | Qt::Key_0), M::View, false, 0, NoNeed, false},

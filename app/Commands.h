@@ -15,7 +15,7 @@ enum class Command {
     DbPath, OrmixPath, IntPath, Pack, Exit,
     Topics, Tasks, Subtasks, Facts, Values, Rules, Meta,
     Start, Results, Clean, Ormix, Internet,
-    TestFull, TestConf, TestLink, TestAnalysis,
+    TestFull, TestConf, TestLink, TestAnalysis, Cases,
     ZoomIn, ZoomOut, ZoomReset, Rotate, OrderVertices, FindVertex,
     About, Help,
 };

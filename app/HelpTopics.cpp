@@ -3,6 +3,7 @@
 #include "app/Info.h"
 #include "app/ListingPage.h"
 #include "app/MainMenu.h"
+#include "cases/CasesWindow.h"
 #include "consultation/ConsultationPage.h"
 #include "consultation/Result.h"
 #include "consultation/ShowObj.h"
@@ -76,6 +77,8 @@ std::span<const ui::HelpTopic> helpTopics()
         {&verification::TfTestConf::staticMetaObject, "tests.html#consistency"},
         {&verification::TfTestLink::staticMetaObject, "tests.html#connectivity"},
         {&verification::TfTestAnalysis::staticMetaObject, "tests.html#analysis"},
+        {&cases::CasesWindow::staticMetaObject, "tests.html#cases"},
+        {&cases::CaseEditDialog::staticMetaObject, "tests.html#cases"},
         {&verification::TestWindow::staticMetaObject, "tests.html"},
         {&TfPackFile::staticMetaObject, "upkeep.html#packing"},
         {&TFBDMySQL::staticMetaObject, "upkeep.html#database"},

@@ -128,6 +128,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     connectEditors();
     connectNetwork();
     connectMaintenance();
+    connectCases();
     updateCommands();
     FormCreate();
 }
@@ -523,6 +524,7 @@ void TForm1::SelectSubTask() { networkPage_->SelectSubTask(); }
 void TForm1::GoalObj()
 {
     startDrawPending_ = false;
+    followCasesTask();
     networkPage_->GoalObj();
 }
 

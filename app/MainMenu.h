@@ -39,6 +39,10 @@ class ConsultationPage;
 namespace app {
 class ListingPage;
 }
+namespace cases {
+class CaseWatcher;
+}
+class QPushButton;
 class NetworkPopup;
 
 class TForm1 : public QMainWindow {
@@ -135,6 +139,9 @@ private:
     // as the knowledge stands.
     void rebuildNetwork(qint64 buildsBefore);
     void connectMaintenance();   // MainMaintenance.cpp
+    void connectCases();         // MainCases.cpp
+    void showCases();
+    void followCasesTask();      // the cases watched are those of the current task
     void loadEngine();
     void showAbout();
     void openHelp();
@@ -165,4 +172,11 @@ private:
     app::ListingPage *factsPage_ = nullptr;
     app::ListingPage *rulesPage_ = nullptr;
     QList<QLabel *> statusPanels_;
+    cases::CaseWatcher *caseWatcher_ = nullptr;
+    QPushButton *casesStatus_ = nullptr;
+
+public:
+    // The verdicts of the current task's cases and their words in the status bar.
+    cases::CaseWatcher *caseWatcher() const { return caseWatcher_; }
+    QPushButton *casesStatus() const { return casesStatus_; }
 };

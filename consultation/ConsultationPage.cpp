@@ -46,6 +46,30 @@ void ConsultationPage::start()
         over(out.noResult);
 }
 
+void ConsultationPage::replay(const QHash<qint64, GivenAnswer> &answers)
+{
+    if (state_.dialogue)
+        return;
+    consultation_.cleanTable();
+    state_.dialogue = true;
+    emit started();
+    panel_->setRunning(true);
+    Consultation::Outcome out = consultation_.start(state_.taskId, state_.goal);
+    state_.sitting = consultation_.sitting();
+    for (qsizetype left = answers.size(); !out.over && left > 0 && answers.contains(consultation_.asked()); --left) {
+        const GivenAnswer a = answers.value(consultation_.asked());
+        out = a.valueId == -1 ? consultation_.acceptNumber(a.number, a.trust) : consultation_.acceptValue(a.valueId, a.trust);
+        // An answer the dialogue refuses leaves its question to the user.
+        if (!out.refusal.isEmpty())
+            break;
+    }
+    if (!out.over)
+        panel_->ShowAnswer();
+    emit stepped();
+    if (out.over)
+        over(out.noResult);
+}
+
 void ConsultationPage::finish()
 {
     consultation_.finish();

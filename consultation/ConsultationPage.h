@@ -7,6 +7,7 @@
 
 #include "consultation/Consultation.h"
 
+#include <QHash>
 #include <QWidget>
 
 class TDialogPanel;
@@ -24,6 +25,16 @@ public:
 
     // Starts a consultation of the current task (nothing when one is running already).
     void start();
+    // An answer given beforehand (by a case): a value of the list, or a number as typed.
+    struct GivenAnswer {
+        qint64 valueId = -1;
+        QString number;
+        int trust = 100;
+    };
+    // Starts a consultation of the current task and answers its questions from `answers`
+    // until a question comes that they do not answer (it is shown, and the dialogue goes on
+    // with the user) or the consultation is over.
+    void replay(const QHash<qint64, GivenAnswer> &answers);
     // Ends the running consultation; the sitting and its steps stay for the results and
     // the network's colours.
     void finish();

@@ -1,9 +1,14 @@
 #include "consultation/Result.h"
 
+#include "cases/CasesWindow.h"
 #include "consultation/Consultation.h"
 #include "ui/FormSize.h"
+#include "ui/Guard.h"
 #include "ui/Modal.h"
 #include "ui/ReportPane.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
 
 namespace {
 const QString kDocumentTitle = QStringLiteral("Результаты диалога");
@@ -24,6 +29,15 @@ TfResult::TfResult(QWidget *parent) : ui::ReportDialog(parent, QStringLiteral("�
     font.setPointSize(10);
     text->setFont(font);
 
+    saveCaseButton_ = new QPushButton(QStringLiteral("Сохранить как пример"), this);
+    saveCaseButton_->setObjectName(QStringLiteral("BitBtnSaveCase"));
+    saveCaseButton_->setAutoDefault(false);
+    saveCaseButton_->setEnabled(false);
+    buttonRow()->insertWidget(1, saveCaseButton_);
+    setTabOrder(printButton(), saveCaseButton_);
+    setTabOrder(saveCaseButton_, okButton());
+    ui::connectGuarded(saveCaseButton_, &QPushButton::clicked, this, [this] { saveAsCase(); });
+
     ui::rememberFormSize(this, QStringLiteral("Task"));
 }
 
@@ -41,6 +55,13 @@ void TfResult::setReport(const kb::Report &report)
 void TfResult::FormShow(int task, int goal, qint64 sitting, const QStringList &steps)
 {
     setReport(consultation::resultsReport(task, goal, sitting, steps, consultation::libraryEngine()));
+    sitting_ = sitting;
+    saveCaseButton_->setEnabled(sitting > 0);
+}
+
+void TfResult::saveAsCase()
+{
+    cases::saveSittingAsCase(this, sitting_);
 }
 
 void ShowResults(QWidget *parent, int task, int goal, qint64 sitting, const QStringList &steps)

@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+class QPushButton;
+
 namespace kb {
 class Report;
 }
@@ -24,6 +26,13 @@ public:
 
     // OK lets go of the report's lines before the window closes.
     void accept() override;
+    QPushButton *saveCaseButton() const { return saveCaseButton_; }
+    // "Сохранить как пример": the sitting's answers and results become a case of its task.
+    void saveAsCase();
+
+private:
+    QPushButton *saveCaseButton_ = nullptr;
+    qint64 sitting_ = 0;
 };
 
 // Opens the results window for a sitting and waits until it is closed.

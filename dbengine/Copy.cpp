@@ -1,6 +1,7 @@
 #include "dbengine/Copy.h"
 
 #include "dbengine/Session.h"
+#include "kb/CaseSchema.h"
 #include "kb/Schema.h"
 #include "kb/BatchInsert.h"
 #include "kb/Dialect.h"
@@ -109,7 +110,7 @@ void copyTable(QSqlDatabase from, QSqlDatabase to, const QString &table, const C
 // The first knowledge-base table of the target that holds a row; empty when none does.
 QString firstFilledTable(QSqlDatabase to)
 {
-    for (const QString &table : kb::tableNames())
+    for (const QString &table : kb::tableNames() + (kb::hasCaseTables(to) ? kb::caseTableNames() : QStringList()))
         if (kb::scalarInteger(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 LIMIT 1) AS probe").arg(table), to) > 0)
             return table;
     return {};
@@ -186,6 +187,14 @@ void copyKnowledgeBase(QSqlDatabase from, QSqlDatabase to, const QString &target
                               .arg(targetName, filled));
     for (const QString &table : kb::tableNames())
         copyTable(from, to, table, progress);
+    // The cases go with the knowledge; a source opened for reading that was made before
+    // them has none to give.
+    if (kb::hasCaseTables(from)) {
+        if (!kb::hasCaseTables(to))
+            onTarget([&] { kb::createCaseTables(to); });
+        for (const QString &table : kb::caseTableNames())
+            copyTable(from, to, table, progress);
+    }
     onTarget([&] {
         advanceKeySequences(to);
         tx->commit();

@@ -1,6 +1,7 @@
 #include "dbengine/Session.h"
 
 #include "dbengine/Aliases.h"
+#include "kb/CaseSchema.h"
 #include "kb/Schema.h"
 #include "kb/Dialect.h"
 #include "kb/Sql.h"
@@ -215,6 +216,14 @@ QSqlDatabase openSource(const Source &source, const QString &connectionName)
                                          "базы данных командой GRANT")
                               .arg(user, source.database, source.server(), table));
     }
+    // A base on a server made before the cases gets their tables where the login may create
+    // them; where it may not, the base opens all the same, without cases.
+    if (!kb::hasCaseTables(db)) {
+        try {
+            kb::createCaseTables(db);
+        } catch (const kb::DbError &) {
+        }
+    }
     return db;
 }
 
@@ -283,6 +292,10 @@ QSqlDatabase openKnowledgeBase(const QString &directory, const QString &connecti
     }
     if (!readOnly)
         tune(db, directory);
+    // A knowledge base made before the cases gets their tables, empty, when it is opened for
+    // writing; nothing else in it changes. One opened for reading has no cases to show.
+    if (!readOnly && !kb::hasCaseTables(db))
+        kb::createCaseTables(db);
     // SQLite keeps 2 MiB of pages by default; a knowledge base of a hundred thousand rules
     // then moves its pages between the program and the system over and over while it is
     // generated, its network rebuilt or its rules listed. 16 MiB holds what one such piece

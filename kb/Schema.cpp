@@ -1,5 +1,6 @@
 #include "kb/Schema.h"
 
+#include "kb/CaseSchema.h"
 #include "kb/Dialect.h"
 #include "kb/Sql.h"
 
@@ -231,6 +232,7 @@ void createSchema(QSqlDatabase db)
         execSql(db, server ? postgresTable(QString::fromUtf8(sql)) : QString::fromUtf8(sql));
     for (const char *sql : kIndexes)
         execSql(db, QString::fromUtf8(sql));
+    createCaseTables(db);
     // On a server several people change the knowledge at once, so the stamp the engine
     // watches exists from the start instead of being made by the first engine.
     if (server)

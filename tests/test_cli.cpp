@@ -545,6 +545,9 @@ TEST_F(KbTest, EveryDocumentedOptionIsAccepted)
         {{"--db", db, "bench", "verify", "--task", "2", "--test", "consistency", "--brief", "--limit", "1000", "--format",
           "text", "--runs", "1", "--seconds", "1"},
          0},
+        {{"--db", db, "cases", "list"}, 0},
+        {{"--db", db, "bench", "case-status", "--task", "2", "--runs", "1"}, 0},
+        {{"--db", db, "bench", "cases", "--task", "2", "--make", "2", "--save", "--runs", "1"}, 0},
     };
     std::map<QString, QStringList> used;
     for (const Case &c : cases) {
@@ -566,7 +569,7 @@ TEST_F(KbTest, EveryDocumentedOptionIsAccepted)
     std::map<QString, QStringList> documented = documentedOptions(help.out, {});
     documented.merge(documentedOptions(kinds.err, "bench "));
     documented.erase("bench");  // its options are those of its kinds
-    EXPECT_EQ(documented.size(), 19u);  // ten commands and nine kinds of bench
+    EXPECT_EQ(documented.size(), 22u);  // eleven commands and eleven kinds of bench
     for (const auto &[name, options] : documented) {
         EXPECT_TRUE(used.count(name)) << name.toStdString() << " is not run";
         for (const QString &option : options)

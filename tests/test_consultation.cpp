@@ -649,12 +649,12 @@ TEST_F(ConsultationKb, CommandsEnabledInEachSituation)
     const QList<C> usual = {C::DbPath, C::OrmixPath, C::IntPath, C::Pack, C::Exit, C::Topics, C::Tasks,
                             C::Subtasks, C::Facts, C::Values, C::Rules, C::Meta, C::Start, C::Results, C::Clean,
                             C::Ormix, C::Internet, C::TestFull, C::TestConf, C::TestLink, C::TestAnalysis,
-                            C::ZoomIn, C::ZoomOut, C::ZoomReset, C::Rotate, C::OrderVertices, C::FindVertex,
+                            C::Cases, C::ZoomIn, C::ZoomOut, C::ZoomReset, C::Rotate, C::OrderVertices, C::FindVertex,
                             C::About, C::Help};
     const QList<C> withoutEngine = {C::DbPath, C::OrmixPath, C::IntPath, C::Pack, C::Exit, C::Topics,
                                     C::Tasks, C::Subtasks, C::Facts, C::Values, C::Rules, C::Meta, C::Clean, C::Ormix,
                                     C::Internet, C::TestFull, C::TestConf, C::TestLink, C::TestAnalysis,
-                                    C::ZoomIn, C::ZoomOut, C::ZoomReset, C::Rotate, C::OrderVertices, C::FindVertex,
+                                    C::Cases, C::ZoomIn, C::ZoomOut, C::ZoomReset, C::Rotate, C::OrderVertices, C::FindVertex,
                                     C::About, C::Help};
     const QList<C> inDialogue = {C::OrmixPath, C::IntPath, C::Pack, C::Exit, C::Clean, C::Ormix, C::Internet,
                                  C::ZoomIn, C::ZoomOut, C::ZoomReset, C::Rotate, C::OrderVertices,
@@ -709,7 +709,7 @@ TEST_F(ConsultationKb, WithoutATaskTheCommandsOnATaskAskForOne)
     w->selectTaskById(0, QString());
     using C = app::Command;
     for (C c : {C::Subtasks, C::Facts, C::Values, C::Meta, C::Start, C::TestFull, C::TestConf, C::TestLink,
-                C::TestAnalysis}) {
+                C::TestAnalysis, C::Cases}) {
         prompts.said.clear();
         w->action(c)->trigger();
         EXPECT_EQ(prompts.texts(), QStringList{app::noTaskMessage()}) << int(c);

@@ -11,6 +11,7 @@
 #include "engine/Engine.h"
 #include "engine/Expression.h"
 #include "engine/Knowledge.h"
+#include "engine/Run.h"
 #include "engine/quorbbde.h"
 #include "kb/Dialect.h"
 #include "kb/Sql.h"
@@ -413,6 +414,56 @@ Consultation consult(engine::Engine &eng, const Builder &b, const QStringList &a
     return c;
 }
 
+// The same answers for the in-memory run, in the order written (the run takes them by entity).
+std::vector<engine::Answer> answersOf(const Builder &b, const QStringList &answers)
+{
+    std::vector<engine::Answer> out;
+    for (const QString &a : answers) {
+        const QString shortName = a.section('=', 0, 0).trimmed();
+        QString answer = a.section('=', 1).trimmed();
+        engine::Answer r;
+        r.factId = b.factId(shortName);
+        if (answer.contains(';')) {
+            r.trust = answer.section(';', 1).toInt();
+            answer = answer.section(';', 0, 0);
+        }
+        r.valueId = b.valueId(shortName + ":" + answer);
+        if (!r.valueId) {
+            r.valueId = -1;
+            EXPECT_TRUE(engine::parseDecimal(answer, &r.number)) << answer.toStdString();
+        }
+        out.push_back(r);
+    }
+    return out;
+}
+
+// An in-memory run named as readRows() names a sitting's rows.
+Rows memoryRows(const Builder &b, const engine::RunResult &run)
+{
+    Rows r;
+    for (const engine::ResultRow &row : run.facts) {
+        QString source = row.comment;
+        if (source == "ответ пользователя") {
+            source = "ответ";
+        } else {
+            QStringList labels;
+            static const QRegularExpression num("\\d+");
+            for (auto it = num.globalMatch(source); it.hasNext();)
+                labels << b.label(it.next().captured().toInt());
+            source = labels.join(',');
+        }
+        r.facts << QString("%1=%2 %3 [%4]")
+                       .arg(b.shortOf(int(row.factId)),
+                            row.valueId == -1 ? QString::number(row.number, 'g', 12) : b.mean(int(row.valueId)),
+                            cfText(row.trust), source);
+    }
+    for (const auto &[rule, fired] : run.dialog)
+        r.dialog << b.label(int(rule)) + (fired ? "+" : "-");
+    for (const qint64 fact : run.asked)
+        r.steps << b.shortOf(int(fact));
+    return r;
+}
+
 struct EngineCase {
     const char *name;
     std::function<void(Builder &)> build;
@@ -729,6 +780,15 @@ TEST_F(EngineTest, RulesOfInference)
         EXPECT_EQ(r.facts, c.facts);
         EXPECT_EQ(r.dialog, c.dialog);
         EXPECT_EQ(r.steps, c.asked);
+
+        // The in-memory run of the same answers: the same questions, rules and values, with
+        // nothing written (the stored sitting is the only one).
+        const qint64 sittings = kb::scalarInteger("SELECT COUNT(*) FROM TSitting");
+        const engine::Knowledge k = engine::Knowledge::load(kb::defaultDb(), b.taskId());
+        const engine::RunResult memory = engine::runAnswers(k, b.goalId(), answersOf(b, c.answers));
+        EXPECT_EQ(memory.pending, 0);
+        EXPECT_TRUE(memoryRows(b, memory) == r) << memoryRows(b, memory).facts.join(" | ").toStdString();
+        EXPECT_EQ(kb::scalarInteger("SELECT COUNT(*) FROM TSitting"), sittings);
     }
 }
 

@@ -251,6 +251,7 @@ TEST_F(Help, F1InAWindowOpensItsPage)
         {app::Command::TestConf, "tests.html#consistency"},
         {app::Command::TestLink, "tests.html#connectivity"},
         {app::Command::TestAnalysis, "tests.html#analysis"},
+        {app::Command::Cases, "tests.html#cases"},
         {app::Command::Pack, "upkeep.html#packing"},
         {app::Command::DbPath, "upkeep.html#database"},
         {app::Command::OrmixPath, "upkeep.html#apps"},

@@ -9,6 +9,7 @@
 #include "dbengine/Session.h"
 #include "engine/Engine.h"
 #include "network/DataModule.h"
+#include "kb/CaseSchema.h"
 #include "kb/Schema.h"
 #include "kb/Dialect.h"
 #include "kb/Sql.h"
@@ -180,7 +181,7 @@ TEST_F(Sources, CopyThereAndBackGivesIdenticalRows)
     Opened here(kbSource(), "here");
     Opened copied(out, "out");
     Opened again(back, "back");
-    for (const QString &table : kb::tableNames()) {
+    for (const QString &table : kb::tableNames() + kb::caseTableNames()) {
         SCOPED_TRACE(table.toStdString());
         const QStringList expected = tableRows(sample.db(), table);
         EXPECT_EQ(tableRows(here.db(), table), expected);
@@ -188,6 +189,7 @@ TEST_F(Sources, CopyThereAndBackGivesIdenticalRows)
         EXPECT_EQ(tableRows(again.db(), table), expected);
     }
     EXPECT_GT(tableRows(sample.db(), "TRule").size(), 0);
+    EXPECT_GT(tableRows(sample.db(), "TCaseAnswer").size(), 0);
 }
 
 // After a copy the next record of every keyed table gets a number above the copied ones.
