@@ -1,4 +1,4 @@
-// bench startup, bench test-window: handed over to zelmora-bench-ui, which lies beside
+// bench startup, bench test-window, bench case-status: handed over to zelmora-bench-ui, which lies beside
 // zelmora-cli and runs them with the window library this program does not link. The process
 // becomes that program, so its output, its messages and its exit code are the command's own.
 
@@ -43,9 +43,12 @@ int handOver(cli::Context &c, const char *kind)
 
 int benchStartup(cli::Context &c) { return handOver(c, "startup"); }
 int benchTestWindow(cli::Context &c) { return handOver(c, "test-window"); }
+int benchCaseStatus(cli::Context &c) { return handOver(c, "case-status"); }
 
 ZELMORA_CLI_BENCH("startup", cli::windowBench::kStartupSynopsis, cli::windowBench::kStartupDescription, benchStartup);
 ZELMORA_CLI_BENCH("test-window", cli::windowBench::kTestWindowSynopsis, cli::windowBench::kTestWindowDescription,
                   benchTestWindow);
+ZELMORA_CLI_BENCH("case-status", cli::windowBench::kCaseStatusSynopsis, cli::windowBench::kCaseStatusDescription,
+                  benchCaseStatus);
 
 }  // namespace

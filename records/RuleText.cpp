@@ -145,7 +145,7 @@ RuleTextWords rulesFormWords()
                    {QStringLiteral("     ({question})")},
                    {QStringLiteral("     {relation}")},
                    {QStringLiteral("     \"{mean}\"")}};
-    w.relation = relationName;
+    w.relation = relationText;
     return w;
 }
 

@@ -4,6 +4,7 @@
 
 #include "cli/Bench.h"
 #include "cli/Cli.h"
+#include "cli/WindowBenches.h"
 
 #include "app/MainMenu.h"
 #include "cases/CaseWatcher.h"
@@ -68,6 +69,5 @@ int benchCaseStatus(cli::Context &c)
 
 }  // namespace
 
-ZELMORA_CLI_BENCH("case-status", "--task N [--runs K]",
-                  "время от записи правки правила до новых слов о примерах в строке состояния главного окна",
+ZELMORA_CLI_BENCH("case-status", cli::windowBench::kCaseStatusSynopsis, cli::windowBench::kCaseStatusDescription,
                   benchCaseStatus);
