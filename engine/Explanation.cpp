@@ -580,8 +580,9 @@ QStringList Explanation::whyNotValue(qint64 factId, qint64 valueId, double numbe
         }
         lines << head + QStringLiteral(" не проверялось: ") + reason + u'.';
     }
-    if (!course.isEmpty() && !obtained)
-        lines << QStringLiteral("КД значения %1: %2; итог %3 меньше порога задачи (%4).")
+    if (!course.isEmpty())
+        lines << (obtained ? QStringLiteral("КД значения %1: %2; итог %3, не меньше порога задачи (%4).")
+                           : QStringLiteral("КД значения %1: %2; итог %3 меньше порога задачи (%4)."))
                      .arg(valueText, course.join(QStringLiteral("; ")), cfText(row ? row->trust : cf), thresholdText);
     if (!fact->multi && certain)
         lines << QStringLiteral("Сущность %1 однозначная: значение %2 первым получило КД 100, и на этом поиск её "

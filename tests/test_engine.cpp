@@ -2627,3 +2627,65 @@ TEST_F(EngineTest, ExplanationsAreTheSittingsOwnAfterAStepBackAndWithoutTheDatab
     EXPECT_EQ(inMemory.whyNot(b.goalId(), b.valueId("Диагноз:простуда")).join('\n'), before[4]);
     EXPECT_THROW(engine::Explanation::ofSitting(kb::defaultDb(), 99999), engine::EngineError);
 }
+
+TEST_F(EngineTest, CliConsultTellsWhyEachQuestionAndWhyNotAValue)
+{
+    Builder b;
+    b.sub("S", 1);
+    b.entity("Г", {"да", "нет"}, true);
+    b.entity("Л", {"да", "нет"});
+    b.rule("r1", "S", "Г = да", 100);
+    b.cond("r1", "Л = да");
+    b.rule("r2", "S", "Г = нет", 100);
+    b.cond("r2", "Л = нет");
+    const QString task = QString::number(b.taskId());
+    const QString answers = writeFile(dir_.path() + "/case.answers", "Л = да\n");
+    const QStringList consult{"--db", kbSource().text(), "consult", "--task", task, "--answers", answers};
+    CliRun r = runCli(consult + QStringList{"--why-not", "Г=нет", "--why", "--why-not", " Л = нет "}, configDir());
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.toStdString(), withNumbers(b, QStringList{
+        "? Сущность Л",
+        "Вопрос о сущности «Сущность Л» нужен, чтобы проверить правило № {r1}.",
+        "Правило № {r1}, подзадача «S»:",
+        "  если «Сущность Л» принимает «да» ← об этом вопрос",
+        "  то «Сущность Г» = «да», с достоверностью 100",
+        "",
+        "Правило № {r1} выводит сущность «Сущность Г» — цель консультации.",
+        "Подзадача «S» — первая по очереди.",
+        "",
+        "= да\t100",
+        "",
+        "Почему не «Сущность Г» = «нет»?",
+        "Сущность «Сущность Г» не получила значения «нет».",
+        "Это значение выводит одно правило задачи:",
+        "Правило № {r2} (подзадача «S») не проверялось: однозначная сущность «Сущность Г» уже получила значение "
+        "«да» (правило № {r1}) с КД 100, и её остальные правила не проверялись.",
+        "Сущность «Сущность Г» однозначная: значение «да» (правило № {r1}) первым получило КД 100, и на этом поиск "
+        "её значений окончился.",
+        "",
+        "Почему не «Сущность Л» = «нет»?",
+        "Сущность «Сущность Л» не получила значения «нет».",
+        "Ни одно правило задачи не выводит значение «нет» сущности «Сущность Л».",
+        "Сущность «Сущность Л» спрашивается у пользователя; ответ: «да», КД 100.",
+        ""}.join('\n')).toStdString());
+
+    // What the command refuses before it runs the consultation.
+    struct Case {
+        QStringList args;
+        const char *inErr;
+    } cases[] = {
+        {{"--why-not", "Х=да"}, "--why-not «Х=да»: в задаче нет сущности с кратким названием «Х»"},
+        {{"--why-not", "Л=может"}, "у сущности «Сущность Л» нет значения «может» (её значения: да, нет)"},
+        {{"--why-not", "Л"}, "ожидается «краткое название=значение»"},
+        {{"--why", "--why"}, "параметр --why задан дважды"},
+        {{"--why-not"}, "у параметра --why-not нет значения"},
+        {{"--why-nt", "Л=да"}, "неизвестный параметр «--why-nt»"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        r = runCli(consult + c.args, configDir());
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.inErr))) << r.err.toStdString();
+    }
+}
