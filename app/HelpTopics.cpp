@@ -7,6 +7,7 @@
 #include "consultation/Result.h"
 #include "consultation/ShowObj.h"
 #include "consultation/ShowRule.h"
+#include "consultation/Explanations.h"
 #include "editors/EdCondPop.h"
 #include "editors/EdFact.h"
 #include "editors/EdMeta.h"
@@ -54,6 +55,7 @@ std::span<const ui::HelpTopic> helpTopics()
         {&TfResult::staticMetaObject, "consultation.html#results"},
         {&consultation::TfShowObj::staticMetaObject, "consultation.html#entity"},
         {&consultation::TfShowRule::staticMetaObject, "consultation.html#rule"},
+        {&consultation::TfWhyNot::staticMetaObject, "consultation.html#why"},
         {&TfTopic::staticMetaObject, "knowledge.html#topics"},
         {&TfEdTopic::staticMetaObject, "knowledge.html#topics"},
         {&TFrTask::staticMetaObject, "knowledge.html#tasks"},

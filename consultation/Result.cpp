@@ -1,6 +1,7 @@
 #include "consultation/Result.h"
 
 #include "consultation/Consultation.h"
+#include "consultation/Explanations.h"
 #include "ui/FormSize.h"
 #include "ui/Guard.h"
 #include "ui/Modal.h"
@@ -41,6 +42,11 @@ TfResult::TfResult(QWidget *parent) : QDialog(parent)
     okButton_->setObjectName(QStringLiteral("BitBtnOK"));
     okButton_->setDefault(true);
     buttons->addWidget(printButton_);
+    whyNotButton_ = new QPushButton(QStringLiteral("Почему &не …?"), this);
+    whyNotButton_->setObjectName(QStringLiteral("BitBtnWhyNot"));
+    whyNotButton_->setAutoDefault(false);
+    whyNotButton_->setToolTip(QStringLiteral("Почему цель не получила значение: правила, которые его выводят, и что с каждым стало"));
+    buttons->addWidget(whyNotButton_);
     buttons->addStretch(1);
     buttons->addWidget(okButton_);
     layout->addLayout(buttons);
@@ -48,6 +54,7 @@ TfResult::TfResult(QWidget *parent) : QDialog(parent)
     ui::rememberFormSize(this, QStringLiteral("Task"));
 
     ui::connectGuarded(printButton_, &QPushButton::clicked, this, [this] { BitBtnPrintClick(); });
+    ui::connectGuarded(whyNotButton_, &QPushButton::clicked, this, [this] { WhyNotClick(); });
     connect(okButton_, &QPushButton::clicked, this, [this] {
         pane_->clearLines();
         accept();
@@ -61,12 +68,20 @@ void TfResult::setReport(const kb::Report &report)
 
 void TfResult::FormShow(int task, int goal, qint64 sitting, const QStringList &steps)
 {
+    sitting_ = sitting;
     setReport(consultation::resultsReport(task, goal, sitting, steps, consultation::libraryEngine()));
 }
 
 void TfResult::BitBtnPrintClick()
 {
     ui::printReport(this, *pane_, kDocumentTitle);
+}
+
+void TfResult::WhyNotClick()
+{
+    // The goal the sitting was started for, whatever task is current now.
+    const std::optional<consultation::SittingTask> own = consultation::sittingTask(sitting_);
+    consultation::ShowWhyNot(this, own ? sitting_ : 0, own ? own->goal : 0);
 }
 
 void ShowResults(QWidget *parent, int task, int goal, qint64 sitting, const QStringList &steps)

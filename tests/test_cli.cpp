@@ -608,7 +608,8 @@ TEST(Cli, HelpListsEveryCommandInRussian)
 
     const CliRun own = cli({"consult", "--help"}, dir.path());
     EXPECT_EQ(own.code, 0);
-    EXPECT_TRUE(own.out.startsWith("использование: zelmora-cli consult --task N --answers ФАЙЛ [--explain]\n"))
+    EXPECT_TRUE(own.out.startsWith("использование: zelmora-cli consult --task N --answers ФАЙЛ [--explain] [--why] "
+                                   "[--why-not СУЩНОСТЬ=ЗНАЧЕНИЕ]...\n"))
         << own.out.toStdString();
     const CliRun kind = cli({"bench", "view", "--help"}, dir.path());
     EXPECT_EQ(kind.code, 0);
