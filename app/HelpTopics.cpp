@@ -55,6 +55,7 @@ std::span<const ui::HelpTopic> helpTopics()
         {&TfResult::staticMetaObject, "consultation.html#results"},
         {&consultation::TfShowObj::staticMetaObject, "consultation.html#entity"},
         {&consultation::TfShowRule::staticMetaObject, "consultation.html#rule"},
+        {&consultation::TfWhy::staticMetaObject, "consultation.html#why"},
         {&consultation::TfWhyNot::staticMetaObject, "consultation.html#why"},
         {&TfTopic::staticMetaObject, "knowledge.html#topics"},
         {&TfEdTopic::staticMetaObject, "knowledge.html#topics"},
