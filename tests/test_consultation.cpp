@@ -1016,3 +1016,80 @@ TEST_F(ConsultationKb, WhyBesideTheQuestionAndWhyNotInTheResultsAndTheEntityView
     EXPECT_EQ(prompts.last(), "Консультация ещё не проводилась: объяснять нечего.");
     EXPECT_TRUE(prompts.texts(Kind::Error).isEmpty()) << prompts.texts().join('|').toStdString();
 }
+
+TEST_F(ConsultationKb, SampleExplainsItsQuestionsAndTheDiagnosesItDidNotReach)
+{
+    useSample();
+    QMap<QString, QString> answers;
+    QFile file(QStringLiteral(ZELMORA_SOURCE_DIR "/samples/sample.answers"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    for (const QString &line : QString::fromUtf8(file.readAll()).split('\n')) {
+        const int eq = line.indexOf('=');
+        if (eq > 0)
+            answers[line.left(eq).trimmed()] = line.mid(eq + 1).section(';', 0, 0).trimmed();
+    }
+    ui::ScriptedPrompts prompts;
+    auto w = std::make_unique<TForm1>();
+    w->resize(1200, 800);
+    w->show();
+    w->selectTaskById(1, "Диагностика острой респираторной инфекции");
+    TDialogPanel *panel = w->dialogPanel();
+
+    // In the last subtask, reached by a metarule, the whole chain up to the goal.
+    QStringList why;
+    QStringList whyNot;
+    auto seen = onResults([&](TfResult &r) {
+        ui::ScriptedModal modal;
+        modal.drivers.push_back([&](QDialog *d) {
+            auto *form = qobject_cast<consultation::TfWhyNot *>(d);
+            ASSERT_NE(form, nullptr);
+            const int orvi = form->valueBox()->findText("ОРВИ негриппозной этиологии", Qt::MatchStartsWith);
+            ASSERT_GE(orvi, 0);
+            form->valueBox()->setCurrentIndex(orvi);
+            whyNot = form->pane()->lines();
+            form->resize(820, 420);
+            form->show();
+            shot(form, "sample-why-not");
+        });
+        r.whyNotButton()->click();
+    });
+    w->action(app::Command::Start)->trigger();
+    for (int step = 0; step < 60 && w->dialogRunning(); ++step) {
+        const int fact = w->consultation().asked();
+        const QString name = rows("select fact_short from tfact where fact_id=" + QString::number(fact)).value(0);
+        ASSERT_TRUE(answers.contains(name)) << "no scripted answer for " << name.toStdString();
+        if (name == "Налёт") {
+            ui::ScriptedModal modal;
+            modal.drivers.push_back([&](QDialog *d) {
+                auto *form = qobject_cast<consultation::TfWhy *>(d);
+                ASSERT_NE(form, nullptr);
+                while (form->showNext()) {
+                }
+                why = form->pane()->lines();
+                form->resize(820, 420);
+                form->show();
+                shot(form, "sample-why");
+            });
+            panel->whyButton()->click();
+            shot(w.get(), "sample-question-why");
+        }
+        if (w->consultation().question().symbolic()) {
+            const auto found = panel->answerList()->findItems(answers[name], Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1) << name.toStdString();
+            panel->answerList()->setCurrentItem(found.first());
+        } else {
+            panel->numberField()->setText(answers[name]);
+        }
+        panel->acceptButton()->click();
+    }
+    ASSERT_TRUE(*seen);
+    EXPECT_TRUE(why.contains("Правило № 45 выводит сущность «Предварительный диагноз» — цель консультации."))
+        << why.join('\n').toStdString();
+    EXPECT_TRUE(why.contains("В подзадачу «Заключение» консультация перешла из подзадачи «Оценка тяжести состояния» "
+                             "по метаправилу № 2."))
+        << why.join('\n').toStdString();
+    ASSERT_GE(whyNot.size(), 4);
+    EXPECT_EQ(whyNot[0], "Почему не «Предварительный диагноз» = «ОРВИ негриппозной этиологии»?");
+    EXPECT_TRUE(whyNot.join('\n').contains("сработало, но значение перевешено")) << whyNot.join('\n').toStdString();
+    EXPECT_TRUE(prompts.texts(Kind::Error).isEmpty()) << prompts.texts().join('|').toStdString();
+}
