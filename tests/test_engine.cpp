@@ -16,6 +16,7 @@
 #include "kb/Dialect.h"
 #include "kb/Sql.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
@@ -2688,4 +2689,45 @@ TEST_F(EngineTest, CliConsultTellsWhyEachQuestionAndWhyNotAValue)
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.inErr))) << r.err.toStdString();
     }
+}
+
+TEST_F(EngineTest, ExplanationsOfASittingCopiedToAServerAreTheSame)
+{
+    Builder b;
+    buildDiagnosis(b);
+    engine::Engine eng(kb::defaultDb());
+    const Consultation c = consult(eng, b, {"Т=38,5", "Кашель=есть;75"});
+    auto texts = [&](QSqlDatabase db) {
+        const engine::Explanation x = engine::Explanation::ofSitting(db, c.sitting);
+        QStringList out;
+        for (const char *asked : {"Т", "Кашель", "Боль"})
+            out << x.whyText(b.factId(asked));
+        for (const char *value : {"Диагноз:грипп", "Диагноз:простуда", "Кашель:нет"})
+            out << x.whyNot(b.factId(QString(value).section(':', 0, 0)), b.valueId(value)).join('\n');
+        return out;
+    };
+    const QStringList here = texts(kb::defaultDb());
+    EXPECT_FALSE(here[2].isEmpty());
+
+    // A knowledge base on a PostgreSQL server, as a team keeps it: from SQLite onto the test
+    // server when there is one, otherwise (and on PostgreSQL) on the test's own engine.
+    dbengine::Source target = newSource("copy");
+    if (!testing_kb::onPostgres() && testing_kb::postgresUnavailable().isEmpty()) {
+        target = testing_kb::testServer();
+        target.database = QString("zt_%1_explain").arg(QCoreApplication::applicationPid());
+        const QString admin = "zelmora-test-explain-admin";
+        {
+            QSqlDatabase server = dbengine::connectServer(testing_kb::testServer(), admin);
+            kb::execSql(server, QString("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(target.database));
+        }
+        dbengine::dropConnection(admin);
+        moreDatabases_ << target.database;
+    }
+    const CliRun r = runCli({"copy", "--from", kbSource().text(), "--to", target.text()}, configDir());
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    {
+        QSqlDatabase copied = dbengine::openSource(target, "explain-copy");
+        EXPECT_EQ(texts(copied), here);
+    }
+    dbengine::dropConnection("explain-copy");
 }
