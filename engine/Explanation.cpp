@@ -112,6 +112,11 @@ Explanation::Explanation(std::shared_ptr<const Knowledge> knowledge, qint64 goal
     make(answers);
 }
 
+Explanation::Explanation(std::shared_ptr<const Knowledge> knowledge, qint64 goal, RunResult run)
+    : knowledge_(std::move(knowledge)), goal_(goal), run_(std::move(run))
+{
+}
+
 void Explanation::make(const std::vector<Answer> &answers)
 {
     Inference inference(*knowledge_, goal_, answers);
@@ -488,9 +493,11 @@ QStringList Explanation::whyNotValue(qint64 factId, qint64 valueId, double numbe
                 if (!isTheValue(v.valueId, v.number))
                     others << w.value(v.valueId, v.number) + QStringLiteral(" КД ") + cfText(v.cf);
             cf = cf * 100.0 / e.total;
-            course << QStringLiteral("нормализация: сумма КД значений %1 (с %2) — %3, больше 100, и КД значения "
+            course << QStringLiteral("нормализация: сумма КД значений %1%2 — %3, больше 100, и КД значения "
                                      "умножен на 100/%3: %4")
-                          .arg(w.fact(factId), others.join(QStringLiteral(", ")), cfText(e.total), cfText(cf));
+                          .arg(w.fact(factId),
+                               others.isEmpty() ? QString() : QStringLiteral(" (с %1)").arg(others.join(QStringLiteral(", "))),
+                               cfText(e.total), cfText(cf));
         }
     }
     const bool outweighed = !obtained && row && reaches(peak, threshold);
@@ -516,7 +523,7 @@ QStringList Explanation::whyNotValue(qint64 factId, qint64 valueId, double numbe
                                       .arg(w.condition(*e.condition), cfText(e.degree), cfText(kThreshold));
             if (!e.text.isEmpty()) {
                 line += QStringLiteral(": ") + e.text;
-            } else {
+            } else if (run_.explaining) {
                 line += e.known.empty() ? QStringLiteral("; у сущности %1 значения нет").arg(w.fact(e.condition->factId))
                                         : QStringLiteral("; у сущности %1: %2").arg(w.fact(e.condition->factId),
                                                                                     w.known(e.known));

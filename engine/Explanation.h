@@ -31,6 +31,11 @@ public:
     static Explanation ofSitting(QSqlDatabase db, qint64 sitting, std::shared_ptr<const Knowledge> knowledge);
     // A run over given knowledge and answers, without a database.
     Explanation(std::shared_ptr<const Knowledge> knowledge, qint64 goal, const std::vector<Answer> &answers);
+    // A run already made over that knowledge and goal. It tells the chains of its questions
+    // and the values its failed conditions saw only when it was made with
+    // Inference::setExplaining(true); without, "Почему?" has nothing to say and a rejection
+    // names its condition and degree alone.
+    Explanation(std::shared_ptr<const Knowledge> knowledge, qint64 goal, RunResult run);
 
     const Knowledge &knowledge() const { return *knowledge_; }
     const RunResult &run() const { return run_; }

@@ -163,6 +163,7 @@ void Inference::recordQuestion(qint64 factId)
 RunResult Inference::run()
 {
     result_ = RunResult{};
+    result_.explaining = explaining_;
     // Asking the system for the stack reads the process's memory map (on Linux, for the main
     // thread), which would be a tenth of a step: a thread's stack stays where it is, so each
     // thread asks once.

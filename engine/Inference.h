@@ -109,6 +109,7 @@ struct RunResult {
     bool goalHasValue = false;
     qint64 firstSubtask = 0;  // 0 when the task has none (-1 implicit subtask never shown)
     std::vector<QuestionContext> questions;  // when explaining: one per question, in order asked
+    bool explaining = false;                  // the run was made with setExplaining(true)
 };
 
 class Inference {

@@ -2626,6 +2626,11 @@ TEST_F(EngineTest, ExplanationsAreTheSittingsOwnAfterAStepBackAndWithoutTheDatab
                                        {{b.factId("Т"), -1, 100, 38.5}, {b.factId("Кашель"), b.valueId("Кашель:есть"), 75, 0}});
     EXPECT_EQ(inMemory.whyText(), before[0]);
     EXPECT_EQ(inMemory.whyNot(b.goalId(), b.valueId("Диагноз:простуда")).join('\n'), before[4]);
+    // ... or from a run made elsewhere with the explanation's records.
+    engine::Inference inference(*knowledge, b.goalId(), {{b.factId("Т"), -1, 100, 38.5}});
+    inference.setExplaining(true);
+    const engine::Explanation ofRun(knowledge, b.goalId(), inference.run());
+    EXPECT_EQ(ofRun.whyText(b.factId("Т")), before[1]);
     EXPECT_THROW(engine::Explanation::ofSitting(kb::defaultDb(), 99999), engine::EngineError);
 }
 
