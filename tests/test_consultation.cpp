@@ -970,6 +970,7 @@ TEST_F(ConsultationKb, WhyBesideTheQuestionAndWhyNotInTheResultsAndTheEntityView
             shot(form, "results-why-not");
             form->okButton()->click();
         });
+        shot(&r, "results-window");
         r.whyNotButton()->click();
         EXPECT_EQ(modal.opened, QStringList({"Почему не …?"}));
     });
