@@ -8,6 +8,7 @@
 #include "consultation/Result.h"
 #include "consultation/ShowObj.h"
 #include "consultation/ShowRule.h"
+#include "consultation/Explanations.h"
 #include "editors/EdCondPop.h"
 #include "editors/EdFact.h"
 #include "editors/EdMeta.h"
@@ -55,6 +56,8 @@ std::span<const ui::HelpTopic> helpTopics()
         {&TfResult::staticMetaObject, "consultation.html#results"},
         {&consultation::TfShowObj::staticMetaObject, "consultation.html#entity"},
         {&consultation::TfShowRule::staticMetaObject, "consultation.html#rule"},
+        {&consultation::TfWhy::staticMetaObject, "consultation.html#why"},
+        {&consultation::TfWhyNot::staticMetaObject, "consultation.html#why"},
         {&TfTopic::staticMetaObject, "knowledge.html#topics"},
         {&TfEdTopic::staticMetaObject, "knowledge.html#topics"},
         {&TFrTask::staticMetaObject, "knowledge.html#tasks"},

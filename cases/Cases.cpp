@@ -575,19 +575,7 @@ Case recordCase(const engine::Knowledge &k, const QString &name, const std::vect
 
 Case caseFromSitting(QSqlDatabase db, const engine::Knowledge &k, qint64 sitting, const QString &name)
 {
-    kb::Query q(QStringLiteral("SELECT FACT_ID, value_ans, TRUST, nnum FROM questions WHERE SITTING_ID=:P0 ORDER BY rowid"), db);
-    q.setInteger(QStringLiteral("P0"), sitting);
-    q.open();
-    std::vector<engine::Answer> answers;
-    for (; !q.eof(); q.next()) {
-        engine::Answer a;
-        a.factId = q.asInteger(QStringLiteral("FACT_ID"));
-        a.valueId = q.asInteger(QStringLiteral("value_ans"));
-        a.trust = q.isNull(QStringLiteral("TRUST")) ? 100 : engine::certaintyOf(q.value(QStringLiteral("TRUST")));
-        a.number = q.asFloat(QStringLiteral("nnum"));
-        answers.push_back(a);
-    }
-    return recordCase(k, name, answers);
+    return recordCase(k, name, engine::sittingAnswers(db, sitting));
 }
 
 std::vector<engine::Answer> parseAnswers(const engine::Knowledge &k, const QString &text, const QString &where)

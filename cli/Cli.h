@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 namespace cli {
@@ -49,6 +50,8 @@ struct Context {
     qint64 keyOption(const QString &name, qint64 def) const;
     qint64 requiredKeyOption(const QString &name) const;
     bool flag(const QString &name) const;
+    // Every value of an option that may be given more than once, in the order given.
+    QStringList options(const QString &name) const;
     // Ends the command at once when its output could not be written (a full disk, a file
     // too large): whatever comes after a lost line is no whole output, and a stream that
     // cannot write keeps what it was given. Throws UsageError, exit code 2. Every command
@@ -77,7 +80,8 @@ using Command = std::function<int(Context &)>;
 // The synopsis is the one list of the command's arguments: "--task N [--rules] [--order 0|1]".
 // An option followed by a word that is not an option ("N", "0|1]") takes a value; an option
 // in brackets of its own ("[--rules]") or last is a flag; every other word is a positional
-// argument ("КАТАЛОГ|URI"); "|" separates alternatives. The arguments a user gives are checked
+// argument ("КАТАЛОГ|URI"); "|" separates alternatives; "..." after an option's last word
+// ("[--why-not X=V]...") lets it be given more than once. The arguments a user gives are checked
 // against it before the command runs, so that a mistyped option is refused, never ignored.
 struct Entry {
     const char *synopsis;
@@ -98,6 +102,7 @@ QString usageLine(const QString &name, const Entry &entry);
 // it has.
 struct Declared {
     std::map<QString, bool> options;
+    std::set<QString> repeatable;
     int positional = 0;
 };
 Declared declaredArguments(const char *synopsis);

@@ -7,12 +7,17 @@
 // or a number (decimal point or comma) for a numeric entity. Blank lines and lines starting
 // with '#' are skipped. The certainty (0 to 100) counts only for an entity whose answer is
 // not deterministic, as in the dialogue; others are answered with 100.
+//
+// --why prints after each question the chain of rules that led to it, as it stood when the
+// question was asked; --why-not ENTITY=VALUE (given as the answers file gives an answer)
+// prints after the results why the entity did not get that value.
 
 #include "cli/Bench.h"
 #include "cli/Cli.h"
 
 #include "consultation/Consultation.h"
 #include "engine/Engine.h"
+#include "engine/Explanation.h"
 #include "engine/Expression.h"
 #include "kb/Sql.h"
 #include "kb/Tsv.h"
@@ -186,6 +191,44 @@ QHash<QString, Reply> readAnswers(const QString &path, const TaskInfo &task)
     return replies;
 }
 
+// A value asked about by --why-not: "short name = value", the value written as in the
+// answers file (the text of one of the entity's values, or a number).
+struct WhyNot {
+    qint64 fact = 0;
+    qint64 valueId = -1;
+    double number = 0;
+};
+
+WhyNot readWhyNot(const QString &text, const TaskInfo &task)
+{
+    const QString where = QStringLiteral("--why-not «%1»: ").arg(text);
+    const qsizetype eq = text.indexOf(u'=');
+    if (eq < 0)
+        throw cli::UsageError(where + QStringLiteral("ожидается «краткое название=значение»"));
+    const QString shortName = text.left(eq).trimmed();
+    const QString value = text.mid(eq + 1).trimmed();
+    const QList<qsizetype> found = task.byShort.value(shortName);
+    if (shortName.isEmpty() || found.isEmpty())
+        throw cli::UsageError(where + QStringLiteral("в задаче нет сущности с кратким названием «%1»").arg(shortName));
+    const TaskFact &f = task.facts[found.first()];
+    WhyNot w;
+    w.fact = f.id;
+    if (f.numeric) {
+        if (!engine::parseDecimal(value, &w.number))
+            throw cli::UsageError(where + QStringLiteral("«%1» — не число, а сущность «%2» числовая").arg(value, f.name));
+        return w;
+    }
+    const auto it = f.values.constFind(value);
+    if (it == f.values.constEnd()) {
+        QStringList known = f.values.keys();
+        known.sort();
+        throw cli::UsageError(where + QStringLiteral("у сущности «%1» нет значения «%2» (её значения: %3)")
+                                          .arg(f.name, value, known.join(QStringLiteral(", "))));
+    }
+    w.valueId = *it;
+    return w;
+}
+
 int consultCommand(cli::Context &c)
 {
     const qint64 task = c.requiredKeyOption(QStringLiteral("--task"));
@@ -193,9 +236,21 @@ int consultCommand(cli::Context &c)
     if (answersFile.isEmpty())
         throw c.usageError(QStringLiteral("не задан обязательный параметр --answers"));
     const bool explain = c.flag(QStringLiteral("--explain"));
+    const bool why = c.flag(QStringLiteral("--why"));
+    const QStringList whyNotTexts = c.options(QStringLiteral("--why-not"));
     c.openKnowledgeBase();
     const TaskInfo info = readTask(task);
     const QHash<QString, Reply> replies = readAnswers(answersFile, info);
+    std::vector<WhyNot> whyNots;
+    for (const QString &text : whyNotTexts)
+        whyNots.push_back(readWhyNot(text, info));
+    // The explanations replay the sitting over the task's knowledge, read once.
+    std::shared_ptr<const engine::Knowledge> knowledge;
+    auto explanation = [&](qint64 sitting) {
+        if (!knowledge)
+            knowledge = std::make_shared<const engine::Knowledge>(engine::Knowledge::load(kb::defaultDb(), task));
+        return engine::Explanation::ofSitting(kb::defaultDb(), sitting, knowledge);
+    };
 
     // The dialogue's own logic, with the engine run in this process instead of the library.
     consultation::CoreEngine eng;
@@ -211,6 +266,8 @@ int consultCommand(cli::Context &c)
                                       .arg(task),
                                   1);
         c.out << "? " << kb::tsvField(fact->name) << '\n';
+        if (why)
+            c.out << explanation(dialogue.sitting()).whyText() << '\n';
         c.checkOutput();
         const auto it = replies.constFind(fact->shortName);
         if (it == replies.constEnd()) {
@@ -234,6 +291,14 @@ int consultCommand(cli::Context &c)
             c.out << "= " << kb::tsvField(r.mean) << '\t' << engine::cfText(r.trust) << '\n';
             c.checkOutput();
         }
+    if (!whyNots.empty()) {
+        const engine::Explanation x = explanation(dialogue.sitting());
+        for (const WhyNot &w : whyNots) {
+            c.out << '\n' << (w.valueId == -1 ? x.whyNotNumber(w.fact, w.number) : x.whyNot(w.fact, w.valueId)).join(u'\n')
+                  << '\n';
+            c.checkOutput();
+        }
+    }
     if (explain) {
         for (const QString &s : dialogue.steps()) {
             c.out << '\n' << eng.explain(s);
@@ -389,8 +454,10 @@ int benchStepRefresh(cli::Context &c)
     return 0;
 }
 
-ZELMORA_CLI_COMMAND("consult", "--task N --answers ФАЙЛ [--explain]",
-                    "диалог по файлу ответов (с --explain — объяснение каждого шага)", consultCommand);
+ZELMORA_CLI_COMMAND("consult", "--task N --answers ФАЙЛ [--explain] [--why] [--why-not СУЩНОСТЬ=ЗНАЧЕНИЕ]...",
+                    "диалог по файлу ответов (с --explain — объяснение каждого шага, с --why — почему задан "
+                    "каждый вопрос, с --why-not — почему сущность не получила значения)",
+                    consultCommand);
 ZELMORA_CLI_BENCH("consult", "--task N [--runs K] [--at A]",
                   "время одного шага машины вывода на A-м ответе (по умолчанию 20)", benchConsult);
 ZELMORA_CLI_BENCH("step-refresh", "--task N [--runs K] [--at A] [--width W] [--height H] [--check]",

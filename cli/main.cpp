@@ -56,7 +56,10 @@ Declared declaredArguments(const char *synopsis)
 {
     Declared declared;
     const QStringList words = QString::fromUtf8(synopsis).split(u' ', Qt::SkipEmptyParts);
-    auto core = [](QString word) {
+    auto repeated = [](const QString &word) { return word.endsWith(QLatin1String("...")); };
+    auto core = [&](QString word) {
+        if (repeated(word))
+            word.chop(3);
         while (word.startsWith(u'['))
             word.remove(0, 1);
         while (word.endsWith(u']'))
@@ -71,12 +74,14 @@ Declared declaredArguments(const char *synopsis)
             ++declared.positional;
             continue;
         }
-        const bool closed = words[i].endsWith(u']');
+        const bool closed = (repeated(words[i]) ? words[i].chopped(3) : words[i]).endsWith(u']');
         const bool valueFollows = !closed && i + 1 < words.size() && words[i + 1] != QLatin1String("|") &&
                                   !core(words[i + 1]).startsWith(QLatin1String("--"));
         declared.options[word] = valueFollows;
         if (valueFollows)
             ++i;
+        if (repeated(words[i]))
+            declared.repeatable.insert(word);
     }
     return declared;
 }
@@ -108,7 +113,7 @@ void checkArguments(const QString &name, const Entry &entry, const QStringList &
         const auto it = declared.options.find(arg);
         if (it == declared.options.end())
             throw refuse(QStringLiteral("неизвестный параметр «%1»").arg(arg));
-        if (seen.contains(arg))
+        if (seen.contains(arg) && !declared.repeatable.count(arg))
             throw refuse(QStringLiteral("параметр %1 задан дважды").arg(arg));
         seen << arg;
         if (it->second) {
@@ -191,6 +196,18 @@ int Context::runsOption(int def) const
 }
 
 bool Context::flag(const QString &name) const { return args.contains(name); }
+
+QStringList Context::options(const QString &name) const
+{
+    QStringList values;
+    for (int i = 0; i < args.size(); ++i)
+        if (args[i] == name) {
+            if (i + 1 >= args.size())
+                throw usageError(QStringLiteral("у параметра %1 нет значения").arg(name));
+            values << args[++i];
+        }
+    return values;
+}
 
 QString outputFailedText(const QTextStream &out)
 {

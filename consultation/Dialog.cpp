@@ -1,6 +1,7 @@
 #include "consultation/Dialog.h"
 
 #include "consultation/Consultation.h"
+#include "consultation/Explanations.h"
 #include "ui/Guard.h"
 #include "ui/Prompts.h"
 #include "ui/WaitCursor.h"
@@ -31,12 +32,26 @@ TDialogPanel::TDialogPanel(consultation::Consultation &consultation, QWidget *pa
 
     splitter_ = new QSplitter(Qt::Vertical, this);
     splitter_->setChildrenCollapsible(false);
-    questionPane_ = new QTextEdit(splitter_);
+    // The question, and under it, at its right, "Почему?" (Alt+П; F1 is the manual's).
+    auto *questionBox = new QWidget(splitter_);
+    auto *questionLayout = new QVBoxLayout(questionBox);
+    questionLayout->setContentsMargins(0, 0, 0, 0);
+    questionLayout->setSpacing(2);
+    questionPane_ = new QTextEdit(questionBox);
     questionPane_->setObjectName(QStringLiteral("RichEdit1"));
     questionPane_->setAcceptRichText(false);
     // The question is the knowledge base's text: read and copied, never typed over.
     questionPane_->setReadOnly(true);
     questionPane_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    questionLayout->addWidget(questionPane_, 1);
+    auto *whyRow = new QHBoxLayout;
+    whyRow->addStretch(1);
+    whyButton_ = new QPushButton(QStringLiteral("&Почему?"), questionBox);
+    whyButton_->setObjectName(QStringLiteral("WhyButton"));
+    whyButton_->setAutoDefault(true);
+    whyButton_->setToolTip(QStringLiteral("Почему задан этот вопрос: правило, которому нужен ответ, и цепочка правил до цели"));
+    whyRow->addWidget(whyButton_);
+    questionLayout->addLayout(whyRow);
 
     answerArea_ = new QStackedWidget(splitter_);
     answerGroup_ = new QGroupBox(QStringLiteral("Ответ"), answerArea_);
@@ -61,7 +76,7 @@ TDialogPanel::TDialogPanel(consultation::Consultation &consultation, QWidget *pa
     numberLayout->addWidget(numberField_);
     numberLayout->addStretch(1);
     answerArea_->addWidget(numberPage_);
-    splitter_->addWidget(questionPane_);
+    splitter_->addWidget(questionBox);
     splitter_->addWidget(answerArea_);
     // The question (with its explanatory text) gets the larger share; a list of values
     // rarely needs more than a few lines.
@@ -110,6 +125,7 @@ TDialogPanel::TDialogPanel(consultation::Consultation &consultation, QWidget *pa
     connect(acceptButton_, &QPushButton::clicked, this, [this] { Accept(); });
     connect(backButton_, &QPushButton::clicked, this, [this] { StepBack(); });
     connect(finishButton_, &QPushButton::clicked, this, [this] { emit finishRequested(); });
+    connect(whyButton_, &QPushButton::clicked, this, [this] { Why(); });
     connect(numberField_, &QLineEdit::returnPressed, this, [this] { acceptButton_->setFocus(); });
     // Enter or a double click on a value answers with it.
     connect(answerList_, &QListWidget::itemActivated, this, [this] {
@@ -132,7 +148,19 @@ void TDialogPanel::updateCommands()
     acceptButton_->setEnabled(running_);
     finishButton_->setEnabled(running_);
     backButton_->setEnabled(running_ && consultation_.canStepBack());
+    whyButton_->setEnabled(running_ && consultation_.asked() != 0);
     escape_->setEnabled(running_);
+}
+
+void TDialogPanel::Why()
+{
+    ui::guarded(this, [this] {
+        if (!running_ || consultation_.asked() == 0)
+            return;
+        // From the sitting's own answers, as the engine replays them: the chain as it stood
+        // when this question came.
+        consultation::ShowWhy(window(), consultation_.sitting(), consultation_.asked());
+    });
 }
 
 void TDialogPanel::clearDialog()

@@ -1,7 +1,8 @@
 #pragma once
 // The dialogue panel of the main window's page "Диалог": the question on top, below it the
 // list of answer values or a field for a number, the certainty choice when the entity asks
-// for one, and the buttons "Принять", "Шаг назад" and "Окончить". The panel shows what the
+// for one, and the buttons "Принять", "Шаг назад" and "Окончить". "Почему?" beside the
+// question tells why it is asked (consultation/Explanations). The panel shows what the
 // consultation asks and passes on what the user chose; the main window reacts to its signals
 // (repaint the network after a step, open the results when the dialogue is over, finish).
 
@@ -37,6 +38,8 @@ public:
     // Runs a command as its button does (inside the general error display).
     void Accept();
     void StepBack();
+    // "Почему?" about the question shown.
+    void Why();
 
     // The parts, for the main window and for tests.
     QTextEdit *questionPane() const { return questionPane_; }
@@ -48,6 +51,7 @@ public:
     QPushButton *acceptButton() const { return acceptButton_; }
     QPushButton *backButton() const { return backButton_; }
     QPushButton *finishButton() const { return finishButton_; }
+    QPushButton *whyButton() const { return whyButton_; }
 
 signals:
     // An engine step was taken (an answer accepted or taken back): the network is repainted.
@@ -74,6 +78,7 @@ private:
     QPushButton *acceptButton_ = nullptr;
     QPushButton *backButton_ = nullptr;
     QPushButton *finishButton_ = nullptr;
+    QPushButton *whyButton_ = nullptr;
     QShortcut *escape_ = nullptr;
     bool running_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "cases/CasesWindow.h"
 #include "consultation/Consultation.h"
+#include "consultation/Explanations.h"
 #include "ui/FormSize.h"
 #include "ui/Guard.h"
 #include "ui/Modal.h"
@@ -34,9 +35,16 @@ TfResult::TfResult(QWidget *parent) : ui::ReportDialog(parent, QStringLiteral("�
     saveCaseButton_->setAutoDefault(false);
     saveCaseButton_->setEnabled(false);
     buttonRow()->insertWidget(1, saveCaseButton_);
+    whyNotButton_ = new QPushButton(QStringLiteral("Почему &не …?"), this);
+    whyNotButton_->setObjectName(QStringLiteral("BitBtnWhyNot"));
+    whyNotButton_->setAutoDefault(false);
+    whyNotButton_->setToolTip(QStringLiteral("Почему цель не получила значение: правила, которые его выводят, и что с каждым стало"));
+    buttonRow()->insertWidget(2, whyNotButton_);
     setTabOrder(printButton(), saveCaseButton_);
-    setTabOrder(saveCaseButton_, okButton());
+    setTabOrder(saveCaseButton_, whyNotButton_);
+    setTabOrder(whyNotButton_, okButton());
     ui::connectGuarded(saveCaseButton_, &QPushButton::clicked, this, [this] { saveAsCase(); });
+    ui::connectGuarded(whyNotButton_, &QPushButton::clicked, this, [this] { WhyNotClick(); });
 
     ui::rememberFormSize(this, QStringLiteral("Task"));
 }
@@ -62,6 +70,13 @@ void TfResult::FormShow(int task, int goal, qint64 sitting, const QStringList &s
 void TfResult::saveAsCase()
 {
     cases::saveSittingAsCase(this, sitting_);
+}
+
+void TfResult::WhyNotClick()
+{
+    // The goal the sitting was started for, whatever task is current now.
+    const std::optional<consultation::SittingTask> own = consultation::sittingTask(sitting_);
+    consultation::ShowWhyNot(this, own ? sitting_ : 0, own ? own->goal : 0);
 }
 
 void ShowResults(QWidget *parent, int task, int goal, qint64 sitting, const QStringList &steps)

@@ -1,7 +1,8 @@
 #pragma once
 // The results window "Отчет по диалогу": the values found for the task's goal at or above the
 // task's threshold and the course of the last consultation, step by step as the engine
-// explains it. Modal; its size is kept in the settings section "Task".
+// explains it. "Почему не …?" explains a value of the goal that is not among the results.
+// Modal; its size is kept in the settings section "Task".
 
 #include "ui/ReportDialog.h"
 
@@ -27,11 +28,15 @@ public:
     // OK lets go of the report's lines before the window closes.
     void accept() override;
     QPushButton *saveCaseButton() const { return saveCaseButton_; }
+    QPushButton *whyNotButton() const { return whyNotButton_; }
     // "Сохранить как пример": the sitting's answers and results become a case of its task.
     void saveAsCase();
+    // "Почему не …?" about a value of the sitting's goal.
+    void WhyNotClick();
 
 private:
     QPushButton *saveCaseButton_ = nullptr;
+    QPushButton *whyNotButton_ = nullptr;
     qint64 sitting_ = 0;
 };
 

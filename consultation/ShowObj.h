@@ -1,6 +1,7 @@
 #pragma once
 // The entity view "Сущность": one entity described in words, with its values in a given
-// consultation. Read-only; one OK button closes it.
+// consultation. Read-only; "Почему не …?" explains a value the consultation did not give it,
+// OK closes it.
 
 #include "ui/ReportDialog.h"
 
@@ -10,6 +11,11 @@ class TfShowObj : public ui::ReportDialog {
     Q_OBJECT
 public:
     TfShowObj(QWidget *parent, int factId, qint64 sittingId);
+
+    QPushButton *whyNotButton() const { return whyNot_; }
+
+private:
+    QPushButton *whyNot_ = nullptr;
 };
 
 // Shows the entity view modally, centred on its owner.

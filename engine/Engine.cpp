@@ -136,11 +136,11 @@ Engine::Sitting Engine::readSitting(qint64 sitting)
     return {sitting, keyOf(q.value(0)), keyOf(q.value(1))};
 }
 
-std::vector<Answer> Engine::readAnswers(qint64 sitting)
+std::vector<Answer> sittingAnswers(QSqlDatabase db, qint64 sitting)
 {
     // A run takes each answer when its question comes, so the rows' order does not matter;
     // a column both engines have makes it the same on either.
-    QSqlQuery q = kb::selectOnce(db_, QStringLiteral(
+    QSqlQuery q = kb::selectOnce(db, QStringLiteral(
         "SELECT FACT_ID, value_ans, TRUST, nnum FROM questions WHERE SITTING_ID=%1 ORDER BY FACT_ID").arg(sitting));
     std::vector<Answer> answers;
     while (q.next()) {
@@ -191,7 +191,7 @@ Engine::Replay Engine::replay(qint64 sitting)
     Replay r;
     r.sitting = readSitting(sitting);
     r.knowledge = knowledgeFor(r.sitting.task);
-    Inference inference(*r.knowledge, r.sitting.goal, readAnswers(sitting));
+    Inference inference(*r.knowledge, r.sitting.goal, sittingAnswers(db_, sitting));
     r.run = inference.run();
     return r;
 }

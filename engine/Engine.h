@@ -27,6 +27,11 @@ private:
     QString text_;
 };
 
+// The answers of a sitting as `questions` holds them. A run takes each answer when its
+// question comes, so they are read in an order both engines keep (by entity), not in the
+// order they were written.
+std::vector<Answer> sittingAnswers(QSqlDatabase db, qint64 sitting);
+
 // A certainty with up to two decimals and no trailing zeros: 72.5, 100, 33.33.
 QString cfText(double cf);
 
@@ -79,7 +84,6 @@ private:
     };
 
     Sitting readSitting(qint64 sitting);
-    std::vector<Answer> readAnswers(qint64 sitting);
     qint64 knowledgeStamp();
     std::shared_ptr<const Knowledge> knowledgeFor(qint64 task);
     Replay replay(qint64 sitting);

@@ -115,9 +115,55 @@ void Inference::log(Event e)
     result_.events.push_back(std::move(e));
 }
 
+Inference::FrameGuard::FrameGuard(Inference &inference, const Rule *rule, const Metarule *meta) : in(inference)
+{
+    if (in.explaining_)
+        in.frames_.push_back({rule, meta, 0});
+}
+
+Inference::FrameGuard::~FrameGuard()
+{
+    if (in.explaining_)
+        in.frames_.pop_back();
+}
+
+void Inference::FrameGuard::at(int condition)
+{
+    if (in.explaining_)
+        in.frames_.back().condition = condition;
+}
+
+std::vector<FactValue> Inference::known(qint64 factId) const
+{
+    const auto it = state_.constFind(factId);
+    return it == state_.constEnd() ? std::vector<FactValue>() : it->values;
+}
+
+void Inference::recordQuestion(qint64 factId)
+{
+    if (!explaining_)
+        return;
+    QuestionContext q;
+    q.factId = factId;
+    q.subtaskId = currentSubtask_;
+    q.eventIndex = result_.events.size();
+    // The rule that needs the answer first, then the rules that wait on its conclusion.
+    for (auto f = frames_.rbegin(); f != frames_.rend(); ++f) {
+        ChainLink link;
+        link.rule = f->rule;
+        link.meta = f->meta;
+        link.condition = f->condition;
+        for (const Condition &c : f->rule ? f->rule->conditions : f->meta->conditions)
+            link.known.push_back(known(c.factId));
+        q.links.push_back(std::move(link));
+    }
+    result_.questions.push_back(std::move(q));
+}
+
 RunResult Inference::run()
 {
     result_ = RunResult{};
+    result_.explaining = explaining_;
     // Asking the system for the stack reads the process's memory map (on Linux, for the main
     // thread), which would be a tenth of a step: a thread's stack stays where it is, so each
     // thread asks once.
@@ -154,7 +200,9 @@ RunResult Inference::run()
                     continue;
                 }
                 bool holds = true;
+                FrameGuard frame(*this, nullptr, &m);
                 for (const Condition &c : m.conditions) {
+                    frame.at(int(&c - m.conditions.data()));
                     QString fault;
                     const double d = degree(c, true, &fault);
                     if (d < kThreshold) {
@@ -164,6 +212,10 @@ RunResult Inference::run()
                         e.condition = &c;
                         e.degree = d;
                         e.text = fault;
+                        if (explaining_) {
+                            e.known = known(c.factId);
+                            e.number = c.valueId == -1 ? comparand_ : std::nan("");
+                        }
                         log(e);
                         holds = false;
                         break;
@@ -297,9 +349,11 @@ void Inference::determine(qint64 factId)
         for (const FactValue &v : st.values)
             sum += v.cf;
         if (sum > 100.0 + 1e-9) {
+            Event e;
+            if (explaining_)
+                e.known = st.values;
             for (FactValue &v : st.values)
                 v.cf = v.cf * 100.0 / sum;
-            Event e;
             e.kind = Event::Normalised;
             e.factId = factId;
             e.total = sum;
@@ -327,6 +381,7 @@ void Inference::ask(qint64 factId)
     if (st.asked)
         return;
     const auto it = answers_.constFind(factId);
+    recordQuestion(factId);
     if (it == answers_.constEnd())
         throw NeedAnswer{factId};
     st.asked = true;
@@ -401,8 +456,10 @@ void Inference::evaluateRule(const Rule &rule)
             return;
         }
     }
+    FrameGuard frame(*this, &rule, nullptr);
     double premise = 100.0;
     for (const Condition &c : rule.conditions) {
+        frame.at(int(&c - rule.conditions.data()));
         QString fault;
         const double d = degree(c, false, &fault);
         if (d < kThreshold) {
@@ -413,6 +470,10 @@ void Inference::evaluateRule(const Rule &rule)
             e.condition = &c;
             e.degree = d;
             e.text = fault;
+            if (explaining_) {
+                e.known = known(c.factId);
+                e.number = c.valueId == -1 ? comparand_ : std::nan("");
+            }
             log(e);
             result_.dialog.emplace_back(rule.id, false);
             return;
@@ -424,6 +485,7 @@ void Inference::evaluateRule(const Rule &rule)
     v.rules.push_back(rule.id);
     v.valueId = rule.valueId;
     if (rule.valueId == -1) {
+        frame.at(int(rule.conditions.size()));
         try {
             v.number = evaluate(rule.expression, false);
         } catch (const EvalError &err) {
@@ -487,6 +549,7 @@ double Inference::degree(const Condition &c, bool inMetarule, QString *fault)
                 best = std::max(best, v.cf);
         return best;
     }
+    comparand_ = std::nan("");
     if (c.relation < 1 || c.relation > 6) {
         *fault = QStringLiteral("отношение не определено (код %1)").arg(c.relation);
         return 0;
@@ -495,7 +558,10 @@ double Inference::degree(const Condition &c, bool inMetarule, QString *fault)
     double comparand = 0;
     try {
         comparand = evaluate(c.expression, inMetarule);
+        // Set after the evaluation: the conditions evaluated on the way set it too.
+        comparand_ = comparand;
     } catch (const EvalError &err) {
+        comparand_ = std::nan("");
         *fault = QStringLiteral("ошибка в выражении «%1»: %2").arg(c.expression.text(), err.message());
         return 0;
     }

@@ -46,12 +46,13 @@ struct Event {
         Question,       // factId asked and answered (valueId / number / cf)
         AnswerFault,    // factId: the answer could not be taken; text says why
         RuleFired,      // ruleId, premise, cf (of the conclusion), total (combined), valueId/number
-        RuleRejected,   // ruleId, condition (or none), degree, text (fault, may be empty)
+        RuleRejected,   // ruleId, condition (or none), degree, text (fault, may be empty);
+                        // explaining: known, and number = the comparand of a numeric condition
         SingleStop,     // factId: a single-valued entity reached CF 100, ruleId = next not tried
-        Normalised,     // factId, total = the sum before
+        Normalised,     // factId, total = the sum before; explaining: known = the values before
         SubtaskDone,    // subtaskId
         MetaSkipped,    // metaId, subtaskId = target already visited / unknown
-        MetaRejected,   // metaId, condition, degree, text
+        MetaRejected,   // metaId, condition, degree, text; explaining: as RuleRejected
         MetaSwitch,     // metaId, subtaskId = target
         NextInTurn,     // subtaskId = next by turn order
         GoalCertain,    // factId = goal, valueId/number of the certain value
@@ -66,6 +67,27 @@ struct Event {
     const Condition *condition = nullptr;
     double number = 0, cf = 0, premise = 0, total = 0, degree = 0;
     QString text;
+    // Only when explaining: the values of the entity concerned at that moment (the failed
+    // condition's entity, or the entity normalised).
+    std::vector<FactValue> known;
+};
+
+// When explaining, what the inference was doing when it came to a question: the rules (or
+// the metarule) being evaluated, the one that needs the answer first.
+struct ChainLink {
+    const Rule *rule = nullptr;      // a rule being evaluated ...
+    const Metarule *meta = nullptr;  // ... or the metarule
+    // The condition being evaluated (its index); the number of conditions when it is the
+    // conclusion's expression.
+    int condition = 0;
+    // The values each condition's entity had at that moment, in the order of the conditions.
+    std::vector<std::vector<FactValue>> known;
+};
+struct QuestionContext {
+    qint64 factId = 0;
+    qint64 subtaskId = 0;      // the current subtask
+    size_t eventIndex = 0;     // where in the events the question came (its Question or Pending)
+    std::vector<ChainLink> links;
 };
 
 // A row of TRFACT as the run leaves it.
@@ -86,6 +108,8 @@ struct RunResult {
     std::vector<Event> events;
     bool goalHasValue = false;
     qint64 firstSubtask = 0;  // 0 when the task has none (-1 implicit subtask never shown)
+    std::vector<QuestionContext> questions;  // when explaining: one per question, in order asked
+    bool explaining = false;                  // the run was made with setExplaining(true)
 };
 
 class Inference {
@@ -94,6 +118,10 @@ public:
     // later answer counts.
     Inference(const Knowledge &knowledge, qint64 goalId, const std::vector<Answer> &answers);
     RunResult run();
+    // Records what the explanations need besides the course (the chain of rules at each
+    // question, the values a failed condition saw). Off for the engine's steps, which only
+    // write the sitting's rows.
+    void setExplaining(bool on) { explaining_ = on; }
 
 private:
     struct NeedAnswer {
@@ -117,6 +145,21 @@ private:
     bool hasCertain(qint64 factId) const;
     bool goalCertain() const;
     void log(Event e);
+    // Explaining: the values of an entity now, and the chain at a question.
+    std::vector<FactValue> known(qint64 factId) const;
+    void recordQuestion(qint64 factId);
+    // Explaining: the rule or metarule being evaluated, for the chain at a question.
+    struct Frame {
+        const Rule *rule = nullptr;
+        const Metarule *meta = nullptr;
+        int condition = 0;
+    };
+    struct FrameGuard {
+        Inference &in;
+        FrameGuard(Inference &inference, const Rule *rule, const Metarule *meta);
+        ~FrameGuard();
+        void at(int condition);
+    };
 
     const Knowledge &k_;
     qint64 goal_ = 0;
@@ -128,6 +171,9 @@ private:
     int depth_ = 0;
     const char *stackLimit_ = nullptr;  // below this address the stack is kept free (nullptr: not known)
     RunResult result_;
+    bool explaining_ = false;
+    std::vector<Frame> frames_;
+    double comparand_ = 0;  // the last numeric condition's comparand (for explaining)
 };
 
 // Relation words for the rules listing: "больше", "принимает" ... ("?" for an unknown code).

@@ -518,6 +518,9 @@ TEST_F(KbTest, EveryDocumentedOptionIsAccepted)
         {{"--db", db, "network", "--task", "2", "--crossings"}, 0},
         {{"--db", db, "network", "--all"}, 0},
         {{"--db", db, "consult", "--task", "2", "--answers", answers, "--explain"}, 0},
+        {{"--db", db, "consult", "--task", "2", "--answers", answers, "--why", "--why-not", "Вес=80", "--why-not",
+          "Категория=ожирение"},
+         0},
         {{"--db", db, "verify", "--task", "1", "--test", "completeness", "--brief", "--limit", "1000000"}, 1},
         {{"--db", db, "verify", "--task", "1", "--test", "analysis", "--format", "tsv"}, 1},
         {{"--db", db, "verify", "--task", "2", "--test", "connectivity", "--format", "text"}, 0},
@@ -611,7 +614,8 @@ TEST(Cli, HelpListsEveryCommandInRussian)
 
     const CliRun own = cli({"consult", "--help"}, dir.path());
     EXPECT_EQ(own.code, 0);
-    EXPECT_TRUE(own.out.startsWith("использование: zelmora-cli consult --task N --answers ФАЙЛ [--explain]\n"))
+    EXPECT_TRUE(own.out.startsWith("использование: zelmora-cli consult --task N --answers ФАЙЛ [--explain] [--why] "
+                                   "[--why-not СУЩНОСТЬ=ЗНАЧЕНИЕ]...\n"))
         << own.out.toStdString();
     const CliRun kind = cli({"bench", "view", "--help"}, dir.path());
     EXPECT_EQ(kind.code, 0);

@@ -9,12 +9,17 @@
 #include "consultation/Dialog.h"
 #include "consultation/Result.h"
 #include "consultation/UseDLL.h"
+#include "consultation/ShowObj.h"
+#include "consultation/Explanations.h"
+#include "engine/Explanation.h"
 #include "dbengine/Settings.h"
 #include "kb/Dialect.h"
 #include "kb/Sql.h"
 #include "ui/Modal.h"
 #include "ui/Prompts.h"
 #include "ui/ReportPane.h"
+
+#include <QComboBox>
 
 #include <QAction>
 #include <QApplication>
@@ -33,6 +38,7 @@
 #include <QTabWidget>
 #include <QKeyEvent>
 #include <QTextEdit>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -50,6 +56,27 @@ void keyClick(QWidget *w, int key)
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
     QApplication::sendEvent(w, &press);
     QApplication::sendEvent(w, &release);
+}
+
+// A letter with Alt, as an access key is pressed on a Russian keyboard; waits until done()
+// (a button pressed by its access key shows itself pressed for a moment first).
+void altKey(QWidget *w, QChar letter, const std::function<bool()> &done)
+{
+    QTest::sendKeyEvent(QTest::Click, w, Qt::Key(letter.toUpper().unicode()), QString(letter), Qt::AltModifier);
+    for (int i = 0; i < 40 && !done(); ++i)
+        QTest::qWait(50);
+}
+
+// The lines a "Почему?" pane shows after n steps: the steps apart by an empty line.
+QStringList whyLines(const std::vector<QStringList> &steps, size_t n)
+{
+    QStringList lines;
+    for (size_t i = 0; i < n && i < steps.size(); ++i) {
+        if (i > 0)
+            lines << QString();
+        lines << steps[i];
+    }
+    return lines;
 }
 
 // Runs inspect on the results window as soon as it is open, then presses its "OK". Returns a
@@ -838,5 +865,226 @@ TEST_F(ConsultationKb, SampleConsultationReachesItsDiagnosis)
     EXPECT_TRUE(results[2].startsWith("1)")) << results.join('|').toStdString();
     EXPECT_EQ(w->consultation().steps().size(),
               rows("select count(*) from questions where sitting_id=" + QString::number(w->sitting())).value(0).toInt() + 1);
+    EXPECT_TRUE(prompts.texts(Kind::Error).isEmpty()) << prompts.texts().join('|').toStdString();
+}
+
+// --- Почему? and Почему не …? -----------------------------------------------------------
+
+TEST_F(ConsultationKb, WhyBesideTheQuestionAndWhyNotInTheResultsAndTheEntityView)
+{
+    ui::ScriptedPrompts prompts;
+    auto w = openWindow();
+    TDialogPanel *panel = w->dialogPanel();
+    EXPECT_FALSE(panel->whyButton()->isEnabled());
+    keyClick(w.get(), Qt::Key_F9);
+    ASSERT_TRUE(w->dialogRunning());
+    auto steps = [&] {
+        return engine::Explanation::ofSitting(kb::defaultDb(), w->sitting()).why(w->consultation().asked());
+    };
+
+    // The temperature: its rule (Alt+П), then (asked again) the goal and the subtask; then no
+    // more, and Enter closes.
+    EXPECT_TRUE(panel->whyButton()->isEnabled());
+    std::vector<QStringList> chain = steps();
+    ASSERT_EQ(chain.size(), 2u);
+    EXPECT_TRUE(chain[0][0].startsWith("Вопрос о сущности «Температура» нужен, чтобы проверить правило № "))
+        << chain[0][0].toStdString();
+    EXPECT_EQ(chain[1].value(1), "Подзадача «Диагноз» — первая по очереди.");
+    {
+        ui::ScriptedModal modal;
+        modal.drivers.push_back([&](QDialog *d) {
+            auto *form = qobject_cast<consultation::TfWhy *>(d);
+            ASSERT_NE(form, nullptr);
+            EXPECT_EQ(form->pane()->lines(), whyLines(chain, 1));
+            EXPECT_TRUE(form->pane()->line(0).bold);
+            EXPECT_TRUE(form->whyButton()->isEnabled());
+            EXPECT_TRUE(form->whyButton()->isDefault());
+            // Its own "Почему?" has the same access key (a modal window has the keys to itself).
+            EXPECT_EQ(form->whyButton()->text(), "&Почему?");
+            form->whyButton()->click();
+            EXPECT_EQ(form->pane()->lines(), whyLines(chain, 2));
+            EXPECT_FALSE(form->whyButton()->isEnabled());
+            EXPECT_TRUE(form->okButton()->isDefault());
+            EXPECT_FALSE(form->showNext());
+            keyClick(form->okButton(), Qt::Key_Return);
+            EXPECT_EQ(form->result(), QDialog::Accepted);
+        });
+        altKey(panel->numberField(), u'п', [&] { return !modal.opened.isEmpty(); });
+        EXPECT_EQ(modal.opened, QStringList({"Почему?"}));
+    }
+
+    // The next question has a chain of its own, with the temperature known.
+    panel->numberField()->setText("38,5");
+    panel->acceptButton()->click();
+    EXPECT_TRUE(panel->whyButton()->isEnabled());
+    chain = steps();
+    {
+        ui::ScriptedModal modal;
+        modal.drivers.push_back([&](QDialog *d) {
+            auto *form = qobject_cast<consultation::TfWhy *>(d);
+            ASSERT_NE(form, nullptr);
+            EXPECT_EQ(form->pane()->lines(), whyLines(chain, 1));
+            EXPECT_TRUE(form->pane()->lines().contains("  если «Температура» больше 38 [известно: 38.5, КД 100]"))
+                << form->pane()->lines().join('|').toStdString();
+            form->show();
+            shot(form, "dialog-why");
+        });
+        panel->whyButton()->click();
+        EXPECT_EQ(modal.opened.size(), 1);
+    }
+    shot(w.get(), "dialog-why-button");
+
+    // A step back: the temperature's question and chain as before.
+    panel->backButton()->click();
+    {
+        ui::ScriptedModal modal;
+        QString first;
+        modal.drivers.push_back([&](QDialog *d) { first = qobject_cast<consultation::TfWhy *>(d)->pane()->line(0).text; });
+        panel->whyButton()->click();
+        EXPECT_TRUE(first.contains("«Температура»")) << first.toStdString();
+    }
+
+    panel->numberField()->setText("38.5");
+    panel->acceptButton()->click();
+    panel->answerList()->setCurrentRow(0);
+    panel->certainty()->button(75)->click();
+
+    // The results: "Почему не …?" about the goal, «Простуда» (not found) chosen first.
+    QStringList whyNot, expected;
+    int boxCount = 0;
+    auto seen = onResults([&](TfResult &r) {
+        ui::ScriptedModal modal;
+        modal.drivers.push_back([&](QDialog *d) {
+            auto *form = qobject_cast<consultation::TfWhyNot *>(d);
+            ASSERT_NE(form, nullptr);
+            boxCount = form->valueBox()->count();
+            EXPECT_EQ(form->valueBox()->currentText(), "Простуда — не получено");
+            whyNot = form->pane()->lines();
+            form->show();
+            shot(form, "results-why-not");
+            form->okButton()->click();
+        });
+        shot(&r, "results-window");
+        r.whyNotButton()->click();
+        EXPECT_EQ(modal.opened, QStringList({"Почему не …?"}));
+    });
+    panel->acceptButton()->click();
+    ASSERT_TRUE(*seen);
+    const engine::Explanation x = engine::Explanation::ofSitting(kb::defaultDb(), w->sitting());
+    EXPECT_EQ(boxCount, 2);
+    EXPECT_EQ(whyNot, x.whyNot(goal, cold));
+    EXPECT_EQ(whyNot.value(0), "Почему не «Диагноз» = «Простуда»?");
+    EXPECT_TRUE(whyNot.value(3).contains("отвергнуто: условие «Температура» меньше или равно 38 не выполнено"))
+        << whyNot.join('|').toStdString();
+
+    // The entity view of the cough: «нет», which no rule concludes; of the temperature: any
+    // number typed.
+    QWidget owner;
+    consultation::TfShowObj coughView(&owner, cough, w->sitting());
+    ASSERT_TRUE(coughView.whyNotButton()->isEnabled());
+    {
+        ui::ScriptedModal modal;
+        modal.drivers.push_back([&](QDialog *d) {
+            auto *form = qobject_cast<consultation::TfWhyNot *>(d);
+            ASSERT_NE(form, nullptr);
+            EXPECT_EQ(form->valueBox()->currentText(), "нет — не получено");
+            EXPECT_EQ(form->pane()->lines(), x.whyNot(cough, coughNo));
+            EXPECT_EQ(form->pane()->lines().value(3), "Сущность «Кашель» спрашивается у пользователя; ответ: «есть», КД 75.");
+        });
+        coughView.whyNotButton()->click();
+        EXPECT_EQ(modal.opened.size(), 1);
+    }
+    consultation::TfWhyNot numberForm(&owner, engine::Explanation::ofSitting(kb::defaultDb(), w->sitting()), temperature);
+    EXPECT_TRUE(numberForm.valueBox()->isEditable());
+    EXPECT_EQ(numberForm.valueBox()->currentText(), "38.5");
+    numberForm.valueBox()->setEditText("40");
+    numberForm.explainChosen();
+    EXPECT_EQ(numberForm.pane()->lines(), x.whyNotNumber(temperature, 40));
+    numberForm.valueBox()->setEditText("сорок");
+    numberForm.explainChosen();
+    EXPECT_EQ(numberForm.pane()->lines(), QStringList({"«сорок» не является числом."}));
+
+    // Before any consultation there is nothing to explain.
+    consultation::TfShowObj before(&owner, cough, 0);
+    EXPECT_FALSE(before.whyNotButton()->isEnabled());
+    consultation::ShowWhyNot(&owner, 0, cough);
+    EXPECT_EQ(prompts.last(), "Консультация ещё не проводилась: объяснять нечего.");
+    EXPECT_TRUE(prompts.texts(Kind::Error).isEmpty()) << prompts.texts().join('|').toStdString();
+}
+
+TEST_F(ConsultationKb, SampleExplainsItsQuestionsAndTheDiagnosesItDidNotReach)
+{
+    useSample();
+    QMap<QString, QString> answers;
+    QFile file(QStringLiteral(ZELMORA_SOURCE_DIR "/samples/sample.answers"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    for (const QString &line : QString::fromUtf8(file.readAll()).split('\n')) {
+        const int eq = line.indexOf('=');
+        if (eq > 0)
+            answers[line.left(eq).trimmed()] = line.mid(eq + 1).section(';', 0, 0).trimmed();
+    }
+    ui::ScriptedPrompts prompts;
+    auto w = std::make_unique<TForm1>();
+    w->resize(1200, 800);
+    w->show();
+    w->selectTaskById(1, "Диагностика острой респираторной инфекции");
+    TDialogPanel *panel = w->dialogPanel();
+
+    // In the last subtask, reached by a metarule, the whole chain up to the goal.
+    QStringList why;
+    QStringList whyNot;
+    auto seen = onResults([&](TfResult &r) {
+        ui::ScriptedModal modal;
+        modal.drivers.push_back([&](QDialog *d) {
+            auto *form = qobject_cast<consultation::TfWhyNot *>(d);
+            ASSERT_NE(form, nullptr);
+            const int orvi = form->valueBox()->findText("ОРВИ негриппозной этиологии", Qt::MatchStartsWith);
+            ASSERT_GE(orvi, 0);
+            form->valueBox()->setCurrentIndex(orvi);
+            whyNot = form->pane()->lines();
+            form->resize(820, 420);
+            form->show();
+            shot(form, "sample-why-not");
+        });
+        r.whyNotButton()->click();
+    });
+    w->action(app::Command::Start)->trigger();
+    for (int step = 0; step < 60 && w->dialogRunning(); ++step) {
+        const int fact = w->consultation().asked();
+        const QString name = rows("select fact_short from tfact where fact_id=" + QString::number(fact)).value(0);
+        ASSERT_TRUE(answers.contains(name)) << "no scripted answer for " << name.toStdString();
+        if (name == "Налёт") {
+            ui::ScriptedModal modal;
+            modal.drivers.push_back([&](QDialog *d) {
+                auto *form = qobject_cast<consultation::TfWhy *>(d);
+                ASSERT_NE(form, nullptr);
+                while (form->showNext()) {
+                }
+                why = form->pane()->lines();
+                form->resize(820, 420);
+                form->show();
+                shot(form, "sample-why");
+            });
+            panel->whyButton()->click();
+            shot(w.get(), "sample-question-why");
+        }
+        if (w->consultation().question().symbolic()) {
+            const auto found = panel->answerList()->findItems(answers[name], Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1) << name.toStdString();
+            panel->answerList()->setCurrentItem(found.first());
+        } else {
+            panel->numberField()->setText(answers[name]);
+        }
+        panel->acceptButton()->click();
+    }
+    ASSERT_TRUE(*seen);
+    EXPECT_TRUE(why.contains("Правило № 45 выводит сущность «Предварительный диагноз» — цель консультации."))
+        << why.join('\n').toStdString();
+    EXPECT_TRUE(why.contains("В подзадачу «Заключение» консультация перешла из подзадачи «Оценка тяжести состояния» "
+                             "по метаправилу № 2."))
+        << why.join('\n').toStdString();
+    ASSERT_GE(whyNot.size(), 4);
+    EXPECT_EQ(whyNot[0], "Почему не «Предварительный диагноз» = «ОРВИ негриппозной этиологии»?");
+    EXPECT_TRUE(whyNot.join('\n').contains("сработало, но значение перевешено")) << whyNot.join('\n').toStdString();
     EXPECT_TRUE(prompts.texts(Kind::Error).isEmpty()) << prompts.texts().join('|').toStdString();
 }

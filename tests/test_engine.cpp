@@ -9,6 +9,7 @@
 #include "dbengine/Aliases.h"
 #include "dbengine/Session.h"
 #include "engine/Engine.h"
+#include "engine/Explanation.h"
 #include "engine/Expression.h"
 #include "engine/Knowledge.h"
 #include "engine/Run.h"
@@ -16,6 +17,7 @@
 #include "kb/Dialect.h"
 #include "kb/Sql.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
@@ -297,6 +299,7 @@ public:
     int factId(const QString &shortName) const { return facts_.value(shortName); }
     int valueId(const QString &shortMean) const { return values_.value(shortMean); }
     int ruleId(const QString &label) const { return rules_.value(label); }
+    int metaId(const QString &label) const { return metas_.value(label); }
     QString shortOf(int factId) const { return shortById_.value(factId); }
     QString label(int ruleId) const { return labelById_.value(ruleId, QString::number(ruleId)); }
     QString mean(int valueId) const { return meanById_.value(valueId, QString::number(valueId)); }
@@ -2360,4 +2363,479 @@ TEST_F(EngineTest, AValueOfAnotherEntityRejectsTheRuleWithItsReason)
         because.replace("{x}", condValues.isEmpty() ? ruleValue : condValues.value(0));
         EXPECT_TRUE(explanation.contains(because)) << explanation.toStdString() << "\nwanted: " << because.toStdString();
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Explanations: why a question is asked, why a value was not concluded.
+
+namespace {
+
+// "{r1}" in an expected text stands for the number of the rule (or metarule) labelled r1.
+QString withNumbers(const Builder &b, QString text)
+{
+    static const QRegularExpression label("\\{([^}]+)\\}");
+    for (auto m = label.match(text); m.hasMatch(); m = label.match(text)) {
+        const int id = b.ruleId(m.captured(1)) ? b.ruleId(m.captured(1)) : b.metaId(m.captured(1));
+        EXPECT_NE(id, 0) << m.captured(1).toStdString();
+        text.replace(m.capturedStart(), m.capturedLength(), QString::number(id));
+    }
+    return text;
+}
+
+// "Почему не" about "short=mean" or "short=number".
+QString whyNotText(const engine::Explanation &x, const Builder &b, const QString &question)
+{
+    const QString shortName = question.section('=', 0, 0);
+    const QString value = question.section('=', 1);
+    const int valueId = b.valueId(shortName + ":" + value);
+    double number = 0;
+    if (!valueId) {
+        EXPECT_TRUE(engine::parseDecimal(value, &number)) << question.toStdString();
+    }
+    return (valueId ? x.whyNot(b.factId(shortName), valueId) : x.whyNotNumber(b.factId(shortName), number))
+        .join('\n');
+}
+
+struct ExplainCase {
+    const char *name;
+    std::function<void(Builder &)> build;
+    QStringList answers;
+    QString question;  // "?short" (why, "?" alone: the question waiting) or "short=value" (why not)
+    QStringList expected;
+};
+
+}  // namespace
+
+TEST_F(EngineTest, ExplanationsOfWhyAndWhyNot)
+{
+    const ExplainCase cases[] = {
+        {"single-valued goal: rejected by a symbolic and by a numeric condition, the rest stopped by "
+         "the value that reached 100, a later subtask never reached",
+         [](Builder &b) {
+             b.sub("S1", 1);
+             b.sub("S2", 2);
+             b.entity("Г", {"да", "нет"}, true);
+             b.entity("Л", {"l1", "l2"});
+             b.entity("Т", {});
+             b.rule("r1", "S1", "Г = нет", 80);
+             b.cond("r1", "Л = l1");
+             b.rule("r2", "S1", "Г = нет", 100);
+             b.cond("r2", "Т > 38");
+             b.rule("r3", "S1", "Г = да", 100);
+             b.rule("r4", "S1", "Г = нет", 100);
+             b.rule("r5", "S2", "Г = нет", 100);
+         },
+         {"Л=l2", "Т=37,5"}, "Г=нет",
+         {"Почему не «Сущность Г» = «нет»?",
+          "Сущность «Сущность Г» не получила значения «нет».",
+          "Это значение выводят правила задачи (4):",
+          "Правило № {r1} (подзадача «S1») отвергнуто: условие «Сущность Л» принимает «l1» не выполнено — "
+          "степень 0 (меньше 20); у сущности «Сущность Л»: «l2», КД 100.",
+          "Правило № {r2} (подзадача «S1») отвергнуто: условие «Сущность Т» больше 38 не выполнено — степень 0 "
+          "(меньше 20); у сущности «Сущность Т»: 37.5, КД 100.",
+          "Правило № {r4} (подзадача «S1») не проверялось: однозначная сущность «Сущность Г» уже получила значение "
+          "«да» (правило № {r3}) с КД 100, и её остальные правила не проверялись.",
+          "Правило № {r5} (подзадача «S2») не проверялось: консультация окончилась раньше, чем дошла до подзадачи "
+          "«S2»: цель «Сущность Г» получила значение «да» с КД 100.",
+          "Сущность «Сущность Г» однозначная: значение «да» (правило № {r3}) первым получило КД 100, и на этом "
+          "поиск её значений окончился."}},
+
+        {"multi-valued, normalised: fired with too small a certainty, certainties combined",
+         [](Builder &b) {
+             b.sub("S", 1);
+             b.entity("Г", {"g1", "g2", "g3", "g4"}, true, 1, 1);
+             b.entity("Л", {"да", "нет"}, false, 0, 0, 1);
+             b.rule("r1", "S", "Г = g1", 20);
+             b.rule("r2", "S", "Г = g1", 10);
+             b.cond("r2", "Л = да");
+             b.rule("r3", "S", "Г = g2", 35);
+             b.rule("r4", "S", "Г = g3", 90);
+         },
+         {"Л=да;75"}, "Г=g1",
+         {"Почему не «Сущность Г» = «g1»?",
+          "Сущность «Сущность Г» получила значение «g1» с КД 17.22 — меньше порога задачи (30).",
+          "Это значение выводят правила задачи (2):",
+          "Правило № {r1} (подзадача «S») сработало со слишком малой достоверностью: посылка 100, КД 20 × 100 / 100 "
+          "= 20.",
+          "Правило № {r2} (подзадача «S») сработало со слишком малой достоверностью: посылка 75, КД 10 × 75 / 100 = "
+          "7.5.",
+          "КД значения «g1»: правило № {r1} — 20; правило № {r2} — 7.5, вместе 20 + 7.5 − 20·7.5/100 = 26; "
+          "нормализация: сумма КД значений «Сущность Г» (с «g2» КД 35, «g3» КД 90) — 151, больше 100, и КД значения "
+          "умножен на 100/151: 17.22; итог 17.22 меньше порога задачи (30)."}},
+
+        {"... fired and outweighed: the normalisation took the value below the threshold",
+         [](Builder &b) {
+             b.sub("S", 1);
+             b.entity("Г", {"g1", "g2", "g3", "g4"}, true, 1, 1);
+             b.entity("Л", {"да", "нет"}, false, 0, 0, 1);
+             b.rule("r1", "S", "Г = g1", 20);
+             b.rule("r2", "S", "Г = g1", 10);
+             b.cond("r2", "Л = да");
+             b.rule("r3", "S", "Г = g2", 35);
+             b.rule("r4", "S", "Г = g3", 90);
+         },
+         {"Л=да;75"}, "Г=g2",
+         {"Почему не «Сущность Г» = «g2»?",
+          "Сущность «Сущность Г» получила значение «g2» с КД 23.18 — меньше порога задачи (30).",
+          "Это значение выводит одно правило задачи:",
+          "Правило № {r3} (подзадача «S») сработало, но значение перевешено: посылка 100, КД 35 × 100 / 100 = 35.",
+          "КД значения «g2»: правило № {r3} — 35; нормализация: сумма КД значений «Сущность Г» (с «g1» КД 26, «g3» "
+          "КД 90) — 151, больше 100, и КД значения умножен на 100/151: 23.18; итог 23.18 меньше порога задачи (30)."}},
+
+        {"a value no rule concludes; a value of a leaf",
+         [](Builder &b) {
+             b.sub("S", 1);
+             b.entity("Г", {"g1", "g2"}, true, 1);
+             b.entity("Л", {"да", "нет"}, false, 0, 0, 1);
+             b.rule("r1", "S", "Г = g1", 100);
+             b.cond("r1", "Л = да");
+         },
+         {"Л=да;75"}, "Г=g2",
+         {"Почему не «Сущность Г» = «g2»?",
+          "Сущность «Сущность Г» не получила значения «g2».",
+          "Ни одно правило задачи не выводит значение «g2» сущности «Сущность Г»."}},
+        {"... of a leaf",
+         [](Builder &b) {
+             b.sub("S", 1);
+             b.entity("Г", {"g1", "g2"}, true, 1);
+             b.entity("Л", {"да", "нет"}, false, 0, 0, 1);
+             b.rule("r1", "S", "Г = g1", 100);
+             b.cond("r1", "Л = да");
+         },
+         {"Л=да;75"}, "Л=нет",
+         {"Почему не «Сущность Л» = «нет»?",
+          "Сущность «Сущность Л» не получила значения «нет».",
+          "Ни одно правило задачи не выводит значение «нет» сущности «Сущность Л».",
+          "Сущность «Сущность Л» спрашивается у пользователя; ответ: «да», КД 75."}},
+
+        {"a metarule leads away from the rule's subtask; an expression fault; a numeric comparand",
+         [](Builder &b) {
+             b.sub("S1", 1);
+             b.sub("S2", 2);
+             b.sub("S3", 3);
+             b.entity("Г", {"да", "нет"}, true, 1);
+             b.entity("Р", {"да", "нет"});
+             b.entity("Н", {});
+             b.rule("r1", "S1", "Г = да", 60);
+             b.cond("r1", "Н > 1 / 0");
+             b.rule("r2", "S2", "Г = да", 100);
+             b.rule("r3", "S3", "Г = да", 50);
+             b.cond("r3", "Н >= 2 * 3");
+             b.metarule("m1", "S1", "S3");
+             b.cond("m1", "Р = да");
+         },
+         {"Н=5", "Р=да"}, "Г=да",
+         {"Почему не «Сущность Г» = «да»?",
+          "Сущность «Сущность Г» не получила значения «да».",
+          "Это значение выводят правила задачи (3):",
+          "Правило № {r1} (подзадача «S1») отвергнуто: условие «Сущность Н» больше 1 / 0 не выполнено — степень 0 "
+          "(меньше 20): ошибка в выражении «1 / 0»: деление на ноль.",
+          "Правило № {r2} (подзадача «S2») не проверялось: консультация не заходила в подзадачу «S2»: метаправило "
+          "№ {m1} перевело её из подзадачи «S1» в подзадачу «S3».",
+          "Правило № {r3} (подзадача «S3») отвергнуто: условие «Сущность Н» больше или равно 2 * 3 не выполнено — "
+          "степень 0 (меньше 20); у сущности «Сущность Н»: 5, КД 100, а выражение 2 * 3 равно 6."}},
+
+        {"numbers: another number, too small a certainty; a consultation that waits for an answer",
+         [](Builder &b) {
+             b.sub("S1", 1);
+             b.sub("S2", 2);
+             b.entity("Н", {}, true, 1);
+             b.entity("Л", {"да", "нет"});
+             b.rule("r1", "S1", "Н := 5", 100);
+             b.rule("r2", "S1", "Н := 7", 20);
+             b.rule("r3", "S2", "Н := 7", 100);
+             b.cond("r3", "Л = да");
+             b.rule("r4", "S2", "Н := 7", 100);
+         },
+         {}, "Н=7",
+         {"Почему не «Сущность Н» = 7?",
+          "Сущность «Сущность Н» получила значение 7 с КД 20 — меньше порога задачи (30).",
+          "Это значение выводят правила задачи (4):",
+          "Правило № {r1} (подзадача «S1») сработало, но вывело другое число: 5 (посылка 100, КД 100 × 100 / 100 = "
+          "100).",
+          "Правило № {r2} (подзадача «S1») сработало со слишком малой достоверностью: посылка 100, КД 20 × 100 / 100 "
+          "= 20.",
+          "Правило № {r3} (подзадача «S2») не проверялось: консультация ещё не дошла до него: она ждёт ответа на "
+          "вопрос о сущности «Сущность Л».",
+          "Правило № {r4} (подзадача «S2») не проверялось: консультация ещё не дошла до него: она ждёт ответа на "
+          "вопрос о сущности «Сущность Л».",
+          "КД значения 7: правило № {r2} — 20; итог 20 меньше порога задачи (30)."}},
+
+        {"why: a chain of three rules up to the goal, known conditions marked",
+         [](Builder &b) {
+             b.sub("S1", 1);
+             b.entity("Г", {"да", "нет"}, true);
+             b.entity("А", {"а", "-"});
+             b.entity("Б", {"б", "-"});
+             b.entity("К", {"к", "-"}, false, 0, 0, 1);
+             b.entity("Л", {"л", "-"});
+             b.entity("Т", {});
+             b.rule("r1", "S1", "Г = да", 100);
+             b.cond("r1", "Т > 36");
+             b.cond("r1", "А = а");
+             b.rule("r2", "S1", "А = а", 80);
+             b.cond("r2", "Б = б");
+             b.cond("r2", "К = -");
+             b.rule("r3", "S1", "Б = б", 90);
+             b.cond("r3", "К = к");
+             b.cond("r3", "Л = л");
+         },
+         {"Т=36,6", "К=к;75"}, "?",
+         {"Вопрос о сущности «Сущность Л» нужен, чтобы проверить правило № {r3}.",
+          "Правило № {r3}, подзадача «S1»:",
+          "  если «Сущность К» принимает «к» [известно: «к», КД 75]",
+          "  и «Сущность Л» принимает «л» ← об этом вопрос",
+          "  то «Сущность Б» = «б», с достоверностью 90",
+          "",
+          "Правило № {r3} выводит сущность «Сущность Б», а она нужна, чтобы проверить правило № {r2}.",
+          "Правило № {r2}, подзадача «S1»:",
+          "  если «Сущность Б» принимает «б» ← проверяется сейчас",
+          "  и «Сущность К» принимает «-» [известно: «к», КД 75]",
+          "  то «Сущность А» = «а», с достоверностью 80",
+          "",
+          "Правило № {r2} выводит сущность «Сущность А», а она нужна, чтобы проверить правило № {r1}.",
+          "Правило № {r1}, подзадача «S1»:",
+          "  если «Сущность Т» больше 36 [известно: 36.6, КД 100]",
+          "  и «Сущность А» принимает «а» ← проверяется сейчас",
+          "  то «Сущность Г» = «да», с достоверностью 100",
+          "",
+          "Правило № {r1} выводит сущность «Сущность Г» — цель консультации.",
+          "Подзадача «S1» — первая по очереди.",
+          ""}},
+
+        {"why: a question a metarule asks",
+         [](Builder &b) {
+             b.sub("S1", 1);
+             b.sub("S2", 2);
+             b.sub("S3", 3);
+             b.entity("Г", {"да", "нет"}, true, 1);
+             b.entity("Р", {"да", "нет"});
+             b.entity("Л", {"да", "нет"});
+             b.entity("А", {"а"});
+             b.rule("r1", "S1", "Г = нет", 10);
+             b.rule("r2", "S3", "Г = да", 100);
+             b.cond("r2", "Л = да");
+             b.metarule("m1", "S1", "S3");
+             b.cond("m1", "Р = да");
+         },
+         {}, "?",
+         {"Вопрос о сущности «Сущность Р» нужен, чтобы проверить метаправило № {m1}.",
+          "Метаправило № {m1}:",
+          "  если «Сущность Р» принимает «да» ← об этом вопрос",
+          "  то переход из подзадачи «S1» в подзадачу «S3»",
+          "",
+          "Подзадача «S1» пройдена; её метаправила решают, какая подзадача будет следующей.",
+          "Подзадача «S1» — первая по очереди.",
+          "Цель консультации — сущность «Сущность Г».",
+          ""}},
+
+        {"why: across a metarule",
+         [](Builder &b) {
+             b.sub("S1", 1);
+             b.sub("S2", 2);
+             b.sub("S3", 3);
+             b.entity("Г", {"да", "нет"}, true, 1);
+             b.entity("Р", {"да", "нет"});
+             b.entity("Л", {"да", "нет"});
+             b.rule("r1", "S1", "Г = нет", 10);
+             b.rule("r2", "S3", "Г = да", 100);
+             b.cond("r2", "Л = да");
+             b.metarule("m1", "S1", "S3");
+             b.cond("m1", "Р = да");
+         },
+         {"Р=да"}, "?Л",
+         {"Вопрос о сущности «Сущность Л» нужен, чтобы проверить правило № {r2}.",
+          "Правило № {r2}, подзадача «S3»:",
+          "  если «Сущность Л» принимает «да» ← об этом вопрос",
+          "  то «Сущность Г» = «да», с достоверностью 100",
+          "",
+          "Правило № {r2} выводит сущность «Сущность Г» — цель консультации.",
+          "В подзадачу «S3» консультация перешла из подзадачи «S1» по метаправилу № {m1}.",
+          ""}},
+
+        {"why: the next subtask by turn, an entity other than the goal, a reference in an expression",
+         [](Builder &b) {
+             b.sub("S1", 1);
+             b.sub("S2", 2);
+             b.entity("Г", {"да", "нет"}, true, 1);
+             b.entity("Р", {"да", "нет"});
+             b.entity("А", {});
+             b.entity("В", {});
+             b.rule("r1", "S1", "Г = нет", 10);
+             b.rule("r2", "S2", "А := [В] * 2", 100);
+             b.metarule("m1", "S1", "S2");
+             b.cond("m1", "Р = да");
+         },
+         {"Р=нет", "В=4"}, "?В",
+         {"Вопрос о сущности «Сущность В» нужен, чтобы проверить правило № {r2}.",
+          "Правило № {r2}, подзадача «S2»:",
+          "  то «Сущность А» = [В] * 2, с достоверностью 100 ← проверяется сейчас",
+          "",
+          "Правило № {r2} выводит сущность «Сущность А», а подзадача «S2» определяет каждую сущность, которую "
+          "выводят её правила.",
+          "Подзадача «S2» идёт по очереди за подзадачей «S1»: ни одно метаправило из подзадачи «S1» не сработало.",
+          "Цель консультации — сущность «Сущность Г».",
+          ""}},
+    };
+
+    for (const ExplainCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        kb::Transaction tx;
+        emptyKnowledge();
+        Builder b;
+        c.build(b);
+        tx.commit();
+        engine::Engine eng(kb::defaultDb());
+        const Consultation run = consult(eng, b, c.answers);
+        const engine::Explanation x = engine::Explanation::ofSitting(kb::defaultDb(), run.sitting);
+        const QString text = c.question.startsWith('?')
+                                 ? x.whyText(c.question.size() > 1 ? b.factId(c.question.mid(1)) : 0)
+                                 : whyNotText(x, b, c.question);
+        EXPECT_EQ(text.toStdString(), withNumbers(b, c.expected.join('\n')).toStdString());
+    }
+}
+
+TEST_F(EngineTest, ExplanationsAreTheSittingsOwnAfterAStepBackAndWithoutTheDatabase)
+{
+    Builder b;
+    buildDiagnosis(b);
+    engine::Engine eng(kb::defaultDb());
+    const Consultation c = consult(eng, b, {"Т=38,5", "Кашель=есть;75"});
+    ASSERT_EQ(c.last.nextFact, b.factId("Боль"));
+    auto texts = [&] {
+        const engine::Explanation x = engine::Explanation::ofSitting(kb::defaultDb(), c.sitting);
+        return QStringList{x.whyText(), x.whyText(b.factId("Т")), x.whyText(b.factId("Кашель")),
+                           x.whyNot(b.goalId(), b.valueId("Диагноз:грипп")).join('\n'),
+                           x.whyNot(b.goalId(), b.valueId("Диагноз:простуда")).join('\n')};
+    };
+    const QStringList before = texts();
+    EXPECT_EQ(before[0].section('\n', 0, 0), "Вопрос о сущности «Сущность Боль» нужен, чтобы проверить правило № " +
+                                                 QString::number(b.ruleId("r3")) + ".");
+    EXPECT_TRUE(before[4].contains("«Сущность Т» меньше 38 не выполнено")) << before[4].toStdString();
+
+    // The last answer given and taken back: every explanation is what it was.
+    insertAnswer(c.sitting, b.factId("Боль"), b.valueId("Боль:есть"), 100, 0);
+    eng.dial(c.sitting);
+    const QStringList after = texts();
+    EXPECT_EQ(after[0], "");
+    EXPECT_NE(after[3], before[3]);
+    eng.backStep(c.sitting);
+    EXPECT_EQ(texts(), before);
+
+    // The same run from the knowledge and the answers alone, as a program that holds them
+    // in memory makes it.
+    const auto knowledge = std::make_shared<const engine::Knowledge>(engine::Knowledge::load(kb::defaultDb(), b.taskId()));
+    const engine::Explanation inMemory(knowledge, b.goalId(),
+                                       {{b.factId("Т"), -1, 100, 38.5}, {b.factId("Кашель"), b.valueId("Кашель:есть"), 75, 0}});
+    EXPECT_EQ(inMemory.whyText(), before[0]);
+    EXPECT_EQ(inMemory.whyNot(b.goalId(), b.valueId("Диагноз:простуда")).join('\n'), before[4]);
+    // ... or from a run made elsewhere with the explanation's records.
+    engine::Inference inference(*knowledge, b.goalId(), {{b.factId("Т"), -1, 100, 38.5}});
+    inference.setExplaining(true);
+    const engine::Explanation ofRun(knowledge, b.goalId(), inference.run());
+    EXPECT_EQ(ofRun.whyText(b.factId("Т")), before[1]);
+    EXPECT_THROW(engine::Explanation::ofSitting(kb::defaultDb(), 99999), engine::EngineError);
+}
+
+TEST_F(EngineTest, CliConsultTellsWhyEachQuestionAndWhyNotAValue)
+{
+    Builder b;
+    b.sub("S", 1);
+    b.entity("Г", {"да", "нет"}, true);
+    b.entity("Л", {"да", "нет"});
+    b.rule("r1", "S", "Г = да", 100);
+    b.cond("r1", "Л = да");
+    b.rule("r2", "S", "Г = нет", 100);
+    b.cond("r2", "Л = нет");
+    const QString task = QString::number(b.taskId());
+    const QString answers = writeFile(dir_.path() + "/case.answers", "Л = да\n");
+    const QStringList consult{"--db", kbSource().text(), "consult", "--task", task, "--answers", answers};
+    CliRun r = runCli(consult + QStringList{"--why-not", "Г=нет", "--why", "--why-not", " Л = нет "}, configDir());
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.toStdString(), withNumbers(b, QStringList{
+        "? Сущность Л",
+        "Вопрос о сущности «Сущность Л» нужен, чтобы проверить правило № {r1}.",
+        "Правило № {r1}, подзадача «S»:",
+        "  если «Сущность Л» принимает «да» ← об этом вопрос",
+        "  то «Сущность Г» = «да», с достоверностью 100",
+        "",
+        "Правило № {r1} выводит сущность «Сущность Г» — цель консультации.",
+        "Подзадача «S» — первая по очереди.",
+        "",
+        "= да\t100",
+        "",
+        "Почему не «Сущность Г» = «нет»?",
+        "Сущность «Сущность Г» не получила значения «нет».",
+        "Это значение выводит одно правило задачи:",
+        "Правило № {r2} (подзадача «S») не проверялось: однозначная сущность «Сущность Г» уже получила значение "
+        "«да» (правило № {r1}) с КД 100, и её остальные правила не проверялись.",
+        "Сущность «Сущность Г» однозначная: значение «да» (правило № {r1}) первым получило КД 100, и на этом поиск "
+        "её значений окончился.",
+        "",
+        "Почему не «Сущность Л» = «нет»?",
+        "Сущность «Сущность Л» не получила значения «нет».",
+        "Ни одно правило задачи не выводит значение «нет» сущности «Сущность Л».",
+        "Сущность «Сущность Л» спрашивается у пользователя; ответ: «да», КД 100.",
+        ""}.join('\n')).toStdString());
+
+    // What the command refuses before it runs the consultation.
+    struct Case {
+        QStringList args;
+        const char *inErr;
+    } cases[] = {
+        {{"--why-not", "Х=да"}, "--why-not «Х=да»: в задаче нет сущности с кратким названием «Х»"},
+        {{"--why-not", "Л=может"}, "у сущности «Сущность Л» нет значения «может» (её значения: да, нет)"},
+        {{"--why-not", "Л"}, "ожидается «краткое название=значение»"},
+        {{"--why", "--why"}, "параметр --why задан дважды"},
+        {{"--why-not"}, "у параметра --why-not нет значения"},
+        {{"--why-nt", "Л=да"}, "неизвестный параметр «--why-nt»"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        r = runCli(consult + c.args, configDir());
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.inErr))) << r.err.toStdString();
+    }
+}
+
+TEST_F(EngineTest, ExplanationsOfASittingCopiedToAServerAreTheSame)
+{
+    Builder b;
+    buildDiagnosis(b);
+    engine::Engine eng(kb::defaultDb());
+    const Consultation c = consult(eng, b, {"Т=38,5", "Кашель=есть;75"});
+    auto texts = [&](QSqlDatabase db) {
+        const engine::Explanation x = engine::Explanation::ofSitting(db, c.sitting);
+        QStringList out;
+        for (const char *asked : {"Т", "Кашель", "Боль"})
+            out << x.whyText(b.factId(asked));
+        for (const char *value : {"Диагноз:грипп", "Диагноз:простуда", "Кашель:нет"})
+            out << x.whyNot(b.factId(QString(value).section(':', 0, 0)), b.valueId(value)).join('\n');
+        return out;
+    };
+    const QStringList here = texts(kb::defaultDb());
+    EXPECT_FALSE(here[2].isEmpty());
+
+    // A knowledge base on a PostgreSQL server, as a team keeps it: from SQLite onto the test
+    // server when there is one, otherwise (and on PostgreSQL) on the test's own engine.
+    dbengine::Source target = newSource("copy");
+    if (!testing_kb::onPostgres() && testing_kb::postgresUnavailable().isEmpty()) {
+        target = testing_kb::testServer();
+        target.database = QString("zt_%1_explain").arg(QCoreApplication::applicationPid());
+        const QString admin = "zelmora-test-explain-admin";
+        {
+            QSqlDatabase server = dbengine::connectServer(testing_kb::testServer(), admin);
+            kb::execSql(server, QString("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(target.database));
+        }
+        dbengine::dropConnection(admin);
+        moreDatabases_ << target.database;
+    }
+    const CliRun r = runCli({"copy", "--from", kbSource().text(), "--to", target.text()}, configDir());
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    {
+        QSqlDatabase copied = dbengine::openSource(target, "explain-copy");
+        EXPECT_EQ(texts(copied), here);
+    }
+    dbengine::dropConnection("explain-copy");
 }
