@@ -8,7 +8,7 @@ namespace consultation {
 using kb::numberText;
 using kb::quoted;
 
-kb::Report ObjText(int factId, qint64 sittingId)
+kb::Report ObjText(qint64 factId, qint64 sittingId)
 {
     kb::Report report;
     const QString fact = QString::number(factId);
@@ -72,7 +72,7 @@ kb::Report ObjText(int factId, qint64 sittingId)
     return report;
 }
 
-kb::Report RText(int ruleId)
+kb::Report RText(qint64 ruleId)
 {
     kb::Report report;
     const QString rule = QString::number(ruleId);

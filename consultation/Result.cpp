@@ -59,7 +59,7 @@ void TfResult::setReport(const kb::Report &report)
     pane_->setReport(report);
 }
 
-void TfResult::FormShow(int task, int goal, qint64 sitting, const QStringList &steps)
+void TfResult::FormShow(qint64 task, qint64 goal, qint64 sitting, const QStringList &steps)
 {
     setReport(consultation::resultsReport(task, goal, sitting, steps, consultation::libraryEngine()));
 }
@@ -69,7 +69,7 @@ void TfResult::BitBtnPrintClick()
     ui::printReport(this, *pane_, kDocumentTitle);
 }
 
-void ShowResults(QWidget *parent, int task, int goal, qint64 sitting, const QStringList &steps)
+void ShowResults(QWidget *parent, qint64 task, qint64 goal, qint64 sitting, const QStringList &steps)
 {
     TfResult form(parent);
     form.FormShow(task, goal, sitting, steps);

@@ -9,10 +9,10 @@ namespace consultation {
 class TfShowObj : public ui::ReportDialog {
     Q_OBJECT
 public:
-    TfShowObj(QWidget *parent, int factId, qint64 sittingId);
+    TfShowObj(QWidget *parent, qint64 factId, qint64 sittingId);
 };
 
 // Shows the entity view modally, centred on its owner.
-void ShowObj(QWidget *parent, int factId, qint64 sittingId);
+void ShowObj(QWidget *parent, qint64 factId, qint64 sittingId);
 
 }  // namespace consultation
