@@ -3,7 +3,6 @@
 #include "kb/Codes.h"
 #include "kb/Sql.h"
 #include "network/DataModule.h"
-#include "verification/Analysis.h"
 #include "verification/Combinations.h"
 
 #include <QHash>
@@ -19,15 +18,6 @@
 namespace verification {
 
 using kb::quoted;
-
-const QString kCutShort = QStringLiteral("Проверка прервана: отчёт неполный");
-
-NoTask::NoTask(qint64 taskId)
-    : std::runtime_error(QStringLiteral("Задача № %1 не найдена").arg(taskId).toStdString()), taskId_(taskId)
-{
-}
-
-QString NoTask::text() const { return QStringLiteral("Задача № %1 не найдена").arg(taskId_); }
 
 namespace {
 
@@ -333,15 +323,6 @@ bool conflict(const RuleConditions &a, const RuleConditions &b)
 }
 
 }  // namespace
-
-QString taskName(qint64 taskId)
-{
-    kb::Query q(QStringLiteral("SELECT TASK_NAME FROM TTASK WHERE TASK_ID=") + QString::number(taskId));
-    q.open();
-    if (q.eof())
-        throw NoTask(taskId);
-    return q.asString(QStringLiteral("TASK_NAME"));
-}
 
 Outcome completenessTest(qint64 taskId, bool brief, const LineSink &sink, const ProgressFn &progress,
                          quint64 combinationLimit)
@@ -685,43 +666,12 @@ kb::Report connectivityReport(qint64 taskId)
     return collected([&](const LineSink &s) { return connectivityTest(taskId, s); });
 }
 
-Outcome runTest(Kind kind, qint64 taskId, bool brief, const LineSink &sink, const ProgressFn &progress,
-                quint64 combinationLimit)
-{
-    switch (kind) {
-    case Kind::Completeness:
-        return completenessTest(taskId, brief, sink, progress, combinationLimit);
-    case Kind::Consistency:
-        return consistencyTest(taskId, sink, progress);
-    case Kind::Analysis:
-        return analysisTest(taskId, sink, progress);
-    case Kind::Connectivity:
-        break;
-    }
-    return connectivityTest(taskId, sink, progress);
-}
-
 QString groupedNumber(quint64 n)
 {
     QString digits = QString::number(n);
     for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
         digits.insert(at, QLatin1Char(' '));
     return digits;
-}
-
-QString documentTitle(Kind kind)
-{
-    switch (kind) {
-    case Kind::Completeness:
-        return QStringLiteral("Проверка полноты правил");
-    case Kind::Consistency:
-        return QStringLiteral("Проверка непротиворечивости правил");
-    case Kind::Analysis:
-        return QStringLiteral("Анализ базы знаний");
-    case Kind::Connectivity:
-        break;
-    }
-    return QStringLiteral("Проверка связанности");
 }
 
 }  // namespace verification

@@ -5,6 +5,7 @@
 // the window stops it too. Each window opens through its Show... function.
 
 #include "verification/Checks.h"
+#include "verification/Tests.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
