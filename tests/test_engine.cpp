@@ -2152,6 +2152,9 @@ TEST_F(EngineTest, KeysBeyond32BitsAreKeptWholeInEveryColumn)
             const QList<QStringList> commands{{"network", "--task", task},
                                               {"listing", "--task", task},
                                               {"listing", "--task", task, "--rules"},
+                                              {"verify", "--task", task, "--test", "completeness"},
+                                              {"verify", "--task", task, "--test", "consistency"},
+                                              {"verify", "--task", task, "--test", "connectivity"},
                                               {"verify", "--task", task, "--test", "analysis"},
                                               {"verify", "--task", task, "--test", "analysis", "--format", "tsv"}};
             for (const QStringList &command : commands) {
