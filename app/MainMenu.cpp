@@ -420,7 +420,7 @@ void TForm1::FormShow()
             return;
         }
         state_.goal = TDataModule1::instance().GoalOfTask(state_.taskId);
-        const int task = state_.taskId;
+        const qint64 task = state_.taskId;
         startDrawPending_ = true;
         runAfterFirstPaint(this, [this, task] { drawNetworkAtStart(task); });
     });
@@ -432,14 +432,14 @@ void TForm1::FormShow()
     loadEngine();
 }
 
-void TForm1::drawNetworkAtStart(int taskId)
+void TForm1::drawNetworkAtStart(qint64 taskId)
 {
     // A task made current in the meantime had its own goal check.
     if (!startDrawPending_ || state_.taskId != taskId)
         return;
     ui::guarded(this, [this, taskId] {
         auto &dm = TDataModule1::instance();
-        const int goal = dm.GoalOfTask(taskId);
+        const qint64 goal = dm.GoalOfTask(taskId);
         if (dm.HasNetwork(taskId, goal))
             return;
         ui::WaitCursor wait;
@@ -495,7 +495,7 @@ void TForm1::TreeView1Click()
         Rule_Cond();
 }
 
-void TForm1::selectTaskById(int taskId, const QString &taskName)
+void TForm1::selectTaskById(qint64 taskId, const QString &taskName)
 {
     state_.taskId = taskId;
     state_.taskName = taskName;

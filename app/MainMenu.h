@@ -53,10 +53,10 @@ public:
 
     // --- The workbench state --------------------------------------------------------------
     const ui::Workbench &state() const { return state_; }
-    int currentTask() const { return state_.taskId; }
+    qint64 currentTask() const { return state_.taskId; }
     QString currentTaskName() const { return state_.taskName; }
-    int goalFact() const { return state_.goal; }
-    int highlightedSubtask() const { return state_.highlightedSubtask; }
+    qint64 goalFact() const { return state_.goal; }
+    qint64 highlightedSubtask() const { return state_.highlightedSubtask; }
     double zoom() const { return state_.zoom; }
     bool vertical() const { return state_.vertical; }
     // The sitting of the last consultation (0 before the first of the run); it and its steps
@@ -82,7 +82,7 @@ public:
     void FinishDialog();    // back to the tree, every command as the table decides
 
     // Makes a task current as a click on its tree node does.
-    void selectTaskById(int taskId, const QString &taskName);
+    void selectTaskById(qint64 taskId, const QString &taskName);
     // Re-reads the current task's name (an editor may have renamed or deleted it).
     void refreshCurrentTask();
 
@@ -121,7 +121,7 @@ private:
     void FormClose();
     // The start's goal check, once the window is on screen: a network that must first be
     // built is built with its progress in the status bar; then the network is drawn.
-    void drawNetworkAtStart(int taskId);
+    void drawNetworkAtStart(qint64 taskId);
 
     void buildCommands();
     void buildPages();

@@ -22,7 +22,7 @@ CurrentTask chooseCurrentTask(int rememberedTask)
         kb::Query q(QStringLiteral("select * from ttask where task_id=") + QString::number(rememberedTask));
         q.open();
         if (!q.eof()) {
-            task.id = int(q.asInteger(QStringLiteral("Task_id")));
+            task.id = q.asInteger(QStringLiteral("Task_id"));
             task.name = q.asString(QStringLiteral("Task_name"));
         } else {
             task.name = QStringLiteral("Не определена");
@@ -32,7 +32,7 @@ CurrentTask chooseCurrentTask(int rememberedTask)
     kb::Query q(QStringLiteral("SELECT * FROM TTASK ORDER BY TASK_NAME COLLATE RUSSIAN"));
     q.open();
     if (!q.eof()) {
-        task.id = int(q.asInteger(QStringLiteral("Task_id")));
+        task.id = q.asInteger(QStringLiteral("Task_id"));
         task.name = q.asString(QStringLiteral("Task_name"));
     }
     return task;

@@ -13,7 +13,7 @@ namespace app {
 QString checkAlias();
 
 struct CurrentTask {
-    int id = 0;
+    qint64 id = 0;
     QString name;
 };
 

@@ -13,7 +13,7 @@ class QTreeWidget;
 
 // Tree node data: the task number (0 for a topic node) and the task name (empty for a topic).
 struct TNRec {
-    int taskId = 0;
+    qint64 taskId = 0;
     QString taskName;
 };
 Q_DECLARE_METATYPE(TNRec)

@@ -391,7 +391,7 @@ int benchStepRefresh(cli::Context &c)
         throw c.usageError(QStringLiteral("параметры --runs, --at, --width и --height должны быть не меньше 1"));
     c.openKnowledgeBase();
     // Only the goal: the window holds no table of the task's entities of its own.
-    const int goal = readGoal(task);
+    const qint64 goal = readGoal(task);
 
     auto &dm = TDataModule1::instance();
     dm.BuildIfMissing(task, goal);

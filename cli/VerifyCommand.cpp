@@ -18,6 +18,7 @@
 #include "kb/Sql.h"
 #include "verification/Analysis.h"
 #include "verification/Checks.h"
+#include "verification/Tests.h"
 
 #include <QLocale>
 

@@ -8,7 +8,7 @@ namespace consultation {
 
 using kb::numberText;
 
-kb::Report ObjText(int factId, qint64 sittingId)
+kb::Report ObjText(qint64 factId, qint64 sittingId)
 {
     kb::Report report;
     const QString fact = QString::number(factId);
@@ -72,6 +72,6 @@ kb::Report ObjText(int factId, qint64 sittingId)
     return report;
 }
 
-kb::Report RText(int ruleId) { return records::inspectionText(ruleId); }
+kb::Report RText(qint64 ruleId) { return records::inspectionText(ruleId); }
 
 }  // namespace consultation

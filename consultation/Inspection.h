@@ -9,10 +9,10 @@ namespace consultation {
 
 // The entity's names, question, complexity and kind, its current values in the sitting with
 // their certainty and, for a symbolic entity, all its admissible values.
-kb::Report ObjText(int factId, qint64 sittingId);
+kb::Report ObjText(qint64 factId, qint64 sittingId);
 
 // The rule's subtask, its conditions and its conclusion with its certainty
 // (records::inspectionText).
-kb::Report RText(int ruleId);
+kb::Report RText(qint64 ruleId);
 
 }  // namespace consultation

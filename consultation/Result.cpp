@@ -60,7 +60,7 @@ void TfResult::setReport(const kb::Report &report)
     pane()->setReport(report);
 }
 
-void TfResult::FormShow(int task, int goal, qint64 sitting, const QStringList &steps)
+void TfResult::FormShow(qint64 task, qint64 goal, qint64 sitting, const QStringList &steps)
 {
     setReport(consultation::resultsReport(task, goal, sitting, steps, consultation::libraryEngine()));
     sitting_ = sitting;
@@ -79,7 +79,7 @@ void TfResult::WhyNotClick()
     consultation::ShowWhyNot(this, own ? sitting_ : 0, own ? own->goal : 0);
 }
 
-void ShowResults(QWidget *parent, int task, int goal, qint64 sitting, const QStringList &steps)
+void ShowResults(QWidget *parent, qint64 task, qint64 goal, qint64 sitting, const QStringList &steps)
 {
     TfResult form(parent);
     form.FormShow(task, goal, sitting, steps);

@@ -20,7 +20,7 @@ public:
     explicit TfResult(QWidget *parent = nullptr);
 
     // Fills the pane with the results of a sitting of a task (the engine explains the steps).
-    void FormShow(int task, int goal, qint64 sitting, const QStringList &steps);
+    void FormShow(qint64 task, qint64 goal, qint64 sitting, const QStringList &steps);
     void setReport(const kb::Report &report);
 
     // "Печать" prints the pane under the title "Результаты диалога" (BitBtnPrintClick).
@@ -41,4 +41,4 @@ private:
 };
 
 // Opens the results window for a sitting and waits until it is closed.
-void ShowResults(QWidget *parent, int task, int goal, qint64 sitting, const QStringList &steps);
+void ShowResults(QWidget *parent, qint64 task, qint64 goal, qint64 sitting, const QStringList &steps);

@@ -12,7 +12,7 @@
 
 namespace consultation {
 
-TfShowObj::TfShowObj(QWidget *parent, int factId, qint64 sittingId) : ui::ReportDialog(parent)
+TfShowObj::TfShowObj(QWidget *parent, qint64 factId, qint64 sittingId) : ui::ReportDialog(parent)
 {
     setObjectName(QStringLiteral("fShowObj"));
     setWindowTitle(QStringLiteral("Сущность"));
@@ -37,7 +37,7 @@ TfShowObj::TfShowObj(QWidget *parent, int factId, qint64 sittingId) : ui::Report
                        [this, factId, sittingId] { ShowWhyNot(this, sittingId, factId); });
 }
 
-void ShowObj(QWidget *parent, int factId, qint64 sittingId)
+void ShowObj(QWidget *parent, qint64 factId, qint64 sittingId)
 {
     TfShowObj form(parent, factId, sittingId);
     ui::execModal(&form);

@@ -10,7 +10,7 @@ namespace consultation {
 class TfShowObj : public ui::ReportDialog {
     Q_OBJECT
 public:
-    TfShowObj(QWidget *parent, int factId, qint64 sittingId);
+    TfShowObj(QWidget *parent, qint64 factId, qint64 sittingId);
 
     QPushButton *whyNotButton() const { return whyNot_; }
 
@@ -19,6 +19,6 @@ private:
 };
 
 // Shows the entity view modally, centred on its owner.
-void ShowObj(QWidget *parent, int factId, qint64 sittingId);
+void ShowObj(QWidget *parent, qint64 factId, qint64 sittingId);
 
 }  // namespace consultation

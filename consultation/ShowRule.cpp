@@ -10,7 +10,7 @@
 
 namespace consultation {
 
-TfShowRule::TfShowRule(QWidget *parent, int ruleId) : ui::ReportDialog(parent)
+TfShowRule::TfShowRule(QWidget *parent, qint64 ruleId) : ui::ReportDialog(parent)
 {
     setObjectName(QStringLiteral("fShowRule"));
     setWindowTitle(QStringLiteral("Правило"));
@@ -28,7 +28,7 @@ TfShowRule::TfShowRule(QWidget *parent, int ruleId) : ui::ReportDialog(parent)
                                         screen->availableGeometry()));
 }
 
-void ShowRule(QWidget *parent, int ruleId)
+void ShowRule(QWidget *parent, qint64 ruleId)
 {
     TfShowRule form(parent, ruleId);
     ui::execModal(&form);

@@ -9,10 +9,10 @@ namespace consultation {
 class TfShowRule : public ui::ReportDialog {
     Q_OBJECT
 public:
-    TfShowRule(QWidget *parent, int ruleId);
+    TfShowRule(QWidget *parent, qint64 ruleId);
 };
 
 // Shows the rule view modally, centred on the screen.
-void ShowRule(QWidget *parent, int ruleId);
+void ShowRule(QWidget *parent, qint64 ruleId);
 
 }  // namespace consultation

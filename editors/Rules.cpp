@@ -167,7 +167,7 @@ void TfrmRules::FreshRichEdit()
 
 namespace editors {
 
-bool RebuildRuleNetwork(int taskId)
+bool RebuildRuleNetwork(qint64 taskId)
 {
     TDataModule1 &module = TDataModule1::instance();
     if (module.GoalOfTask(taskId) != 0) {

@@ -62,7 +62,7 @@ namespace editors {
 // Rebuilds the network tables of a task after its rules changed: the task's rows are thrown
 // away and the network of its goal is built. Returns false when the task has no goal entity;
 // its network tables are then left empty.
-bool RebuildRuleNetwork(int taskId);
+bool RebuildRuleNetwork(qint64 taskId);
 
 // Opens the rule list of the current task modally; when it closes after a change (RulesChanged
 // of the workbench), the task's network tables are rebuilt.

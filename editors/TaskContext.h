@@ -6,7 +6,7 @@
 namespace editors {
 
 struct TaskContext {
-    int taskId = 0;
+    qint64 taskId = 0;
     QString taskName;
 };
 

@@ -33,7 +33,7 @@ std::optional<qint64> knowledgeStamp(QSqlDatabase db)
 }
 
 // A whole-number column, also when the value was stored as a floating-point number.
-int intAt(const QSqlQuery &q, int column) { return int(kb::wholeNumber(q.value(column))); }
+qint64 wholeAt(const QSqlQuery &q, int column) { return kb::wholeNumber(q.value(column)); }
 
 // Runs a SELECT read whole by the caller; the statement is finished before it returns, so no
 // read is left pending when the transaction ends.
@@ -66,7 +66,7 @@ Lead leadingRows(QSqlDatabase db, const QString &sql, qint64 goalId, qsizetype n
     Lead lead;
     forEachRow(db, sql, [&](const QSqlQuery &q) {
         ++lead.all;
-        if (q.isNull(0) || intAt(q, 0) != goalId) {
+        if (q.isNull(0) || wholeAt(q, 0) != goalId) {
             lead.otherGoals = true;
             return;
         }
@@ -89,7 +89,7 @@ Lead leadingRows(QSqlDatabase db, const QString &sql, qint64 goalId, qsizetype n
 // Pairs (key, item) grouped by key: the distinct items of each key in ascending order.
 class Groups {
 public:
-    explicit Groups(std::vector<std::pair<int, int>> pairs)
+    explicit Groups(std::vector<std::pair<qint64, qint64>> pairs)
     {
         std::sort(pairs.begin(), pairs.end());
         pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
@@ -102,7 +102,7 @@ public:
         }
     }
     // The items of a key (none for an unknown key).
-    std::span<const int> of(int key) const
+    std::span<const qint64> of(qint64 key) const
     {
         const auto it = range_.constFind(key);
         if (it == range_.constEnd())
@@ -111,8 +111,8 @@ public:
     }
 
 private:
-    std::vector<int> items_;
-    QHash<int, std::pair<int, int>> range_;  // [first, end) in items_
+    std::vector<qint64> items_;
+    QHash<qint64, std::pair<int, int>> range_;  // [first, end) in items_
 };
 
 }  // namespace
@@ -276,12 +276,12 @@ TDataModule1::StoredPrefix TDataModule1::storedPrefix(qint64 taskId, qint64 goal
     return kept;
 }
 
-int TDataModule1::SubtaskOfRule(int ruleId)
+qint64 TDataModule1::SubtaskOfRule(qint64 ruleId)
 {
-    return int(kb::scalarInteger(QStringLiteral("Select Subtask_id from TRule where rule_id=") + num(ruleId)));
+    return kb::scalarInteger(QStringLiteral("Select Subtask_id from TRule where rule_id=") + num(ruleId));
 }
 
-QString TDataModule1::NameObj(int factId, bool fullName)
+QString TDataModule1::NameObj(qint64 factId, bool fullName)
 {
     kb::Query q(QStringLiteral("SELECT FACT_NAME, FACT_SHORT FROM TFACT WHERE FACT_ID=") + num(factId));
     q.open();
@@ -323,33 +323,33 @@ NetworkRows TDataModule1::computeNetwork(qint64 taskId, qint64 goalId, QSqlDatab
     // The three lists the traversal walks, each read with one statement and put in ascending
     // identifiers here: the rules of the task by the entity they conclude, the distinct
     // condition entities of each rule of the task, and the entities of the task.
-    std::vector<std::pair<int, int>> factRules;  // (concluded entity, rule)
+    std::vector<std::pair<qint64, qint64>> factRules;  // (concluded entity, rule)
     forEachRow(db, QStringLiteral("select r.rule_id, r.fact_id from trule r where r.task_id=") + task,
                [&](const QSqlQuery &q) {
                    if (!q.isNull(1))  // a rule that concludes nothing is reached from nowhere
-                       factRules.emplace_back(intAt(q, 1), intAt(q, 0));
+                       factRules.emplace_back(wholeAt(q, 1), wholeAt(q, 0));
                });
     const Groups rulesOfFact(std::move(factRules));
 
-    std::vector<std::pair<int, int>> ruleFacts;  // (rule, condition entity)
+    std::vector<std::pair<qint64, qint64>> ruleFacts;  // (rule, condition entity)
     forEachRow(db,
                QStringLiteral("select c.rule_id, c.fact_id from tcondition c where c.rule_id in "
                               "(select r.rule_id from trule r where r.task_id=") +
                    task + QStringLiteral(") and c.fact_id is not null"),
-               [&](const QSqlQuery &q) { ruleFacts.emplace_back(intAt(q, 0), intAt(q, 1)); });
+               [&](const QSqlQuery &q) { ruleFacts.emplace_back(wholeAt(q, 0), wholeAt(q, 1)); });
     const Groups conditionFacts(std::move(ruleFacts));
 
-    std::vector<int> taskFacts;
+    std::vector<qint64> taskFacts;
     forEachRow(db, QStringLiteral("select f.fact_id from tfact f where f.task_id=") + task,
-               [&](const QSqlQuery &q) { taskFacts.push_back(intAt(q, 0)); });
+               [&](const QSqlQuery &q) { taskFacts.push_back(wholeAt(q, 0)); });
     std::sort(taskFacts.begin(), taskFacts.end());
 
     NetworkRows out;
     QList<TverRow> &ver = out.vertices;
     // The first vertex that carries each object identifier (rule vertices carry 0), which is
     // the vertex an edge to an already known entity goes to.
-    QHash<int, int> vertexOfObject;
-    auto addVertex = [&](int objId, int level, int place, int ruleId) {
+    QHash<qint64, int> vertexOfObject;
+    auto addVertex = [&](qint64 objId, int level, int place, qint64 ruleId) {
         const int nver = int(ver.size()) + 1;
         ver.append(TverRow{nver, objId, level, place, ruleId, false});
         if (!vertexOfObject.contains(objId))
@@ -370,7 +370,7 @@ NetworkRows TDataModule1::computeNetwork(qint64 taskId, qint64 goalId, QSqlDatab
             currentLevel = v.vert;
         }
         if (v.ruleId != 0) {
-            for (int f : conditionFacts.of(v.ruleId)) {
+            for (qint64 f : conditionFacts.of(v.ruleId)) {
                 const auto known = vertexOfObject.constFind(f);
                 if (known != vertexOfObject.constEnd()) {
                     // Already in the network, at any level: only an edge. This ends cycles.
@@ -385,7 +385,7 @@ NetworkRows TDataModule1::computeNetwork(qint64 taskId, qint64 goalId, QSqlDatab
             if (rules.empty()) {
                 ver[k - 1].termin = true;  // a leaf: its value has to be asked
             } else {
-                for (int q : rules) {
+                for (qint64 q : rules) {
                     const int n = addVertex(0, v.vert + 1, ++place, q);
                     out.edges.append(TrebRow{k, n, true});
                 }
@@ -395,7 +395,7 @@ NetworkRows TDataModule1::computeNetwork(qint64 taskId, qint64 goalId, QSqlDatab
 
     // Entities of the task that the traversal did not reach go on a level of their own below
     // the deepest one, without edges and never marked as leaves.
-    for (int f : taskFacts)
+    for (qint64 f : taskFacts)
         if (!vertexOfObject.contains(f))
             addVertex(f, lastLevel + 1, ++place, 0);
     return out;

@@ -18,10 +18,10 @@
 // One row of TVER.
 struct TverRow {
     int nver = 0;
-    int objId = 0;   // the entity of an entity vertex, 0 for a rule vertex
+    qint64 objId = 0;   // the entity of an entity vertex, 0 for a rule vertex
     int vert = 0;    // level, 1 for the goal
     int hor = 0;     // place within the level, from 1
-    int ruleId = 0;  // the rule of a rule vertex, 0 for an entity vertex
+    qint64 ruleId = 0;  // the rule of a rule vertex, 0 for an entity vertex
     bool termin = false;  // an entity that no rule of the task concludes (a leaf)
 };
 
@@ -76,10 +76,10 @@ public:
     bool BuildIfMissing(qint64 taskId, qint64 goalId, const Progress &progress = {});
 
     // The subtask of a rule, 0 when the rule is not found.
-    int SubtaskOfRule(int ruleId);
+    qint64 SubtaskOfRule(qint64 ruleId);
 
     // The full name (fullName true) or the short name of an entity; empty when not found.
-    QString NameObj(int factId, bool fullName);
+    QString NameObj(qint64 factId, bool fullName);
 
     // The goal entity of a task as the rebuild takes it, 0 when the task has none.
     qint64 GoalOfTask(qint64 taskId);

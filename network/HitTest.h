@@ -12,8 +12,8 @@
 namespace network {
 
 struct Hit {
-    int entity = 0;  // the entity selected by the press, 0 when no entity vertex was hit
-    int rule = 0;    // the rule selected by the press, 0 when no rule vertex was hit
+    qint64 entity = 0;  // the entity selected by the press, 0 when no entity vertex was hit
+    qint64 rule = 0;    // the rule selected by the press, 0 when no rule vertex was hit
 
     bool hitEntity() const { return entity != 0; }
     bool hitRule() const { return rule != 0; }

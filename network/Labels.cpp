@@ -254,7 +254,7 @@ void placeLabels(QList<DDec> &drawn, const ViewState &view, const QFont &font, i
             if (d.id >= 0) {
                 const int *digit = &metrics == &boldMetrics ? boldDigit : regularDigit;
                 width = 0;
-                for (int n = d.id;; n /= 10) {
+                for (qint64 n = d.id;; n /= 10) {
                     width += digit[n % 10];
                     if (n < 10)
                         break;

@@ -19,17 +19,10 @@ namespace {
 
 QString num(qint64 n) { return QString::number(n); }
 
-int intValue(const kb::Query &q, int column) { return int(kb::wholeNumber(q.value(column))); }
+qint64 wholeValue(const kb::Query &q, int column) { return kb::wholeNumber(q.value(column)); }
 
 // A whole-number column of the row a statement stands on. Integers, the usual case, are
 // taken as they are; anything else goes the careful way.
-int intAt(const QSqlQuery &q, int column)
-{
-    const QVariant v = q.value(column);
-    return v.typeId() == QMetaType::LongLong ? int(v.toLongLong()) : int(kb::wholeNumber(v));
-}
-
-// The same for a number that may not fit an int.
 qint64 wholeAt(const QSqlQuery &q, int column)
 {
     const QVariant v = q.value(column);
@@ -38,30 +31,32 @@ qint64 wholeAt(const QSqlQuery &q, int column)
 
 // A table from ids to values, filled first and looked up after. The ids of a task's entities
 // and rules mostly lie close together, and then the table is a plain array over their range:
-// a hundred thousand rules are found without hashing.
+// a hundred thousand rules are found without hashing. Ids are whole 64-bit keys; their range
+// is measured unsigned, so that ids far apart never overflow it.
 template <typename T>
 class IdTable {
 public:
     void reserve(size_t n) { pairs_.reserve(n); }
     // A later value for the same id wins.
-    void insert(int id, T value)
+    void insert(qint64 id, T value)
     {
         pairs_.emplace_back(id, std::move(value));
         built_ = false;
     }
-    const T *find(int id)
+    const T *find(qint64 id)
     {
         build();
         if (dense_) {
-            const qint64 at = qint64(id) - low_;
-            return at >= 0 && at < qint64(slots_.size()) && slots_[size_t(at)] >= 0 ? &pairs_[size_t(slots_[size_t(at)])].second
-                                                                                    : nullptr;
+            if (id < low_)
+                return nullptr;
+            const quint64 at = quint64(id) - quint64(low_);
+            return at < slots_.size() && slots_[size_t(at)] >= 0 ? &pairs_[size_t(slots_[size_t(at)])].second : nullptr;
         }
         const auto it = hash_.constFind(id);
         return it == hash_.constEnd() ? nullptr : &pairs_[size_t(*it)].second;
     }
-    bool contains(int id) { return find(id) != nullptr; }
-    T value(int id, T fallback = T())
+    bool contains(qint64 id) { return find(id) != nullptr; }
+    T value(qint64 id, T fallback = T())
     {
         const T *v = find(id);
         return v ? *v : fallback;
@@ -79,17 +74,18 @@ private:
             dense_ = true;
             return;
         }
-        int low = pairs_.front().first, high = low;
+        qint64 low = pairs_.front().first, high = low;
         for (const auto &p : pairs_) {
             low = std::min(low, p.first);
             high = std::max(high, p.first);
         }
-        dense_ = qint64(high) - low < qint64(pairs_.size()) * 4 + 1024;
+        const quint64 span = quint64(high) - quint64(low);
+        dense_ = span < quint64(pairs_.size()) * 4 + 1024;
         low_ = low;
         if (dense_) {
-            slots_.assign(size_t(qint64(high) - low + 1), -1);
+            slots_.assign(size_t(span + 1), -1);
             for (size_t i = 0; i < pairs_.size(); ++i)
-                slots_[size_t(qint64(pairs_[i].first) - low)] = qint32(i);
+                slots_[size_t(quint64(pairs_[i].first) - quint64(low))] = qint32(i);
         } else {
             hash_.reserve(qsizetype(pairs_.size()));
             for (size_t i = 0; i < pairs_.size(); ++i)
@@ -97,12 +93,12 @@ private:
         }
     }
 
-    std::vector<std::pair<int, T>> pairs_;
+    std::vector<std::pair<qint64, T>> pairs_;
     bool built_ = false;
     bool dense_ = true;
     qint64 low_ = 0;
     std::vector<qint32> slots_;
-    QHash<int, qint32> hash_;
+    QHash<qint64, qint32> hash_;
 };
 
 // Runs a SELECT and hands every row to rowFn; on SQLite the statement moves forward only, so
@@ -129,8 +125,8 @@ int roundPixel(double v)
 QList<DReb> readReferences(const LoadedNetwork &network, const QString &task)
 {
     QList<DReb> lines;
-    std::vector<std::pair<int, QString>> expressions;  // (rule, expression)
-    auto collect = [&](const QSqlQuery &q) { expressions.emplace_back(intAt(q, 0), q.value(1).toString()); };
+    std::vector<std::pair<qint64, QString>> expressions;  // (rule, expression)
+    auto collect = [&](const QSqlQuery &q) { expressions.emplace_back(wholeAt(q, 0), q.value(1).toString()); };
     // Both are found from the few rows with an expression (the task's column written
     // "+TASK_ID" keeps the database from walking every rule of the task instead).
     forEachRow(QStringLiteral("SELECT RULE_ID, ACTION FROM TRULE WHERE VALUE_ID=-1 AND +TASK_ID=") + task +
@@ -146,7 +142,7 @@ QList<DReb> readReferences(const LoadedNetwork &network, const QString &task)
     // is found as the engine finds it: as written, else without regard to letter case; of an
     // entity met twice, the vertex nearest the goal.
     const qsizetype count = network.vertices.size();
-    QHash<int, int> ruleVertex;
+    QHash<qint64, int> ruleVertex;
     QHash<QString, int> entityVertex, entityVertexLower;
     for (qsizetype p = 0; p < count; ++p) {
         const DVer &v = network.vertices[p];
@@ -192,7 +188,7 @@ LoadedNetwork loadNetwork(qint64 taskId, qint64 goal, qint64 sitting, bool withS
         kb::Query q(QStringLiteral("select fact_id from tfact  where goal>0 and task_id=") + task);
         q.open();
         if (!q.eof())
-            goal = intValue(q, 0);
+            goal = wholeValue(q, 0);
     }
     out.goal = goal;
     const QString where = QStringLiteral(" WHERE TASK_ID=") + task + QStringLiteral(" AND GOAL_ID=") + num(goal);
@@ -201,7 +197,9 @@ LoadedNetwork loadNetwork(qint64 taskId, qint64 goal, qint64 sitting, bool withS
     // ... (the list's positions rest on it), and every field read costs time at 100,000 rules.
     // TERMIN is read as a number, which spares a string for each row.
     struct Row {
-        int obj, vert, hor, rule;
+        qint64 obj;
+        int vert, hor;
+        qint64 rule;
         bool termin;
     };
     std::vector<Row> rows;
@@ -209,7 +207,7 @@ LoadedNetwork loadNetwork(qint64 taskId, qint64 goal, qint64 sitting, bool withS
                               "FROM TVER V WHERE  V.TASK_ID=") + task +
                    QStringLiteral(" AND GOAL_ID=") + num(goal) + QStringLiteral(" ORDER BY NVER"),
                [&](const QSqlQuery &q) {
-                   rows.push_back({intAt(q, 0), intAt(q, 1), intAt(q, 2), intAt(q, 3), intAt(q, 4) == 1});
+                   rows.push_back({wholeAt(q, 0), int(wholeAt(q, 1)), int(wholeAt(q, 2)), wholeAt(q, 3), wholeAt(q, 4) == 1});
                });
     if (rows.empty())
         return out;
@@ -222,14 +220,14 @@ LoadedNetwork loadNetwork(qint64 taskId, qint64 goal, qint64 sitting, bool withS
     IdTable<QString> shortNames;
     shortNames.reserve(rows.size() / 4);
     forEachRow(QStringLiteral("SELECT FACT_ID, FACT_SHORT FROM TFACT WHERE TASK_ID=") + task,
-               [&](const QSqlQuery &q) { shortNames.insert(intAt(q, 0), q.value(1).toString()); });
-    IdTable<int> subtasks;
+               [&](const QSqlQuery &q) { shortNames.insert(wholeAt(q, 0), q.value(1).toString()); });
+    IdTable<qint64> subtasks;
     out.subtasksRead = withSubtasks;
     if (withSubtasks) {
         // When the network's rule numbers lie close together (kb::sweepBetween), the rules
         // between them are read along the table, whichever task they belong to, instead of
         // looking up each of the task's rules from the task's index.
-        int firstRule = 0, lastRule = 0;
+        qint64 firstRule = 0, lastRule = 0;
         qint64 ruleVertices = 0;
         for (const Row &r : rows)
             if (r.rule != 0) {
@@ -243,7 +241,7 @@ LoadedNetwork loadNetwork(qint64 taskId, qint64 goal, qint64 sitting, bool withS
                              .arg(firstRule)
                              .arg(lastRule)
                        : QStringLiteral("SELECT RULE_ID, SUBTASK_ID FROM TRULE WHERE TASK_ID=") + task,
-                   [&](const QSqlQuery &q) { subtasks.insert(intAt(q, 0), intAt(q, 1)); });
+                   [&](const QSqlQuery &q) { subtasks.insert(wholeAt(q, 0), wholeAt(q, 1)); });
     }
     bool strangeEntities = false, strangeRules = false;
     for (const Row &r : rows) {
@@ -255,11 +253,11 @@ LoadedNetwork loadNetwork(qint64 taskId, qint64 goal, qint64 sitting, bool withS
     if (strangeEntities)
         forEachRow(QStringLiteral("SELECT F.FACT_ID, F.FACT_SHORT FROM TFACT F WHERE F.FACT_ID IN "
                                   "(SELECT OBJ_ID FROM TVER") + where + QStringLiteral(")"),
-                   [&](const QSqlQuery &q) { shortNames.insert(intAt(q, 0), q.value(1).toString()); });
+                   [&](const QSqlQuery &q) { shortNames.insert(wholeAt(q, 0), q.value(1).toString()); });
     if (strangeRules)
         forEachRow(QStringLiteral("SELECT R.RULE_ID, R.SUBTASK_ID FROM TRULE R WHERE R.RULE_ID IN "
                                   "(SELECT RULE_ID FROM TVER") + where + QStringLiteral(")"),
-                   [&](const QSqlQuery &q) { subtasks.insert(intAt(q, 0), intAt(q, 1)); });
+                   [&](const QSqlQuery &q) { subtasks.insert(wholeAt(q, 0), wholeAt(q, 1)); });
 
     // Walk from the last vertex to the first: the last vertex of a level carries the level's
     // vertex count in its place.
@@ -307,7 +305,7 @@ LoadedNetwork loadNetwork(qint64 taskId, qint64 goal, qint64 sitting, bool withS
                    QStringLiteral(" ORDER BY NREB"),
                [&](const QSqlQuery &q) {
                    const qint64 fromAndKind = wholeAt(q, 0);
-                   out.edges.append({int(fromAndKind >> 1), intAt(q, 1), (fromAndKind & 1) != 0});
+                   out.edges.append({int(fromAndKind >> 1), int(wholeAt(q, 1)), (fromAndKind & 1) != 0});
                });
     out.edges.squeeze();
     out.references = readReferences(out, task);
@@ -323,15 +321,15 @@ SittingMarks readSittingMarks(qint64 sitting)
         q.open();
         for (; !q.eof(); q.next()) {
             marks.hasDialogRows = true;
-            const int rule = intValue(q, 0);
+            const qint64 rule = wholeValue(q, 0);
             if (!marks.lresOfRule.contains(rule))  // the first row of a rule decides
-                marks.lresOfRule.insert(rule, intValue(q, 1));
+                marks.lresOfRule.insert(rule, int(wholeValue(q, 1)));
         }
     }
     kb::Query q(QStringLiteral("SELECT DISTINCT FACT_ID FROM TRFACT  WHERE SITTING_ID=") + num(sitting));
     q.open();
     for (; !q.eof(); q.next())
-        marks.factsWithValue.insert(intValue(q, 0));
+        marks.factsWithValue.insert(wholeValue(q, 0));
     return marks;
 }
 
@@ -364,19 +362,19 @@ QList<DDec> placeVertices(const LoadedNetwork &network, int width, int height, c
     return drawn;
 }
 
-QHash<int, QString> loadFullNames(qint64 taskId, qint64 goal)
+QHash<qint64, QString> loadFullNames(qint64 taskId, qint64 goal)
 {
-    QHash<int, QString> names;
+    QHash<qint64, QString> names;
     kb::Query q(QStringLiteral("SELECT F.FACT_ID, F.FACT_NAME FROM TFACT F WHERE F.FACT_ID IN "
                                "(SELECT OBJ_ID FROM TVER WHERE TASK_ID=") +
                 num(taskId) + QStringLiteral(" AND GOAL_ID=") + num(goal) + QStringLiteral(")"));
     q.open();
     for (; !q.eof(); q.next())
-        names.insert(intValue(q, 0), q.value(1).toString());
+        names.insert(wholeValue(q, 0), q.value(1).toString());
     return names;
 }
 
-int findVertex(const LoadedNetwork &network, const QHash<int, QString> &fullNames, const QString &text)
+int findVertex(const LoadedNetwork &network, const QHash<qint64, QString> &fullNames, const QString &text)
 {
     const QString wanted = text.simplified();
     if (wanted.isEmpty())
@@ -400,7 +398,7 @@ int findVertex(const LoadedNetwork &network, const QHash<int, QString> &fullName
         p >= 0)
         return p;
     bool isNumber = false;
-    const int number = wanted.toInt(&isNumber);
+    const qint64 number = wanted.toLongLong(&isNumber);
     if (isNumber)
         for (qsizetype p = v.size() - 1; p >= 0; --p)
             if (v[p].rule && v[p].id == number)

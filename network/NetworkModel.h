@@ -19,8 +19,8 @@ struct DVer {
     QString shortName;     // the entity's short name; empty for a rule
     bool rule = false;
     bool leaf = false;     // an entity that no rule concludes
-    int id = 0;            // the rule of a rule vertex, the entity of an entity vertex
-    int subtask = -1;      // the rule's subtask; -1 for an entity
+    qint64 id = 0;         // the rule of a rule vertex, the entity of an entity vertex
+    qint64 subtask = -1;   // the rule's subtask; -1 for an entity
     int level = 0;         // vert: 1 for the goal
     int place = 0;         // hor: 1 .. levelSize, the place the network was built with
     int levelSize = 0;     // the number of vertices on the level
@@ -40,9 +40,9 @@ struct DDec {
     QString shortName;
     bool rule = false;
     bool leaf = false;
-    int id = 0;
+    qint64 id = 0;
     bool fired = false;
-    int subtask = -1;
+    qint64 subtask = -1;
     int level = 0;
     // The label as written: its text (the short name or the rule number, shortened with "…"
     // where it has no room) and its rectangle on the surface; an empty rectangle when the
@@ -54,10 +54,10 @@ struct DDec {
 // The state of one sitting that colours the picture.
 struct SittingMarks {
     bool hasDialogRows = false;  // TDIALOG has rows of the sitting with LRES=1 or LOUT='T'
-    QHash<int, int> lresOfRule;  // the LRES of each rule's first such row
-    QSet<int> factsWithValue;    // entities with a row in TRFACT for the sitting
+    QHash<qint64, int> lresOfRule;  // the LRES of each rule's first such row
+    QSet<qint64> factsWithValue;    // entities with a row in TRFACT for the sitting
 
-    bool fired(int ruleId) const { return lresOfRule.value(ruleId, 0) == 1; }
+    bool fired(qint64 ruleId) const { return lresOfRule.value(ruleId, 0) == 1; }
 };
 // Reads the marks of a sitting (TDIALOG and TRFACT).
 SittingMarks readSittingMarks(qint64 sitting);
@@ -67,7 +67,7 @@ SittingMarks readSittingMarks(qint64 sitting);
 // sitting are loaded with the lists and again after every consultation step, never by the
 // paint: painting only draws what is here.
 struct LoadedNetwork {
-    int goal = 0;
+    qint64 goal = 0;
     // Each loading is numbered anew, so that a picture kept from one is never taken for
     // another's.
     quint64 loading = 0;
@@ -97,15 +97,15 @@ struct LoadedNetwork {
 
 // What the picture depends on besides the lists; held by the main window.
 struct ViewState {
-    int goal = 0;
+    qint64 goal = 0;
     double zoom = 1.0;
     bool vertical = true;       // levels run top to bottom
-    int highlightedSubtask = 0;  // 0 for none
+    qint64 highlightedSubtask = 0;  // 0 for none
     bool ordered = false;        // the vertices in the order with fewer crossings, when loaded
     // The vertices in focus (0: none): they, their edges and their neighbours are drawn in
     // full colour, the rest of the picture faded.
-    int focusEntity = 0;
-    int focusRule = 0;
+    qint64 focusEntity = 0;
+    qint64 focusRule = 0;
     bool hasFocus() const { return focusEntity != 0 || focusRule != 0; }
 };
 
@@ -124,11 +124,11 @@ QList<DDec> placeVertices(const LoadedNetwork &network, int width, int height, c
                           const SittingMarks &marks);
 
 // The full names of the entities of a goal's network, for finding a vertex by name.
-QHash<int, QString> loadFullNames(qint64 taskId, qint64 goal);
+QHash<qint64, QString> loadFullNames(qint64 taskId, qint64 goal);
 
 // The list position of the vertex that a user's text names: an entity by its full or short
 // name (without regard to case), else a rule by its number, else the entity nearest the goal
 // whose full or short name holds the text; -1 when none does.
-int findVertex(const LoadedNetwork &network, const QHash<int, QString> &fullNames, const QString &text);
+int findVertex(const LoadedNetwork &network, const QHash<qint64, QString> &fullNames, const QString &text);
 
 }  // namespace network

@@ -101,7 +101,7 @@ NetworkPage::NetworkPage(ui::Workbench &state, QWidget *parent) : QWidget(parent
     ui::connectGuarded(print_, &QPushButton::clicked, this, [this] { printPicture(); });
     ui::connectGuarded(save_, &QPushButton::clicked, this, [this] { savePictureAs(); });
     ui::connectGuarded(subtaskBox_, &QComboBox::activated, this, [this] {
-        state_.highlightedSubtask = subtaskBox_->currentData().toInt();
+        state_.highlightedSubtask = subtaskBox_->currentData().toLongLong();
         // The rules' subtasks are read with the network only while one is highlighted.
         if (state_.highlightedSubtask != 0 && !surface_->network().subtasksRead) {
             ui::WaitCursor wait;
@@ -116,7 +116,7 @@ void NetworkPage::GoalObj()
     kb::Query q(QStringLiteral("select FACT_ID, FACT_NAME from TFACT where GOAL>0 and TASK_ID=") +
                 QString::number(state_.taskId) + QStringLiteral(" order by FACT_NAME COLLATE RUSSIAN"));
     q.open();
-    state_.goal = q.eof() ? 0 : int(q.asInteger(QStringLiteral("Fact_id")));
+    state_.goal = q.eof() ? 0 : q.asInteger(QStringLiteral("Fact_id"));
     q.close();
     // The network is built when the goal has none yet; the build clears the task's rows
     // first, so that a check never adds a second copy. Without a task there is nothing to build.
@@ -241,7 +241,7 @@ void NetworkPage::SelectSubTask()
     q.open();
     for (; !q.eof(); q.next())
         subtaskBox_->addItem(q.asString(QStringLiteral("SUBTASK_NAME")),
-                             int(q.asInteger(QStringLiteral("SUBTASK_ID"))));
+                             q.asInteger(QStringLiteral("SUBTASK_ID")));
     subtaskBox_->setCurrentIndex(0);
     state_.highlightedSubtask = 0;
     // The box says "-": no rule may stay bold in the picture.
@@ -361,7 +361,7 @@ void NetworkPage::findVertex()
     // What can be typed: the entities' names and short names and the rules' numbers.
     QStringList names;
     if (state_.goal != 0 && !net.vertices.isEmpty()) {
-        const QHash<int, QString> full = loadFullNames(state_.taskId, net.goal);
+        const QHash<qint64, QString> full = loadFullNames(state_.taskId, net.goal);
         for (const DVer &v : net.vertices) {
             if (v.rule) {
                 names << QString::number(v.id);

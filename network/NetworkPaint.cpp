@@ -495,7 +495,7 @@ QRgb edgeColour(const End &a, const End &b, bool full)
 }
 
 // The box of a rule: 0 white, 1 fired, 2 known to the dialogue only through LOUT.
-int ruleKind(const SittingMarks &marks, int ruleId)
+int ruleKind(const SittingMarks &marks, qint64 ruleId)
 {
     if (!marks.hasDialogRows)
         return 0;

@@ -20,7 +20,7 @@
 
 namespace network {
 
-TfRuleByObj::TfRuleByObj(QWidget *parent, int factId) : QDialog(parent), factId_(factId)
+TfRuleByObj::TfRuleByObj(QWidget *parent, qint64 factId) : QDialog(parent), factId_(factId)
 {
     setObjectName(QStringLiteral("fRulesByObj"));
     setWindowTitle(QStringLiteral("Правила от сущности"));
@@ -109,15 +109,15 @@ void TfRuleByObj::setRole(EntityRole role)
     (role == EntityRole::Result ? result_ : premise_)->setChecked(true);
 }
 
-int TfRuleByObj::currentRuleId() const
+qint64 TfRuleByObj::currentRuleId() const
 {
     const QTableWidgetItem *item = list_->item(list_->currentRow(), 0);
-    return item ? item->data(Qt::UserRole).toInt() : 0;
+    return item ? item->data(Qt::UserRole).toLongLong() : 0;
 }
 
 void TfRuleByObj::FillList()
 {
-    const QList<int> rules = rulesByObj(factId_, role());
+    const QList<qint64> rules = rulesByObj(factId_, role());
     {
         const QSignalBlocker block(list_);
         list_->clearContents();
@@ -140,7 +140,7 @@ void TfRuleByObj::ShowText()
         pane_->setReport(records::inspectionText(currentRuleId()));
 }
 
-void ShowRulesByObj(QWidget *parent, int factId)
+void ShowRulesByObj(QWidget *parent, qint64 factId)
 {
     TfRuleByObj form(parent, factId);
     ui::execModal(&form);

@@ -21,12 +21,12 @@ namespace network {
 class TfRuleByObj : public QDialog {
     Q_OBJECT
 public:
-    TfRuleByObj(QWidget *parent, int factId);
+    TfRuleByObj(QWidget *parent, qint64 factId);
 
     EntityRole role() const;
     void setRole(EntityRole role);
     // The rule of the list's current row, 0 when the list is empty.
-    int currentRuleId() const;
+    qint64 currentRuleId() const;
 
     QLineEdit *nameField() const { return name_; }
     QRadioButton *premiseButton() const { return premise_; }
@@ -39,7 +39,7 @@ private:
     void FillList();
     void ShowText();
 
-    int factId_;
+    qint64 factId_;
     QLineEdit *name_ = nullptr;
     QButtonGroup *choice_ = nullptr;
     QRadioButton *premise_ = nullptr;
@@ -50,6 +50,6 @@ private:
 };
 
 // Shows the window modally, centred on its owner.
-void ShowRulesByObj(QWidget *parent, int factId);
+void ShowRulesByObj(QWidget *parent, qint64 factId);
 
 }  // namespace network

@@ -4,14 +4,14 @@
 
 namespace network {
 
-QString factNameOf(int factId)
+QString factNameOf(qint64 factId)
 {
     kb::Query q(QStringLiteral("select fact_name from tfact where fact_id=") + QString::number(factId));
     q.open();
     return q.value(0).toString();
 }
 
-QList<int> rulesByObj(int factId, EntityRole role)
+QList<qint64> rulesByObj(qint64 factId, EntityRole role)
 {
     const QString fact = QString::number(factId);
     kb::Query q(role == EntityRole::Result
@@ -21,9 +21,9 @@ QList<int> rulesByObj(int factId, EntityRole role)
                                      "and c.fact_id=") +
                           fact + QStringLiteral(" order by 1"));
     q.open();
-    QList<int> rules;
+    QList<qint64> rules;
     for (; !q.eof(); q.next())
-        rules << int(q.value(0).toLongLong());
+        rules << q.value(0).toLongLong();
     return rules;
 }
 

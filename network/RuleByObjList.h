@@ -11,9 +11,9 @@ namespace network {
 enum class EntityRole { Premise = 0, Result = 1 };
 
 // The entity's name; empty when there is no such entity.
-QString factNameOf(int factId);
+QString factNameOf(qint64 factId);
 
 // Rule numbers in ascending order, each once; conditions of metarules do not count.
-QList<int> rulesByObj(int factId, EntityRole role);
+QList<qint64> rulesByObj(qint64 factId, EntityRole role);
 
 }  // namespace network

@@ -197,7 +197,7 @@ std::optional<RuleHeader> loadRuleHeader(qint64 ruleId)
     return h;
 }
 
-void clearTaskNetwork(int taskId)
+void clearTaskNetwork(qint64 taskId)
 {
     const QString task = QString::number(taskId);
     kb::Transaction transaction;

@@ -69,6 +69,6 @@ struct RuleHeader {
 std::optional<RuleHeader> loadRuleHeader(qint64 ruleId);
 
 // Throws away a task's network tables (a task without a goal entity has no network).
-void clearTaskNetwork(int taskId);
+void clearTaskNetwork(qint64 taskId);
 
 }  // namespace records

@@ -38,7 +38,7 @@ QList<TopicChoice> topicChoices();
 // The tree of the main window: every topic (TOPIC_ID > -1) in Russian order, each with its
 // tasks in Russian order.
 struct TreeTask {
-    int taskId = 0;
+    qint64 taskId = 0;
     QString taskName;
 };
 struct TreeTopic {

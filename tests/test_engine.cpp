@@ -16,6 +16,8 @@
 #include "engine/quorbbde.h"
 #include "kb/Dialect.h"
 #include "kb/Sql.h"
+#include "network/NetworkModel.h"
+#include "verification/Analysis.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -2157,14 +2159,16 @@ TEST_F(EngineTest, KeysBeyond32BitsAreKeptWholeInEveryColumn)
                                "А Б"};
     Library lib;
     ASSERT_TRUE(lib.load()) << lib.lib.errorString().toStdString();
-    // The task with small keys first, then each column with keys from 2^31 and from 2^32.
+    // The task with small keys first, then each column with keys from 2^31 and from 2^32, each
+    // after a run of the same column with keys that fit any integer (kMiddle + 200 and on):
+    // what the network, the listings and the analysis say of the large keys must be what they
+    // say of those, key for key, and never name a decoy with the large keys' low bits.
+    constexpr qint64 kMiddle = 10000;
     std::vector<std::pair<KeyColumn, qint64>> cases{{KeyColumnCount, 0}};
     for (int column = 0; column < KeyColumnCount; ++column)
-        for (const qint64 high : {qint64(1) << 31, qint64(1) << 32})
+        for (const qint64 high : {kMiddle, qint64(1) << 31, qint64(1) << 32})
             cases.emplace_back(KeyColumn(column), high);
-    // The network, the listings and the analysis of the task with small keys; a task whose own
-    // key is large must give exactly the same, and not those of the decoy task with its low bits.
-    QList<std::pair<QStringList, QString>> smallKeyOutputs;
+    QList<std::pair<QString, QString>> referenceOutputs;  // (what, output with the keys as labels)
     for (const auto &[column, high] : cases) {
         {
             SCOPED_TRACE(column == KeyColumnCount
@@ -2226,25 +2230,75 @@ TEST_F(EngineTest, KeysBeyond32BitsAreKeptWholeInEveryColumn)
                 std::sort(lines.begin() + std::min<qsizetype>(2, lines.size()), lines.end());  // results: any order
                 EXPECT_EQ(lines, QStringList({"? Сущность А", "? Сущность Б", "", "= г1\t90", "= г2\t50", "= г3\t60"}));
             }
-            if (column == KeyColumnCount || column == TaskKey) {
-                const QString task = QString::number(t.task);
-                const QList<QStringList> commands{{"network", "--task", task},
-                                                  {"listing", "--task", task},
-                                                  {"listing", "--task", task, "--rules"},
-                                                  {"verify", "--task", task, "--test", "analysis"}};
-                for (qsizetype i = 0; i < commands.size(); ++i) {
-                    SCOPED_TRACE(commands[i].join(' ').toStdString());
-                    const CliRun r = runCli(QStringList{"--db", kbSource().text()} + commands[i], configDir());
-                    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
-                    if (column == KeyColumnCount) {
-                        EXPECT_FALSE(r.out.isEmpty());
-                        smallKeyOutputs.append({commands[i], QString::number(r.code) + "\n" + r.out});
-                    } else {
-                        ASSERT_EQ(smallKeyOutputs.size(), commands.size());
-                        EXPECT_EQ((QString::number(r.code) + "\n" + r.out).toStdString(), smallKeyOutputs[i].second.toStdString());
-                    }
+            if (column == KeyColumnCount)
+                continue;
+            // Findings that name rules and metarules, added after the consultations, which they
+            // would change: a rule that repeats r1 and a metarule that leads to its own subtask.
+            KeyedTask::rule(t.key(RuleKey, 4), t.task, t.s1, t.g, t.g1, 90);
+            KeyedTask::cond(t.key(CondKey, 4), t.key(RuleKey, 4), -1, t.a, t.a1);
+            KeyedTask::meta(t.key(MetaKey, 1), t.task, t.s2, t.s2);
+            // The keys of the column under test written as labels ({0}, {1}, ...): any other
+            // number, a cut key's included, stays as it is.
+            const auto labelled = [&t, column = column](const QString &text) {
+                static const QRegularExpression number("-?[0-9]+");
+                QString out;
+                qsizetype at = 0;
+                for (auto it = number.globalMatch(text); it.hasNext();) {
+                    const QRegularExpressionMatch m = it.next();
+                    const qint64 n = m.captured().toLongLong();
+                    out += text.mid(at, m.capturedStart() - at);
+                    out += n >= t.key(column, 0) && n < t.key(column, 8) ? QString("{%1}").arg(n - t.key(column, 0))
+                                                                         : m.captured();
+                    at = m.capturedEnd();
+                }
+                return out + text.mid(at);
+            };
+            QList<std::pair<QString, QString>> outputs;
+            const QString task = QString::number(t.task);
+            const QList<QStringList> commands{{"network", "--task", task},
+                                              {"listing", "--task", task},
+                                              {"listing", "--task", task, "--rules"},
+                                              {"verify", "--task", task, "--test", "completeness"},
+                                              {"verify", "--task", task, "--test", "consistency"},
+                                              {"verify", "--task", task, "--test", "connectivity"},
+                                              {"verify", "--task", task, "--test", "analysis"},
+                                              {"verify", "--task", task, "--test", "analysis", "--format", "tsv"}};
+            for (const QStringList &command : commands) {
+                const CliRun r = runCli(QStringList{"--db", kbSource().text()} + command, configDir());
+                EXPECT_TRUE(r.err.isEmpty()) << command.join(' ').toStdString() << ": " << r.err.toStdString();
+                EXPECT_FALSE(r.out.isEmpty()) << command.join(' ').toStdString();
+                outputs.append({command.join(' '), QString::number(r.code) + "\n" + labelled(r.out)});
+            }
+            // The same in the process: the network as the picture loads it, and the analysis's
+            // findings with the objects they name.
+            {
+                const network::LoadedNetwork net = network::loadNetwork(t.task, t.g);
+                QStringList vertices;
+                for (const network::DVer &v : net.vertices)
+                    vertices << (v.rule ? QString("R%1/S%2").arg(v.id).arg(v.subtask) : QString("F%1").arg(v.id));
+                const QHash<qint64, QString> names = network::loadFullNames(t.task, net.goal);
+                const int rule = network::findVertex(net, names, QString::number(t.r3));
+                const int entity = network::findVertex(net, names, "Сущность Б");
+                vertices << QString("goal %1; r3 at %2, Б at %3; %4 names").arg(net.goal).arg(rule).arg(entity).arg(names.size());
+                EXPECT_EQ(rule >= 0 ? net.vertices[rule].id : -1, t.r3);
+                EXPECT_EQ(entity >= 0 ? net.vertices[entity].id : -1, t.b);
+                outputs.append({"loadNetwork", labelled(vertices.join(' '))});
+                QStringList findings;
+                verification::analyse(t.task, [&](const verification::Finding &f) {
+                    findings << f.kind + ' ' + f.objects + ' ' + f.text + ' ' + f.context;
+                });
+                outputs.append({"analyse", labelled(findings.join('\n'))});
+                if (column != TaskKey && column != CondKey && column != SittingKey) {
+                    EXPECT_TRUE(outputs.back().second.contains('{')) << "the analysis names no record of the column";
                 }
             }
+            if (high == kMiddle) {
+                referenceOutputs = outputs;
+                continue;
+            }
+            ASSERT_EQ(outputs.size(), referenceOutputs.size());
+            for (qsizetype i = 0; i < outputs.size(); ++i)
+                EXPECT_EQ(outputs[i].second.toStdString(), referenceOutputs[i].second.toStdString()) << outputs[i].first.toStdString();
         }
     }
 }

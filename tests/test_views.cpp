@@ -545,10 +545,10 @@ protected:
 TEST_F(RulesByEntity, ListsEachRuleOnceInAscendingOrder)
 {
     using network::EntityRole;
-    EXPECT_EQ(network::rulesByObj(cough, EntityRole::Premise), (QList<int>{r2, r1}));
-    EXPECT_EQ(network::rulesByObj(cough, EntityRole::Result), (QList<int>{rOther}));
-    EXPECT_EQ(network::rulesByObj(diag, EntityRole::Premise), QList<int>{});
-    EXPECT_EQ(network::rulesByObj(diag, EntityRole::Result), (QList<int>{r2, r1}));
+    EXPECT_EQ(network::rulesByObj(cough, EntityRole::Premise), (QList<qint64>{r2, r1}));
+    EXPECT_EQ(network::rulesByObj(cough, EntityRole::Result), (QList<qint64>{rOther}));
+    EXPECT_EQ(network::rulesByObj(diag, EntityRole::Premise), QList<qint64>{});
+    EXPECT_EQ(network::rulesByObj(diag, EntityRole::Result), (QList<qint64>{r2, r1}));
     EXPECT_EQ(network::factNameOf(cough), "Кашель");
     EXPECT_EQ(network::factNameOf(cough + 100), QString());
 }

@@ -5,18 +5,19 @@
 // the goal, zoom and orientation, the consultation page for the sitting).
 
 #include <QString>
+#include <QtGlobal>
 
 namespace ui {
 
 struct Workbench {
-    int taskId = 0;             // the current task, 0 for none
+    qint64 taskId = 0;          // the current task, 0 for none
     QString taskName;           // its name as the "Текущая задача" strip shows it
-    int goal = 0;               // the goal entity of the drawn network, 0 for none
-    int highlightedSubtask = 0;  // the subtask whose rules are numbered in bold, 0 for none
+    qint64 goal = 0;            // the goal entity of the drawn network, 0 for none
+    qint64 highlightedSubtask = 0;  // the subtask whose rules are numbered in bold, 0 for none
     qint64 sitting = 0;         // the sitting of the last consultation of the run (0 before it)
     bool dialogue = false;      // a consultation is running
-    int selectedFact = 0;       // the entity the user last pointed at (network, lists)
-    int selectedRule = 0;       // the rule the user last pointed at
+    qint64 selectedFact = 0;    // the entity the user last pointed at (network, lists)
+    qint64 selectedRule = 0;    // the rule the user last pointed at
     double zoom = 1.0;          // the network's zoom factor
     bool vertical = true;       // the network's levels run top to bottom
     bool ordered = false;       // the network's vertices drawn in the order with fewer crossings

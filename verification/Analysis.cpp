@@ -43,7 +43,7 @@ const char *const kClassTitles[ClassCount] = {
 // An object a finding names: kinds in the order R, M, F, V, S.
 enum ObjKind { ObjRule, ObjMeta, ObjFact, ObjValue, ObjSubtask };
 const char kKindLetters[] = "RMFVS";
-using Objects = std::vector<std::pair<int, int>>;  // (kind, identifier)
+using Objects = std::vector<std::pair<int, qint64>>;  // (kind, identifier)
 
 QString objectsText(Objects objects)
 {
@@ -87,10 +87,10 @@ QString relationSign(int relation)
     }
 }
 
-QString joinNumbers(const std::vector<int> &ids)
+QString joinNumbers(const std::vector<qint64> &ids)
 {
     QStringList parts;
-    for (int id : ids)
+    for (qint64 id : ids)
         parts << QString::number(id);
     return parts.join(QStringLiteral(", "));
 }
@@ -103,8 +103,8 @@ struct Cond {
         Unknown,   // compared with an expression that names entities: any outcome
         Never,     // never holds: the engine rejects it
     } kind = Unknown;
-    int factId = 0;
-    int valueId = -1;
+    qint64 factId = 0;
+    qint64 valueId = -1;
     int relation = 0;
     double number = 0;
     QString key;     // equal for conditions that say the same
@@ -117,16 +117,22 @@ struct Cond {
 };
 
 // A key that conditions saying the same share: the numbers packed as characters, never shown.
-// Made for every condition of a base, so without formatting.
-QString packedKey(char16_t kind, std::initializer_list<quint32> numbers, const QString &rest = {})
+// Made for every condition of a base, so without formatting. Each number is written whole, 15
+// bits a character, low bits first, every character but its last with the top bit set: the
+// small identifiers most bases have take one character, and no two lists of numbers share a
+// key, however far apart their identifiers lie.
+QString packedKey(char16_t kind, std::initializer_list<quint64> numbers, const QString &rest = {})
 {
-    QString key(qsizetype(1 + 2 * numbers.size()), Qt::Uninitialized);
-    QChar *d = key.data();
-    *d++ = QChar(kind);
-    for (quint32 n : numbers) {
-        *d++ = QChar(char16_t(n & 0xffff));
-        *d++ = QChar(char16_t(n >> 16));
+    char16_t packed[1 + 5 * 4];  // at most five characters a number, at most four numbers
+    Q_ASSERT(numbers.size() <= 4);
+    char16_t *d = packed;
+    *d++ = kind;
+    for (quint64 n : numbers) {
+        for (; n >= 0x8000; n >>= 15)
+            *d++ = char16_t(0x8000 | (n & 0x7fff));
+        *d++ = char16_t(n);
     }
+    QString key(reinterpret_cast<const QChar *>(packed), qsizetype(d - packed));
     return rest.isEmpty() ? key : key + rest;
 }
 
@@ -299,17 +305,17 @@ private:
 
     // Names as the sentences give them, quoted once: the regions of a large base name the
     // same entities and values hundreds of thousands of times.
-    QString factName(int id) const
+    QString factName(qint64 id) const
     {
         const auto it = factNames_.constFind(id);
         return it != factNames_.constEnd() ? *it : QStringLiteral("№ %1").arg(id);
     }
-    QString valueName(int id) const
+    QString valueName(qint64 id) const
     {
         const auto it = valueNames_.constFind(id);
         return it != valueNames_.constEnd() ? *it : QStringLiteral("№ %1").arg(id);
     }
-    QString subtaskName(int id) const
+    QString subtaskName(qint64 id) const
     {
         const engine::Subtask *s = k_.subtask(id);
         if (k_.implicitSubtask)
@@ -348,7 +354,7 @@ private:
             out.values = valueCount(c.factId);
             if (const engine::Value *v = k_.value(c.valueId); v && v->factId == c.factId)
                 out.position = valuePos_.value(c.valueId);
-            out.key = packedKey(u's', {quint32(c.factId), quint32(c.valueId), quint32(c.relation)});
+            out.key = packedKey(u's', {quint64(c.factId), quint64(c.valueId), quint64(c.relation)});
             return out;
         }
         const QString name = factName(c.factId);
@@ -365,13 +371,13 @@ private:
             out.kind = Cond::Unknown;
             QString expression = c.expression.text();
             expression.remove(QLatin1Char(' '));
-            out.key = packedKey(u'x', {quint32(c.factId), quint32(c.relation)}, expression);
+            out.key = packedKey(u'x', {quint64(c.factId), quint64(c.relation)}, expression);
         } else {
             try {
                 out.number = c.expression.evaluate([](const QString &) -> double { throw engine::EvalError(QString()); });
                 out.kind = Cond::Numeric;
                 const quint64 bits = std::bit_cast<quint64>(out.number);
-                out.key = packedKey(u'n', {quint32(c.factId), quint32(c.relation), quint32(bits), quint32(bits >> 32)});
+                out.key = packedKey(u'n', {quint64(c.factId), quint64(c.relation), bits});
             } catch (const engine::EvalError &e) {
                 out.kind = Cond::Never;
                 out.reason = QStringLiteral("выражение условия на %1 не вычисляется: %2").arg(name, e.message());
@@ -403,7 +409,7 @@ private:
     }
 
     // The admissible values of a symbolic entity as a set over their positions.
-    int valueCount(int factId) const
+    int valueCount(qint64 factId) const
     {
         const auto it = valuesOf_.constFind(factId);
         return it == valuesOf_.constEnd() ? 0 : int(it->size());
@@ -446,7 +452,7 @@ private:
         for (const Cond &c : conds)
             if (c.kind == Cond::Never)
                 return c.reason;
-        std::map<int, std::vector<const Cond *>> byFact;
+        std::map<qint64, std::vector<const Cond *>> byFact;
         for (const Cond &c : conds)
             if (c.kind == Cond::Symbolic || c.kind == Cond::Numeric)
                 byFact[c.factId].push_back(&c);
@@ -529,7 +535,7 @@ private:
         if (!k_.concludedByTask(c.factId))
             return false;
         if (c.kind == Cond::Symbolic) {
-            const QSet<int> concluded = concludedValues_.value(c.factId);
+            const QSet<qint64> concluded = concludedValues_.value(c.factId);
             if (c.relation == 2 && !concluded.contains(c.valueId)) {
                 *why = QStringLiteral("условие %1 не выполнится никогда: %2 не спрашивается, а правила задачи не "
                                       "выводят значение %3")
@@ -566,7 +572,7 @@ private:
 
     void deadConditions()
     {
-        auto check = [&](const std::vector<Cond> &conds, int kind, int id, const QString &owner, bool rule, size_t i) {
+        auto check = [&](const std::vector<Cond> &conds, int kind, qint64 id, const QString &owner, bool rule, size_t i) {
             QSet<QString> said;  // a condition written twice is one condition
             for (const Cond &c : conds) {
                 QString why;
@@ -592,9 +598,9 @@ private:
 
     // The entities a rule's conclusion depends on: those of its conditions and those its
     // expressions name.
-    std::vector<int> dependencies(const engine::Rule &r) const
+    std::vector<qint64> dependencies(const engine::Rule &r) const
     {
-        std::vector<int> out;
+        std::vector<qint64> out;
         auto refer = [&](const engine::Expression &e) {
             for (const QString &name : e.references())
                 if (const engine::Fact *f = k_.factByShortName(name, nullptr))
@@ -614,14 +620,14 @@ private:
     {
         // Within one subtask only: an entity concluded in another subtask counts there with
         // what that subtask found, so no loop goes through it.
-        std::map<int, std::vector<size_t>> bySubtask;
+        std::map<qint64, std::vector<size_t>> bySubtask;
         for (size_t i = 0; i < k_.rules.size(); ++i)
             bySubtask[k_.rules[i].subtaskId].push_back(i);
         for (const auto &[subtaskId, ruleIndexes] : bySubtask) {
             // The graph: an edge from the concluded entity to each entity it depends on.
-            QHash<int, int> node;
-            std::vector<int> factOf;
-            auto nodeOf = [&](int factId) {
+            QHash<qint64, int> node;
+            std::vector<qint64> factOf;
+            auto nodeOf = [&](qint64 factId) {
                 auto it = node.find(factId);
                 if (it == node.end()) {
                     it = node.insert(factId, int(factOf.size()));
@@ -637,7 +643,7 @@ private:
             for (size_t i : ruleIndexes) {
                 const engine::Rule &r = k_.rules[i];
                 const int from = nodeOf(r.factId);
-                for (int dep : dependencies(r)) {
+                for (qint64 dep : dependencies(r)) {
                     if (!k_.concludedByTask(dep))
                         continue;  // an asked entity ends every chain
                     const int to = nodeOf(dep);
@@ -697,7 +703,7 @@ private:
             for (int v = 0; v < n; ++v)
                 members[size_t(component[size_t(v)])].push_back(v);
             for (const std::vector<int> &part : members) {
-                std::set<int> rules;
+                std::set<qint64> rules;
                 for (int v : part)
                     for (const Edge &e : edges[size_t(v)])
                         if (component[size_t(e.to)] == component[size_t(v)])
@@ -709,10 +715,10 @@ private:
                 for (int v : part)
                     if (factOf[size_t(v)] < factOf[size_t(start)])
                         start = v;
-                QHash<int, std::pair<int, int>> came;  // node -> (previous node, rule)
+                QHash<int, std::pair<int, qint64>> came;  // node -> (previous node, rule)
                 std::vector<int> queue{start};
                 bool closed = false;
-                std::pair<int, int> last{-1, -1};
+                std::pair<int, qint64> last{-1, -1};
                 for (size_t q = 0; q < queue.size() && !closed; ++q) {
                     const int v = queue[q];
                     std::vector<Edge> out = edges[size_t(v)];
@@ -732,8 +738,9 @@ private:
                     }
                 }
                 QStringList path{factName(factOf[size_t(start)])};
-                std::vector<std::pair<int, int>> steps;  // (rule, entity reached)
-                for (int v = last.first, rule = last.second;; ) {
+                std::vector<std::pair<qint64, int>> steps;  // (rule, node reached)
+                int v = last.first;
+                for (qint64 rule = last.second;;) {
                     steps.push_back({rule, v});
                     if (v == start)
                         break;
@@ -750,8 +757,8 @@ private:
                     text += QStringLiteral(" ← правило %1 ← ").arg(steps[s].first) + factName(factOf[size_t(reached)]);
                 }
                 Objects objects;
-                std::vector<int> ruleList(rules.begin(), rules.end());
-                for (int r : ruleList)
+                std::vector<qint64> ruleList(rules.begin(), rules.end());
+                for (qint64 r : ruleList)
                     objects.push_back({ObjRule, r});
                 QString sentence = QStringLiteral("%1: %2 зависит от себя: %3")
                                        .arg(subtaskName(subtaskId), factName(factOf[size_t(start)]), text);
@@ -765,7 +772,7 @@ private:
     // --- REDUNDANT, SUBSUMED, CONFLICT -----------------------------------------------------
 
     struct Conclusion {
-        int valueId = -1;
+        qint64 valueId = -1;
         bool constant = false;
         double number = 0;
         QString text;  // the expression without blanks
@@ -805,7 +812,7 @@ private:
     void pairs()
     {
         // The rules of one entity in one subtask, with the conditions of each as a set.
-        std::map<std::pair<int, int>, std::vector<size_t>> groups;
+        std::map<std::pair<qint64, qint64>, std::vector<size_t>> groups;
         for (size_t i = 0; i < k_.rules.size(); ++i)
             if (!ruleNever_[i])  // a rule that never fires adds nothing twice
                 groups[{k_.rules[i].subtaskId, k_.rules[i].factId}].push_back(i);
@@ -899,7 +906,7 @@ private:
 
     void deadEnds()
     {
-        QSet<int> used;
+        QSet<qint64> used;
         auto refer = [&](const engine::Expression &e) {
             for (const QString &name : e.references())
                 if (const engine::Fact *f = k_.factByShortName(name, nullptr))
@@ -917,7 +924,7 @@ private:
                 used.insert(c.factId);
                 refer(c.expression);
             }
-        std::map<int, std::vector<int>> rulesOf;
+        std::map<qint64, std::vector<qint64>> rulesOf;
         for (const engine::Rule &r : k_.rules)
             rulesOf[r.factId].push_back(r.id);
         for (const auto &[factId, rules] : rulesOf) {
@@ -934,8 +941,8 @@ private:
 
     void unusedValues()
     {
-        QSet<int> named;
-        QHash<int, QSet<int>> negated;  // entity -> values named by "Не принимает"
+        QSet<qint64> named;
+        QHash<qint64, QSet<qint64>> negated;  // entity -> values named by "Не принимает"
         for (const engine::Rule &r : k_.rules)
             named.insert(r.valueId);
         auto look = [&](const std::vector<engine::Condition> &cs) {
@@ -956,7 +963,7 @@ private:
             // entity: that condition holds when this value is the answer.
             const auto it = negated.constFind(v.factId);
             if (!k_.concludedByTask(v.factId) && it != negated.constEnd() &&
-                std::any_of(it->begin(), it->end(), [&](int other) { return other != v.id; }))
+                std::any_of(it->begin(), it->end(), [&](qint64 other) { return other != v.id; }))
                 continue;
             add(UnusedValue, {{ObjValue, v.id}},
                 QStringLiteral("Значение %1 сущности %2 не названо ни в одном выводе и ни в одном условии")
@@ -968,7 +975,7 @@ private:
 
     void metarules()
     {
-        const int first = k_.implicitSubtask || k_.subtasks.empty() ? 0 : k_.subtasks.front().id;
+        const qint64 first = k_.implicitSubtask || k_.subtasks.empty() ? 0 : k_.subtasks.front().id;
         for (const engine::Metarule &m : k_.metarules) {
             const Objects objects{{ObjMeta, m.id}};
             if (!k_.subtask(m.fromSubtask) || !k_.subtask(m.toSubtask))
@@ -988,7 +995,7 @@ private:
         }
         if (k_.implicitSubtask)
             return;
-        QSet<int> withRules;
+        QSet<qint64> withRules;
         for (const engine::Rule &r : k_.rules)
             withRules.insert(r.subtaskId);
         for (const engine::Subtask &s : k_.subtasks)
@@ -1001,7 +1008,7 @@ private:
     bool regions()
     {
         // Concluded entities by number, each with its subtasks by number: the order of OBJECTS.
-        std::map<int, std::map<int, std::vector<size_t>>> groups;
+        std::map<qint64, std::map<qint64, std::vector<size_t>>> groups;
         for (size_t i = 0; i < k_.rules.size(); ++i)
             groups[k_.rules[i].factId][k_.rules[i].subtaskId].push_back(i);
         qint64 done = 0, total = 0;
@@ -1020,7 +1027,7 @@ private:
     }
 
     struct Object {
-        int factId;
+        qint64 factId;
         bool numeric;
         Line line;
     };
@@ -1030,25 +1037,25 @@ private:
         QString label;
         std::vector<QString> values;
     };
-    const FactTexts &textsOf(int factId)
+    const FactTexts &textsOf(qint64 factId)
     {
         auto it = factTexts_.find(factId);
         if (it == factTexts_.end()) {
             FactTexts t{factName(factId) + QStringLiteral(": "), {}};
-            for (int id : valuesOf_.value(factId))
+            for (qint64 id : valuesOf_.value(factId))
                 t.values.push_back(valueName(id));
             it = factTexts_.emplace(factId, std::move(t)).first;
         }
         return it->second;
     }
 
-    bool gapsOf(int factId, int subtaskId, const std::vector<size_t> &members)
+    bool gapsOf(qint64 factId, qint64 subtaskId, const std::vector<size_t> &members)
     {
         // The determining objects: the entities the rules test in a way the sweep can follow,
         // by number. (Sorted lists rather than maps: there are as many spaces as entities and
         // subtasks, most of them small.)
-        std::vector<int> symbolic;
-        std::vector<std::pair<int, double>> numbers;
+        std::vector<qint64> symbolic;
+        std::vector<std::pair<qint64, double>> numbers;
         for (size_t i : members)
             for (const Cond &c : rules_[i]) {
                 if (c.kind == Cond::Symbolic)
@@ -1063,7 +1070,7 @@ private:
         {
             size_t s = 0, n = 0;
             while (s < symbolic.size() || n < numbers.size()) {
-                const int f = n == numbers.size() || (s < symbolic.size() && symbolic[s] <= numbers[n].first)
+                const qint64 f = n == numbers.size() || (s < symbolic.size() && symbolic[s] <= numbers[n].first)
                                   ? symbolic[s]
                                   : numbers[n].first;
                 std::vector<double> comparands;
@@ -1077,9 +1084,9 @@ private:
         }
         if (objects.empty())
             return true;
-        auto objectOf = [&](int factId) {
+        auto objectOf = [&](qint64 factId) {
             return int(std::lower_bound(objects.begin(), objects.end(), factId,
-                                        [](const Object &o, int f) { return o.factId < f; }) -
+                                        [](const Object &o, qint64 f) { return o.factId < f; }) -
                        objects.begin());
         };
 
@@ -1092,7 +1099,7 @@ private:
                 if (!o.numeric) {
                     gaps::Bits given(size);
                     if (const auto it = concludedValues_.constFind(o.factId); it != concludedValues_.constEnd())
-                        for (int v : *it)
+                        for (qint64 v : *it)
                             if (const engine::Value *value = k_.value(v); value && value->factId == o.factId)
                                 given.set(valuePos_.value(v));
                     if (!given.none())
@@ -1218,15 +1225,15 @@ private:
     const FindingSink &undecided_;
     Progress state_;
 
-    QHash<int, QString> factNames_;          // entity -> its name, quoted
-    QHash<int, QString> valueNames_;         // value -> its name, quoted
+    QHash<qint64, QString> factNames_;             // entity -> its name, quoted
+    QHash<qint64, QString> valueNames_;            // value -> its name, quoted
     // entity -> its texts in regions, once named; a node map, so that a reference stays good
-    std::unordered_map<int, FactTexts> factTexts_;
-    std::vector<char16_t> regionText_;       // the text of a region while it is made
-    QHash<int, std::vector<int>> valuesOf_;  // entity -> its value ids, ascending
-    QHash<int, int> valuePos_;               // value id -> its place among its entity's values
-    QHash<int, QSet<int>> concludedValues_;  // entity -> the values rules conclude
-    QHash<int, Numbers> concludedNumbers_;   // numeric entity -> the numbers rules conclude
+    std::unordered_map<qint64, FactTexts> factTexts_;
+    std::vector<char16_t> regionText_;             // the text of a region while it is made
+    QHash<qint64, std::vector<qint64>> valuesOf_;  // entity -> its value ids, ascending
+    QHash<qint64, int> valuePos_;                  // value id -> its place among its entity's values
+    QHash<qint64, QSet<qint64>> concludedValues_;  // entity -> the values rules conclude
+    QHash<qint64, Numbers> concludedNumbers_;      // numeric entity -> the numbers rules conclude
     std::vector<std::vector<Cond>> rules_;   // per rule (as in k_.rules)
     std::vector<std::vector<Cond>> metas_;   // per metarule
     std::vector<bool> ruleNever_;            // unsatisfiable, or a condition that never holds

@@ -18,7 +18,8 @@
 //
 // Findings come in a fixed order: by class as listed, then by the objects they name.
 
-#include "verification/Checks.h"
+#include "kb/Report.h"
+#include "verification/Outcome.h"
 
 #include <QString>
 #include <QStringList>

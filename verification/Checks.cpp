@@ -3,7 +3,6 @@
 #include "kb/Codes.h"
 #include "kb/Sql.h"
 #include "network/DataModule.h"
-#include "verification/Analysis.h"
 #include "verification/Combinations.h"
 
 #include <QHash>
@@ -19,15 +18,6 @@
 namespace verification {
 
 using kb::quoted;
-
-const QString kCutShort = QStringLiteral("Проверка прервана: отчёт неполный");
-
-NoTask::NoTask(qint64 taskId)
-    : std::runtime_error(QStringLiteral("Задача № %1 не найдена").arg(taskId).toStdString()), taskId_(taskId)
-{
-}
-
-QString NoTask::text() const { return QStringLiteral("Задача № %1 не найдена").arg(taskId_); }
 
 namespace {
 
@@ -64,7 +54,7 @@ private:
 
 
 struct Named {
-    int id;
+    qint64 id;
     QString name;
 };
 
@@ -75,7 +65,7 @@ QList<Named> namedRows(const QString &sql)
     kb::Query q(sql);
     q.open();
     for (; !q.eof(); q.next())
-        out.append({int(kb::wholeNumber(q.value(0))), q.value(1).toString()});
+        out.append({kb::wholeNumber(q.value(0)), q.value(1).toString()});
     return out;
 }
 
@@ -103,13 +93,13 @@ private:
 // --- completeness ---------------------------------------------------------------------------
 
 struct Value {
-    int id;
+    qint64 id;
     QString name;
 };
 
 // A determining object (the program's AListO with its RValue list).
 struct DeterminingObject {
-    int factId;
+    qint64 factId;
     QString name;
     QList<Value> values;
 };
@@ -148,12 +138,12 @@ QString combinationCountText(const CombinationOrder &order)
 // When the combinations are more than the limit, none is gone through: the check says how
 // many there would be and points to the analysis, which finds the uncovered regions without
 // enumerating them.
-bool coverageCheck(Writer &w, bool brief, const QList<DeterminingObject> &objects, const QList<int> &rules,
+bool coverageCheck(Writer &w, bool brief, const QList<DeterminingObject> &objects, const QList<qint64> &rules,
                    const Named &subtask, quint64 limit, Outcome &outcome, Pacer &pacer)
 {
     // Objects without admissible values take no part (they said so when collected).
     QList<const DeterminingObject *> taking;
-    QHash<int, int> objectOfFact;
+    QHash<qint64, int> objectOfFact;
     for (const DeterminingObject &o : objects) {
         if (o.values.isEmpty())
             continue;
@@ -208,10 +198,10 @@ bool coverageCheck(Writer &w, bool brief, const QList<DeterminingObject> &object
                     subtaskNumber + QStringLiteral(" ORDER BY C.FACT_ID, C.VALUE_ID, C.NOTEQUAL"));
         c.open();
         for (; !c.eof(); c.next()) {
-            const int k = objectOfFact.value(int(kb::wholeNumber(c.value(0))), -1);
+            const int k = objectOfFact.value(kb::wholeNumber(c.value(0)), -1);
             if (k < 0)
                 continue;  // an object without values: its conditions decide nothing here
-            const int valueId = int(kb::wholeNumber(c.value(1)));
+            const qint64 valueId = kb::wholeNumber(c.value(1));
             const int relation = int(kb::wholeNumber(c.value(2)));
             const QList<Value> &values = taking[k]->values;
             // A condition that names a value of another entity (or none) is one the engine
@@ -315,9 +305,9 @@ bool coverageCheck(Writer &w, bool brief, const QList<DeterminingObject> &object
 // A rule of the entity under test (the program's ARule): its symbolic conditions as a set of
 // (entity, value, relation), and how many rows they came from.
 struct RuleConditions {
-    int ruleId;
+    qint64 ruleId;
     qsizetype rows = 0;
-    std::vector<std::tuple<int, int, int>> set;  // sorted, without repeats
+    std::vector<std::tuple<qint64, qint64, int>> set;  // sorted, without repeats
 };
 
 bool within(const RuleConditions &inner, const RuleConditions &outer)
@@ -333,15 +323,6 @@ bool conflict(const RuleConditions &a, const RuleConditions &b)
 }
 
 }  // namespace
-
-QString taskName(qint64 taskId)
-{
-    kb::Query q(QStringLiteral("SELECT TASK_NAME FROM TTASK WHERE TASK_ID=") + QString::number(taskId));
-    q.open();
-    if (q.eof())
-        throw NoTask(taskId);
-    return q.asString(QStringLiteral("TASK_NAME"));
-}
 
 Outcome completenessTest(qint64 taskId, bool brief, const LineSink &sink, const ProgressFn &progress,
                          quint64 combinationLimit)
@@ -364,7 +345,7 @@ Outcome completenessTest(qint64 taskId, bool brief, const LineSink &sink, const 
 
     // The values of an entity do not change during the test: those of every entity in the
     // conditions of the rules are read at once, any other when it is first asked for.
-    QHash<int, QList<Value>> valuesOfFact;
+    QHash<qint64, QList<Value>> valuesOfFact;
     const QString rulesOfTask = QStringLiteral("R.FACT_ID IN (SELECT FACT_ID FROM TFACT WHERE TASK_ID=") + task +
                                 QStringLiteral(")");
     {
@@ -373,10 +354,9 @@ Outcome completenessTest(qint64 taskId, bool brief, const LineSink &sink, const 
                     rulesOfTask + QStringLiteral(") ORDER BY V.FACT_ID, V.VALUE_ID"));
         q.open();
         for (; !q.eof(); q.next())
-            valuesOfFact[int(kb::wholeNumber(q.value(0)))].append(
-                {int(kb::wholeNumber(q.value(1))), q.value(2).toString()});
+            valuesOfFact[kb::wholeNumber(q.value(0))].append({kb::wholeNumber(q.value(1)), q.value(2).toString()});
     }
-    auto valuesOf = [&](int factId) -> const QList<Value> & {
+    auto valuesOf = [&](qint64 factId) -> const QList<Value> & {
         auto it = valuesOfFact.find(factId);
         if (it == valuesOfFact.end()) {
             QList<Value> values;
@@ -384,7 +364,7 @@ Outcome completenessTest(qint64 taskId, bool brief, const LineSink &sink, const 
                         QString::number(factId) + QStringLiteral(" ORDER BY VALUE_ID"));
             q.open();
             for (; !q.eof(); q.next())
-                values.append({int(kb::wholeNumber(q.value(0))), q.value(1).toString()});
+                values.append({kb::wholeNumber(q.value(0)), q.value(1).toString()});
             it = valuesOfFact.insert(factId, values);
         }
         return *it;
@@ -394,19 +374,19 @@ Outcome completenessTest(qint64 taskId, bool brief, const LineSink &sink, const 
     // subtask, found from the entities its rules test before any is gone through; those of a
     // check above the limit are not counted, since it will not go through them.
     {
-        QHash<int, int> subtaskKnown;
+        QHash<qint64, int> subtaskKnown;
         for (const Named &st : subtasks)
             subtaskKnown.insert(st.id, 1);
-        std::map<std::pair<int, int>, QList<int>> countsOf;  // (entity, subtask) -> value counts
+        std::map<std::pair<qint64, qint64>, QList<int>> countsOf;  // (entity, subtask) -> value counts
         kb::Query q(QStringLiteral("SELECT DISTINCT R.FACT_ID, R.SUBTASK_ID, C.FACT_ID FROM TCONDITION C, TRULE R, "
                                    "TFACT F WHERE C.RULE_ID=R.RULE_ID AND C.FACT_ID=F.FACT_ID AND ") +
                     rulesOfTask);
         q.open();
         for (; !q.eof(); q.next()) {
-            const int subtaskId = int(kb::wholeNumber(q.value(1)));
-            const int values = int(valuesOf(int(kb::wholeNumber(q.value(2)))).size());
+            const qint64 subtaskId = kb::wholeNumber(q.value(1));
+            const int values = int(valuesOf(kb::wholeNumber(q.value(2))).size());
             if (subtaskKnown.contains(subtaskId) && values > 0)
-                countsOf[{int(kb::wholeNumber(q.value(0))), subtaskId}] << values;
+                countsOf[{kb::wholeNumber(q.value(0)), subtaskId}] << values;
         }
         for (const auto &[key, counts] : countsOf) {
             const CombinationOrder order(counts);
@@ -423,7 +403,7 @@ Outcome completenessTest(qint64 taskId, bool brief, const LineSink &sink, const 
             w.line(QStringLiteral("Проверка правил для сущности -- ") + quoted(entity.name));
 
             struct RuleOf {
-                int ruleId, subtaskId;
+                qint64 ruleId, subtaskId;
             };
             QList<RuleOf> rulesOfEntity;
             {
@@ -431,7 +411,7 @@ Outcome completenessTest(qint64 taskId, bool brief, const LineSink &sink, const 
                             QString::number(entity.id) + QStringLiteral(" ORDER BY RULE_ID"));
                 q.open();
                 for (; !q.eof(); q.next())
-                    rulesOfEntity.append({int(kb::wholeNumber(q.value(0))), int(kb::wholeNumber(q.value(1)))});
+                    rulesOfEntity.append({kb::wholeNumber(q.value(0)), kb::wholeNumber(q.value(1))});
             }
 
             for (qsizetype s = 0; s < subtasks.size(); ++s) {
@@ -458,7 +438,7 @@ Outcome completenessTest(qint64 taskId, bool brief, const LineSink &sink, const 
                             QString::number(subtask.id) + QStringLiteral(" ORDER BY C.FACT_ID"));
                 q.open();
                 for (; !q.eof(); q.next()) {
-                    const int factId = int(kb::wholeNumber(q.value(0)));
+                    const qint64 factId = kb::wholeNumber(q.value(0));
                     if (std::any_of(objects.cbegin(), objects.cend(),
                                     [&](const DeterminingObject &o) { return o.factId == factId; }))
                         continue;
@@ -477,7 +457,7 @@ Outcome completenessTest(qint64 taskId, bool brief, const LineSink &sink, const 
                 }
 
                 if (!objects.isEmpty()) {
-                    QList<int> rules;
+                    QList<qint64> rules;
                     for (const RuleOf &r : rulesOfEntity)
                         if (r.subtaskId == subtask.id)
                             rules << r.ruleId;
@@ -505,7 +485,7 @@ Outcome consistencyTest(qint64 taskId, const LineSink &sink, const ProgressFn &p
     w.line(QString());
 
     struct Entity {
-        int id;
+        qint64 id;
         QString name;
         bool multy;
     };
@@ -515,7 +495,7 @@ Outcome consistencyTest(qint64 taskId, const LineSink &sink, const ProgressFn &p
                     task + QStringLiteral(" ORDER BY F.FACT_ID"));
         q.open();
         for (; !q.eof(); q.next())
-            entities.append({int(kb::wholeNumber(q.value(0))), q.value(1).toString(),
+            entities.append({kb::wholeNumber(q.value(0)), q.value(1).toString(),
                              kb::wholeNumber(q.value(2)) != 0});
     }
     pacer.state.steps = entities.size();
@@ -535,7 +515,7 @@ Outcome consistencyTest(qint64 taskId, const LineSink &sink, const ProgressFn &p
                             QString::number(entity.id) + QStringLiteral(" ORDER BY R.RULE_ID"));
                 q.open();
                 for (; !q.eof(); q.next())
-                    rules.push_back({int(kb::wholeNumber(q.value(0))), 0, {}});
+                    rules.push_back({kb::wholeNumber(q.value(0)), 0, {}});
             }
             if (rules.empty())
                 continue;
@@ -555,7 +535,7 @@ Outcome consistencyTest(qint64 taskId, const LineSink &sink, const ProgressFn &p
                             QStringLiteral(" AND C.FACT_ID=F.FACT_ID AND C.VALUE_ID=V.VALUE_ID ORDER BY C.COND_ID"));
                 q.open();
                 for (; !q.eof(); q.next()) {
-                    rule.set.emplace_back(int(kb::wholeNumber(q.value(0))), int(kb::wholeNumber(q.value(1))),
+                    rule.set.emplace_back(kb::wholeNumber(q.value(0)), kb::wholeNumber(q.value(1)),
                                           int(kb::wholeNumber(q.value(4))));
                     ++rule.rows;
                 }
@@ -625,7 +605,7 @@ Outcome connectivityTest(qint64 taskId, const LineSink &sink, const ProgressFn &
         for (; !q.eof(); q.next())
             reached.insert(int(kb::wholeNumber(q.value(0))));
     }
-    QSet<int> linked;  // entities with a vertex on a path from the goal
+    QSet<qint64> linked;  // entities with a vertex on a path from the goal
     {
         kb::Query q(QStringLiteral("SELECT NVER, OBJ_ID FROM TVER WHERE TASK_ID=") + task +
                     QStringLiteral(" AND GOAL_ID=") + goalNumber + QStringLiteral(" AND OBJ_ID<>0"));
@@ -633,7 +613,7 @@ Outcome connectivityTest(qint64 taskId, const LineSink &sink, const ProgressFn &
         for (; !q.eof(); q.next()) {
             const int nver = int(kb::wholeNumber(q.value(0)));
             if (nver == 1 || reached.contains(nver))
-                linked.insert(int(kb::wholeNumber(q.value(1))));
+                linked.insert(kb::wholeNumber(q.value(1)));
         }
     }
 
@@ -643,7 +623,7 @@ Outcome connectivityTest(qint64 taskId, const LineSink &sink, const ProgressFn &
     pacer.state.steps = 1;
     quint64 n = 0;
     for (; !q.eof(); q.next()) {
-        if (linked.contains(int(kb::wholeNumber(q.value(0)))))
+        if (linked.contains(kb::wholeNumber(q.value(0))))
             continue;
         if (!outcome.found) {
             outcome.found = true;
@@ -685,43 +665,12 @@ kb::Report connectivityReport(qint64 taskId)
     return collected([&](const LineSink &s) { return connectivityTest(taskId, s); });
 }
 
-Outcome runTest(Kind kind, qint64 taskId, bool brief, const LineSink &sink, const ProgressFn &progress,
-                quint64 combinationLimit)
-{
-    switch (kind) {
-    case Kind::Completeness:
-        return completenessTest(taskId, brief, sink, progress, combinationLimit);
-    case Kind::Consistency:
-        return consistencyTest(taskId, sink, progress);
-    case Kind::Analysis:
-        return analysisTest(taskId, sink, progress);
-    case Kind::Connectivity:
-        break;
-    }
-    return connectivityTest(taskId, sink, progress);
-}
-
 QString groupedNumber(quint64 n)
 {
     QString digits = QString::number(n);
     for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
         digits.insert(at, QLatin1Char(' '));
     return digits;
-}
-
-QString documentTitle(Kind kind)
-{
-    switch (kind) {
-    case Kind::Completeness:
-        return QStringLiteral("Проверка полноты правил");
-    case Kind::Consistency:
-        return QStringLiteral("Проверка непротиворечивости правил");
-    case Kind::Analysis:
-        return QStringLiteral("Анализ базы знаний");
-    case Kind::Connectivity:
-        break;
-    }
-    return QStringLiteral("Проверка связанности");
 }
 
 }  // namespace verification

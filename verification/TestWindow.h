@@ -6,6 +6,7 @@
 
 #include "ui/ReportDialog.h"
 #include "verification/Checks.h"
+#include "verification/Tests.h"
 
 #include <QElapsedTimer>
 #include <QList>
