@@ -1,6 +1,6 @@
 // zelmora-web: the consultations of a knowledge base in a browser.
 //
-//   zelmora-web [--db КАТАЛОГ|URI] [--idle СРОК] [--workers N] [АДРЕС]
+//   zelmora-web [--db КАТАЛОГ|URI] [--idle СРОК] [--workers N] [--timeout С] [АДРЕС]
 //
 // ADDRESS is where it listens, http://127.0.0.1:8080/ by default (only this computer: another
 // interface must be named). The knowledge base is that of --db, or of the alias Kolbex.
@@ -35,11 +35,12 @@ void onSignal(int)
 }
 
 const char *const kUsage =
-    "использование: zelmora-web [--db КАТАЛОГ|URI] [--idle СРОК] [--workers N] [АДРЕС]\n"
+    "использование: zelmora-web [--db КАТАЛОГ|URI] [--idle СРОК] [--workers N] [--timeout С] [АДРЕС]\n"
     "  АДРЕС     где принимать запросы, по умолчанию http://127.0.0.1:8080/\n"
     "  --db      база знаний в каталоге или на сервере PostgreSQL (без него: псевдоним Kolbex)\n"
     "  --idle    через сколько удалять неоконченные консультации: 24h (по умолчанию), 90m, 30s\n"
-    "  --workers сколько запросов обрабатывать одновременно (по умолчанию 8)\n";
+    "  --workers сколько запросов обрабатывать одновременно (по умолчанию 8)\n"
+    "  --timeout за сколько секунд запрос должен прийти целиком (по умолчанию 10)\n";
 
 int usage(QTextStream &err, const QString &why)
 {
@@ -78,7 +79,8 @@ int main(int argc, char *argv[])
             out << kUsage;
             return 0;
         }
-        if (a == QLatin1String("--db") || a == QLatin1String("--idle") || a == QLatin1String("--workers")) {
+        if (a == QLatin1String("--db") || a == QLatin1String("--idle") || a == QLatin1String("--workers") ||
+            a == QLatin1String("--timeout")) {
             if (i + 1 >= args.size())
                 return usage(err, QStringLiteral("у параметра %1 нет значения").arg(a));
             const QString v = args[++i];
@@ -88,6 +90,12 @@ int main(int argc, char *argv[])
                 options.idleSeconds = parseDuration(v);
                 if (options.idleSeconds <= 0)
                     return usage(err, QStringLiteral("срок --idle «%1» не понят: напишите, например, 24h, 90m или 30s").arg(v));
+            } else if (a == QLatin1String("--timeout")) {
+                bool ok = false;
+                const int seconds = v.toInt(&ok);
+                if (!ok || seconds < 1 || seconds > 3600)
+                    return usage(err, QStringLiteral("--timeout должно быть целым числом секунд от 1 до 3600"));
+                limits.requestMs = seconds * 1000;
             } else {
                 bool ok = false;
                 limits.workers = v.toInt(&ok);
