@@ -360,7 +360,7 @@ TEST_F(WebTest, AForeignOrMalformedAddressRevealsNothing)
     const QString token = tokenOf(first.body);
     QString foreign = token;
     foreign[0] = foreign[0] == 'a' ? 'b' : 'a';
-    for (const QString &path : {"/s/" + foreign, "/s/" + token.left(32), "/s/1", "/s/../task/1", "/task/999999",
+    for (const QString &path : QStringList{"/s/" + foreign, "/s/" + token.left(32), "/s/1", "/s/" + token + "/more", "/task/999999",
                                 "/task/abc", "/picture/fact/999999", "/nothing"}) {
         const Reply r = client.get(at(server, path));
         EXPECT_EQ(r.status, 404) << path.toStdString();
@@ -527,8 +527,9 @@ TEST_F(WebTest, AKnowledgeBaseTheEngineCannotConsultGivesItsRussianText)
     EXPECT_TRUE(r.body.contains("class=\"message\"") || r.body.contains("Результаты диалога")) << r.body.toStdString();
     EXPECT_FALSE(r.body.contains("exception") || r.body.contains("what()")) << r.body.toStdString();
     const auto m = QRegularExpression("class=\"message\" role=\"alert\">([^<]+)<").match(r.body);
-    if (r.status >= 500)
+    if (r.status >= 500) {
         EXPECT_GT(m.captured(1).trimmed().size(), 10) << r.body.toStdString();
+    }
 }
 
 TEST_F(WebTest, TwoProcessesServeTheSameSitting)
@@ -635,7 +636,9 @@ public:
     QString find(const QString &css)
     {
         const QJsonObject r = call("POST", s("/element"), QJsonObject{{"using", "css selector"}, {"value", css}});
-        return r.value("value").toObject().value("element-6066-11e4-a52e-4f405c8b").toString();
+        // The element's reference is the one member of the value (the W3C element key).
+        const QJsonObject value = r.value("value").toObject();
+        return value.isEmpty() ? QString() : value.begin().value().toString();
     }
     void click(const QString &css) { call("POST", s("/element/" + find(css) + "/click"), QJsonObject{}); }
     void type(const QString &css, const QString &text)
@@ -645,6 +648,19 @@ public:
         call("POST", s("/element/" + e + "/value"), QJsonObject{{"text", text}});
     }
     QString source() { return call("GET", s("/source"), {}).value("value").toString(); }
+    // The page once it shows the text (a click starts loading the next page, it does not wait
+    // for it).
+    QString waitFor(const QString &text)
+    {
+        QString page;
+        for (int i = 0; i < 100; ++i) {
+            page = source();
+            if (page.contains(text))
+                break;
+            QThread::msleep(100);
+        }
+        return page;
+    }
     void resize(int w, int h) { call("POST", s("/window/rect"), QJsonObject{{"width", w}, {"height", h}}); }
     bool screenshot(const QString &file)
     {
@@ -691,9 +707,11 @@ TEST_F(WebTest, ABrowserGoesThroughAWholeConsultation)
 
     const auto answers = sampleAnswers("sample.answers");
     browser.go(server.base());
+    browser.waitFor("href=\"/task/1\"");
     browser.click("a[href='/task/1']");
+    browser.waitFor("Начать консультацию");
     browser.click("button.primary");
-    QString page = browser.source();
+    QString page = browser.waitFor("id=\"answer\"");
     ASSERT_TRUE(page.contains("id=\"answer\"")) << page.toStdString();
     bool shotQuestion = false;
     for (int guard = 0; guard < 60 && page.contains("id=\"answer\""); ++guard) {
@@ -712,8 +730,12 @@ TEST_F(WebTest, ABrowserGoesThroughAWholeConsultation)
             browser.screenshot(shots + "/question-desktop.png");
             browser.resize(390, 844);
         }
+        const QString next = QString("name=\"step\" value=\"%1\"").arg(field(page, "step").toInt() + 1);
         browser.click("button[form='answer']");
-        page = browser.source();
+        for (int i = 0; i < 100 && !page.contains(next) && !page.contains("Результаты диалога:"); ++i) {
+            QThread::msleep(50);
+            page = browser.source();
+        }
     }
     EXPECT_TRUE(page.contains("Результаты диалога:")) << page.toStdString();
     EXPECT_EQ(pageResults(page), cliResults(1, "sample.answers"));

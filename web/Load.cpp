@@ -3,7 +3,10 @@
 // number), with bounded counts and time. It reports the answers per second and the time per
 // answer (the post of the answer and the page of the next question or of the results).
 //
-//   zelmora-web-load URL --task N [--users N] [--consultations N] [--seconds S] [--seed N]
+//   zelmora-web-load URL --task N [--users N] [--consultations N] [--seconds S] [--think MS] [--seed N]
+//
+// --think: each user reads a question for a random time up to twice MS before answering, as
+// people do (0, the default: every user answers at once, the most the server can take).
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -37,9 +40,9 @@ QString field(const QString &page, const QString &name)
 
 class User : public QObject {
 public:
-    User(const QUrl &base, qint64 task, int consultations, quint32 seed, Totals &totals, QElapsedTimer &clock,
+    User(const QUrl &base, qint64 task, int consultations, quint32 seed, int thinkMs, Totals &totals, QElapsedTimer &clock,
          qint64 deadlineMs, std::function<void()> done)
-        : base_(base), task_(task), left_(consultations), random_(seed), totals_(totals), clock_(clock),
+        : base_(base), task_(task), left_(consultations), thinkMs_(thinkMs), random_(seed), totals_(totals), clock_(clock),
           deadlineMs_(deadlineMs), done_(std::move(done))
     {
         net_.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -80,7 +83,12 @@ private:
             form.append({QStringLiteral("number"), QString::number(random_.bounded(1, 100))});
         if (page.contains(QLatin1String("name=\"trust\"")))
             form.append({QStringLiteral("trust"), QStringLiteral("100")});
-        post(QStringLiteral("/s/%1/answer").arg(tokenOf(page)), form, [this](const QString &next) { answer(next); }, true);
+        const QString path = QStringLiteral("/s/%1/answer").arg(tokenOf(page));
+        auto send = [this, path, form] { post(path, form, [this](const QString &next) { answer(next); }, true); };
+        if (thinkMs_ > 0)
+            QTimer::singleShot(int(random_.bounded(quint32(2 * thinkMs_ + 1))), this, send);
+        else
+            send();
     }
 
     static QString tokenOf(const QString &page)
@@ -131,6 +139,7 @@ private:
     QUrl base_;
     qint64 task_;
     int left_;
+    int thinkMs_;
     QRandomGenerator random_;
     Totals &totals_;
     QElapsedTimer &clock_;
@@ -161,7 +170,7 @@ int main(int argc, char *argv[])
         return i >= 0 && i + 1 < args.size() ? args[i + 1].toLongLong() : def;
     };
     if (args.isEmpty() || args[0].startsWith(QLatin1String("--"))) {
-        err << "использование: zelmora-web-load URL --task N [--users N] [--consultations N] [--seconds S] [--seed N]\n";
+        err << "использование: zelmora-web-load URL --task N [--users N] [--consultations N] [--seconds S] [--think MS] [--seed N]\n";
         return 2;
     }
     const QUrl base(args[0]);
@@ -170,6 +179,7 @@ int main(int argc, char *argv[])
     const int consultations = int(std::clamp<qint64>(option(QStringLiteral("--consultations"), 3), 1, 100000));
     const qint64 seconds = std::clamp<qint64>(option(QStringLiteral("--seconds"), 60), 1, 3600);
     const quint32 seed = quint32(option(QStringLiteral("--seed"), 1));
+    const int think = int(std::clamp<qint64>(option(QStringLiteral("--think"), 0), 0, 60000));
     if (task <= 0) {
         err << "zelmora-web-load: не задана задача --task N\n";
         return 2;
@@ -181,7 +191,7 @@ int main(int argc, char *argv[])
     int running = users;
     std::vector<std::unique_ptr<User>> all;
     for (int i = 0; i < users; ++i)
-        all.push_back(std::make_unique<User>(base, task, consultations, seed + quint32(i), totals, clock, seconds * 1000,
+        all.push_back(std::make_unique<User>(base, task, consultations, seed + quint32(i), think, totals, clock, seconds * 1000,
                                              [&running] {
                                                  if (--running == 0)
                                                      QCoreApplication::quit();

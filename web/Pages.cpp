@@ -62,6 +62,7 @@ QByteArray styleSheet()
         "label.choice:last-of-type{border-bottom:0}\n"
         "label.choice input{width:1.3em;height:1.3em;flex:none}\n"
         "label.trust{display:inline-flex;align-items:center;gap:.35em;margin-right:1.2em;padding:.4em 0}\n"
+        "label.trust input{width:1.2em;height:1.2em}\n"
         "input[type=text]{font:inherit;padding:.45em .6em;width:100%;max-width:16em;border:1px solid #8a9099;border-radius:4px}\n"
         "img.picture{max-width:100%;height:auto;display:block;margin:.4em 0}\n"
         "img.value{max-height:4em;max-width:8em;margin-left:auto}\n"

@@ -77,6 +77,10 @@ private:
     bool refused_ = false;
 };
 
+const char *const kWatchProperty = "zelmoraWatch";
+
+Watch *watchOf(QTcpSocket *socket) { return static_cast<Watch *>(socket->property(kWatchProperty).value<QObject *>()); }
+
 class WatchingTcpServer : public QTcpServer {
 public:
     WatchingTcpServer(const Limits &limits, QObject *parent) : QTcpServer(parent), limits_(limits) {}
@@ -96,7 +100,7 @@ protected:
         }
         ++open_;
         connect(socket, &QObject::destroyed, this, [this] { --open_; });
-        new Watch(socket, limits_);
+        socket->setProperty(kWatchProperty, QVariant::fromValue<QObject *>(new Watch(socket, limits_)));
         addPendingConnection(socket);
     }
 
@@ -104,8 +108,6 @@ private:
     Limits limits_;
     int open_ = 0;
 };
-
-Watch *watchOf(QTcpSocket *socket) { return socket->findChild<Watch *>(QString(), Qt::FindDirectChildrenOnly); }
 
 Request copyRequest(const QHttpServerRequest &r)
 {

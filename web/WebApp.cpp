@@ -587,7 +587,8 @@ Response WebApp::handle(const Request &request)
     if (request.method == "HEAD")
         r.body.clear();
     // Addresses of sittings are keys: they must not travel to other sites in a Referer.
-    r.headers.append(QPair<QByteArray, QByteArray>("Referrer-Policy", "no-referrer"));
+    // ("no-referrer" would also make a browser send "Origin: null" with its own forms.)
+    r.headers.append(QPair<QByteArray, QByteArray>("Referrer-Policy", "same-origin"));
     r.headers.append(QPair<QByteArray, QByteArray>("X-Content-Type-Options", "nosniff"));
     r.headers.append(QPair<QByteArray, QByteArray>("X-Frame-Options", "DENY"));
     if (r.contentType.startsWith("text/html"))
