@@ -515,21 +515,39 @@ TEST_F(WebTest, KnowledgeBaseTextsAreEscaped)
 TEST_F(WebTest, AKnowledgeBaseTheEngineCannotConsultGivesItsRussianText)
 {
     const int topic = testing_kb::topic("Тема");
-    const int task = testing_kb::task(topic, "Без цели");
-    const int sub = testing_kb::subtask(task, "Этап", 1);
-    const int f = testing_kb::fact(task, "Сущность", "s", "N");
-    testing_kb::rule(task, sub, f, -1, 100, "1 +* 2");
+    const int noGoal = testing_kb::task(topic, "Без цели");
+    const int broken = testing_kb::task(topic, "С ошибкой в выражении");
+    const int sub = testing_kb::subtask(broken, "Этап", 1);
+    const int goal = testing_kb::fact(broken, "Итог", "g", "N", 1);
+    testing_kb::rule(broken, sub, goal, -1, 100, "1 +* 2");
     WebProcess server;
     startServer(server);
     Client client;
-    const Reply r = begin(client, server, task);
-    EXPECT_NE(r.status, 0);
-    EXPECT_TRUE(r.body.contains("class=\"message\"") || r.body.contains("Результаты диалога")) << r.body.toStdString();
-    EXPECT_FALSE(r.body.contains("exception") || r.body.contains("what()")) << r.body.toStdString();
-    const auto m = QRegularExpression("class=\"message\" role=\"alert\">([^<]+)<").match(r.body);
-    if (r.status >= 500) {
-        EXPECT_GT(m.captured(1).trimmed().size(), 10) << r.body.toStdString();
-    }
+    const Reply a = begin(client, server, noGoal);
+    EXPECT_EQ(a.status, 200);
+    EXPECT_TRUE(a.body.contains("Цель не задана")) << a.body.toStdString();
+    const Reply b = begin(client, server, broken);
+    EXPECT_EQ(b.status, 200);
+    EXPECT_TRUE(b.body.contains("Ход диалога:")) << b.body.toStdString();
+    EXPECT_TRUE(b.body.contains("Правило №")) << b.body.toStdString();
+
+    // A sitting whose engine row is gone (removed by hand): the engine's own words, and
+    // nothing recorded.
+    const int third = testing_kb::task(topic, "Третья");
+    const int sub3 = testing_kb::subtask(third, "Этап", 1);
+    const int goal3 = testing_kb::fact(third, "Цель", "c", "N", 1);
+    const int leaf = testing_kb::fact(third, "Лист", "l", "N");
+    const int rule = testing_kb::rule(third, sub3, goal3, -1, 100, "[l]");
+    testing_kb::condition(rule, leaf, -1, 1, "0");
+    const Reply q = begin(client, server, third);
+    ASSERT_TRUE(q.body.contains("id=\"answer\"")) << q.body.toStdString();
+    kb::execSql("DELETE FROM TSitting");
+    const Reply r = client.post(at(server, "/s/" + tokenOf(q.body) + "/answer"),
+                                {{"key", field(q.body, "key")}, {"step", "0"}, {"fact", field(q.body, "fact")}, {"number", "5"}});
+    EXPECT_EQ(r.status, 500);
+    const QString said = QRegularExpression("class=\"message\" role=\"alert\">([^<]+)<").match(r.body).captured(1);
+    EXPECT_GT(said.trimmed().size(), 10) << r.body.toStdString();
+    EXPECT_EQ(kb::scalarInteger("SELECT COUNT(*) FROM questions"), 0);
 }
 
 TEST_F(WebTest, TwoProcessesServeTheSameSitting)
