@@ -28,6 +28,7 @@ struct Totals {
     qint64 answers = 0;
     qint64 consultations = 0;
     qint64 errors = 0;
+    qint64 abandoned = 0;  // consultations left unfinished at the time limit
     QList<double> answerMs;
     QStringList firstErrors;
 };
@@ -65,6 +66,12 @@ private:
 
     void answer(const QString &page)
     {
+        // At the time limit a user leaves the consultation where it stands.
+        if (clock_.elapsed() > deadlineMs_ && page.contains(QLatin1String("id=\"answer\""))) {
+            ++totals_.abandoned;
+            done_();
+            return;
+        }
         if (!page.contains(QLatin1String("id=\"answer\""))) {
             ++totals_.consultations;
             begin();
@@ -202,13 +209,15 @@ int main(int argc, char *argv[])
     QTimer::singleShot(int(seconds * 2000), &app, [] { QCoreApplication::quit(); });
     app.exec();
     const double elapsed = clock.nsecsElapsed() / 1e9;
-    out << QStringLiteral("users %1, consultations %2, answers %3, errors %4, unfinished %5, %6 s\n")
+    out << QStringLiteral("users %1, consultations %2 (and %7 left at the time limit), answers %3, errors %4, "
+                          "unanswered %5, %6 s\n")
                .arg(users)
                .arg(totals.consultations)
                .arg(totals.answers)
                .arg(totals.errors)
                .arg(running)
-               .arg(elapsed, 0, 'f', 1);
+               .arg(elapsed, 0, 'f', 1)
+               .arg(totals.abandoned);
     out << QStringLiteral("answers/s %1, per answer p50 %2 ms, p99 %3 ms, max %4 ms\n")
                .arg(totals.answers / elapsed, 0, 'f', 1)
                .arg(percentile(totals.answerMs, 0.5), 0, 'f', 1)

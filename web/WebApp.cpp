@@ -215,7 +215,10 @@ bool factHasPicture(qint64 fact)
 
 class Handler {
 public:
-    Handler(const Request &request, consultation::CoreEngine &engine) : request_(request), engine_(engine) {}
+    Handler(const Request &request, consultation::CoreEngine &engine, qint64 idleSeconds)
+        : request_(request), engine_(engine), refreshSeconds_(std::min<qint64>(60, idleSeconds / 4))
+    {
+    }
 
     Response run()
     {
@@ -331,13 +334,21 @@ private:
 
     Response show(const QString &token)
     {
-        // Touching first keeps an open sitting from being removed as idle, and takes its row
-        // for the rest of the transaction.
-        kb::Transaction tx;
-        if (!touchSitting(token))
-            return notFound();
-        const std::optional<WebSitting> s = readSitting(token);
+        std::optional<WebSitting> s = readSitting(token);
         if (!s)
+            return notFound();
+        if (!s->over()) {
+            // A question is only read. Looking at it keeps the sitting from being removed as
+            // idle; the mark is renewed now and then rather than written on every view, so
+            // that views never wait for the writers of other sittings.
+            if (s->touched < nowSeconds() - refreshSeconds_)
+                touchSitting(token);
+            return question(*s, {}, {}, 0, 100);
+        }
+        // The results write the sitting's rows: its row is taken first, so that requests for
+        // it from other processes wait.
+        kb::Transaction tx;
+        if (!touchSitting(token) || !(s = readSitting(token)))
             return notFound();
         Response r = s->over() ? results(*s) : question(*s, {}, {}, 0, 100);
         tx.commit();
@@ -530,6 +541,7 @@ private:
 
     const Request &request_;
     consultation::CoreEngine &engine_;
+    qint64 refreshSeconds_;
 };
 
 }  // namespace
@@ -600,7 +612,7 @@ Response WebApp::dispatch(const Request &request)
 {
     openWorker(options_.source);
     kb::ThreadConnection scope(worker.db);
-    return Handler(request, *worker.engine).run();
+    return Handler(request, *worker.engine, options_.idleSeconds).run();
 }
 
 int WebApp::removeIdle()
