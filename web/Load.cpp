@@ -3,8 +3,9 @@
 // number), with bounded counts and time. It reports the answers per second and the time per
 // answer (the post of the answer and the page of the next question or of the results).
 //
-//   zelmora-web-load URL --task N [--users N] [--consultations N] [--seconds S] [--think MS] [--seed N]
+//   zelmora-web-load URL[,URL...] --task N [--users N] [--consultations N] [--seconds S] [--think MS] [--seed N]
 //
+// Several addresses (processes over one database) take the users in turn.
 // --think: each user reads a question for a random time up to twice MS before answering, as
 // people do (0, the default: every user answers at once, the most the server can take).
 
@@ -131,7 +132,11 @@ private:
             if (reply->error() != QNetworkReply::NoError || status != 200) {
                 ++totals_.errors;
                 if (totals_.firstErrors.size() < 5)
-                    totals_.firstErrors << QStringLiteral("%1 %2 %3").arg(status).arg(reply->url().path(), reply->errorString());
+                {
+                    static const QRegularExpression said(QStringLiteral("role=\"alert\">([^<]*)<"));
+                    totals_.firstErrors << QStringLiteral("%1 %2 %3").arg(status).arg(reply->url().path(),
+                                                                                     said.match(page).captured(1));
+                }
                 begin();
                 return;
             }
@@ -177,10 +182,12 @@ int main(int argc, char *argv[])
         return i >= 0 && i + 1 < args.size() ? args[i + 1].toLongLong() : def;
     };
     if (args.isEmpty() || args[0].startsWith(QLatin1String("--"))) {
-        err << "использование: zelmora-web-load URL --task N [--users N] [--consultations N] [--seconds S] [--think MS] [--seed N]\n";
+        err << "использование: zelmora-web-load URL[,URL...] --task N [--users N] [--consultations N] [--seconds S] [--think MS] [--seed N]\n";
         return 2;
     }
-    const QUrl base(args[0]);
+    QList<QUrl> bases;
+    for (const QString &u : args[0].split(u',', Qt::SkipEmptyParts))
+        bases << QUrl(u);
     const qint64 task = option(QStringLiteral("--task"), 0);
     const int users = int(std::clamp<qint64>(option(QStringLiteral("--users"), 10), 1, 2000));
     const int consultations = int(std::clamp<qint64>(option(QStringLiteral("--consultations"), 3), 1, 100000));
@@ -198,7 +205,7 @@ int main(int argc, char *argv[])
     int running = users;
     std::vector<std::unique_ptr<User>> all;
     for (int i = 0; i < users; ++i)
-        all.push_back(std::make_unique<User>(base, task, consultations, seed + quint32(i), think, totals, clock, seconds * 1000,
+        all.push_back(std::make_unique<User>(bases[i % bases.size()], task, consultations, seed + quint32(i), think, totals, clock, seconds * 1000,
                                              [&running] {
                                                  if (--running == 0)
                                                      QCoreApplication::quit();

@@ -107,6 +107,15 @@ bool touchSitting(const QString &token)
     return q.rowsAffected() == 1;
 }
 
+void removeSittingRows(qint64 sitting)
+{
+    kb::Transaction tx;
+    const QString id = QString::number(sitting);
+    for (const char *table : {"questions", "TDialog", "TRFact", "TNextver", "TSitting"})
+        kb::execSql(QStringLiteral("DELETE FROM %1 WHERE SITTING_ID=").arg(QLatin1String(table)) + id);
+    tx.commit();
+}
+
 int removeIdleSittings(qint64 idleSeconds)
 {
     const qint64 limit = nowSeconds() - idleSeconds;
@@ -128,9 +137,7 @@ int removeIdleSittings(qint64 idleSeconds)
         claim.exec();
         if (claim.rowsAffected() != 1)
             continue;
-        const QString id = QString::number(sitting);
-        for (const char *table : {"questions", "TDialog", "TRFact", "TNextver", "TSitting"})
-            kb::execSql(QStringLiteral("DELETE FROM %1 WHERE SITTING_ID=").arg(QLatin1String(table)) + id);
+        removeSittingRows(sitting);
         tx.commit();
         ++removed;
     }

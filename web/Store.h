@@ -61,6 +61,10 @@ bool finishSitting(const QString &token);
 // the sitting's row until the end.
 bool touchSitting(const QString &token);
 
+// Removes the engine's rows of a sitting (its answers, rules, values, steps and the sitting),
+// in one transaction.
+void removeSittingRows(qint64 sitting);
+
 // Removes the sittings untouched for longer than idleSeconds, each with all its rows, each in
 // one transaction. Returns how many were removed.
 int removeIdleSittings(qint64 idleSeconds);

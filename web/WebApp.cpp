@@ -28,11 +28,17 @@ struct Worker {
     QString source;
     QSqlDatabase db;
     std::unique_ptr<consultation::CoreEngine> engine;
+    // Sittings are begun by an engine of their own: beginning one makes an engine read the
+    // task's knowledge afresh at its next step, and the worker's engine, which serves the
+    // steps of every sitting, keeps what it read as long as the knowledge is unchanged (it
+    // reads again whenever the knowledge tables change, whoever changes them).
+    std::unique_ptr<consultation::CoreEngine> starter;
 
     ~Worker() { close(); }
     void close()
     {
         engine.reset();
+        starter.reset();
         if (!name.isEmpty()) {
             db.close();
             db = QSqlDatabase();
@@ -215,8 +221,8 @@ bool factHasPicture(qint64 fact)
 
 class Handler {
 public:
-    Handler(const Request &request, consultation::CoreEngine &engine, qint64 idleSeconds)
-        : request_(request), engine_(engine), refreshSeconds_(std::min<qint64>(60, idleSeconds / 4))
+    Handler(const Request &request, consultation::CoreEngine &engine, consultation::CoreEngine &starter, qint64 idleSeconds)
+        : request_(request), engine_(engine), starter_(starter), refreshSeconds_(std::min<qint64>(60, idleSeconds / 4))
     {
     }
 
@@ -321,13 +327,17 @@ private:
         s.token = newToken();
         s.formKey = newToken();
         s.touched = nowSeconds();
-        {
-            kb::Transaction tx;
-            s.sitting = engine_.initBase(task, goal);
+        // Not one transaction: the first step reads the task's knowledge, which on a large
+        // base takes long, and on SQLite every other writer would wait for it. A sitting is
+        // reachable only once its token row is written; one that fails before is removed.
+        s.sitting = starter_.initBase(task, goal);
+        try {
             const consultation::UseDLL::DialResult step = engine_.dial(s.sitting, 0, 100, 0.0);
             s.fact = step.nextFact;
             insertSitting(s);
-            tx.commit();
+        } catch (...) {
+            removeSittingRows(s.sitting);
+            throw;
         }
         return redirect(QStringLiteral("/s/") + s.token);
     }
@@ -541,6 +551,7 @@ private:
 
     const Request &request_;
     consultation::CoreEngine &engine_;
+    consultation::CoreEngine &starter_;
     qint64 refreshSeconds_;
 };
 
@@ -580,6 +591,7 @@ static void openWorker(const dbengine::Source &source)
     worker.source = text;
     kb::ThreadConnection scope(worker.db);
     worker.engine = std::make_unique<consultation::CoreEngine>();
+    worker.starter = std::make_unique<consultation::CoreEngine>();
 }
 
 Response WebApp::handle(const Request &request)
@@ -612,7 +624,7 @@ Response WebApp::dispatch(const Request &request)
 {
     openWorker(options_.source);
     kb::ThreadConnection scope(worker.db);
-    return Handler(request, *worker.engine, options_.idleSeconds).run();
+    return Handler(request, *worker.engine, *worker.starter, options_.idleSeconds).run();
 }
 
 int WebApp::removeIdle()
