@@ -54,7 +54,7 @@ if [ -n "${ZELMORA_TEST_PG:-}" ]; then
   DB=zwb_$$
   psql "$ZELMORA_TEST_PG" -qc "CREATE DATABASE $DB" > /dev/null
   PG=${ZELMORA_TEST_PG/\/postgres\?//$DB?}
-  "$BIN/zelmora-cli" copy --from "$WORK/gen10k" --to "$PG" > /dev/null
+  "$BIN/zelmora-cli" copy --from "$WORK/gen10k" --to "$PG" > /dev/null 2>&1
   serve "$PG" 18103
   run "10,000 rules, PostgreSQL, one process, 200 users" http://127.0.0.1:18103/ --task 1 --users 200
   serve "$PG" 18104
