@@ -11,6 +11,8 @@
 
 namespace web {
 
+// Text of the knowledge base made safe for HTML: &, <, >, " and ' as entities, line breaks
+// kept as <br>.
 QString html(const QString &text);
 
 // A whole page: title (plain text) and body (HTML made by the functions here).

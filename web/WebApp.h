@@ -63,8 +63,4 @@ private:
     Options options_;
 };
 
-// Text of the knowledge base made safe for HTML: &, <, >, " and ' as entities, line breaks
-// kept as <br>.
-QString html(const QString &text);
-
 }  // namespace web
