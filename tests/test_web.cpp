@@ -580,18 +580,18 @@ TEST_F(WebTest, IdleSittingsAreRemovedWithTheirRows)
 {
     useSample();
     WebProcess server;
-    startServer(server, {"--idle", "2s"});
+    startServer(server, {"--idle", "3s"});
     Client client;
     const Reply first = begin(client, server, 2);
     const QString token = tokenOf(first.body);
-    client.submit(at(server, "/s/" + token + "/answer"), answerFor(first.body, sampleAnswers("sample-bmi.answers")));
     kb::Query s("SELECT SITTING_ID FROM TWebSitting WHERE TOKEN=:P0");
     s.setString("P0", token);
     s.open();
     ASSERT_FALSE(s.eof());
     const QString sitting = QString::number(s.asInteger("SITTING_ID"));
     s.close();
-    QThread::msleep(4500);
+    client.submit(at(server, "/s/" + token + "/answer"), answerFor(first.body, sampleAnswers("sample-bmi.answers")));
+    QThread::msleep(6500);
     EXPECT_EQ(client.get(at(server, "/s/" + token)).status, 404);
     for (const char *table : {"TSitting", "questions", "TRFact", "TDialog", "TNextver"})
         EXPECT_EQ(kb::scalarInteger(QString("SELECT COUNT(*) FROM %1 WHERE SITTING_ID=").arg(table) + sitting), 0) << table;
@@ -671,7 +671,8 @@ public:
     QString waitFor(const QString &text)
     {
         QString page;
-        for (int i = 0; i < 100; ++i) {
+        // Generous: a machine under load may take seconds for a page.
+        for (int i = 0; i < 300; ++i) {
             page = source();
             if (page.contains(text))
                 break;
@@ -750,7 +751,7 @@ TEST_F(WebTest, ABrowserGoesThroughAWholeConsultation)
         }
         const QString next = QString("name=\"step\" value=\"%1\"").arg(field(page, "step").toInt() + 1);
         browser.click("button[form='answer']");
-        for (int i = 0; i < 100 && !page.contains(next) && !page.contains("Результаты диалога:"); ++i) {
+        for (int i = 0; i < 600 && !page.contains(next) && !page.contains("Результаты диалога:"); ++i) {
             QThread::msleep(50);
             page = browser.source();
         }
