@@ -5,7 +5,8 @@
 BUILD ?= build
 JOBS  ?= 2
 PACKAGES = cmake g++ make qt6-base-dev qt6-svg-dev libqt6sql6-sqlite libsqlite3-dev libqt6sql6-psql \
-           qt6-translations-l10n libgtest-dev xvfb fonts-dejavu-core postgresql
+           qt6-translations-l10n libgtest-dev xvfb fonts-dejavu-core postgresql \
+           qt6-httpserver-dev qt6-websockets-dev chromium chromium-driver
 
 .PHONY: all deps build run test clean
 

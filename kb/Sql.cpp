@@ -104,7 +104,15 @@ QString errorText(const QSqlError &error, const QSqlDatabase &db)
 
 DbError::DbError(const QString &text) : std::runtime_error(text.toStdString()), text_(text) {}
 
-QSqlDatabase defaultDb() { return QSqlDatabase::database(); }
+namespace {
+// The connection a worker thread has put in place of the program's own (see ThreadConnection).
+thread_local const QSqlDatabase *threadDefault = nullptr;
+}  // namespace
+
+QSqlDatabase defaultDb() { return threadDefault ? *threadDefault : QSqlDatabase::database(); }
+
+ThreadConnection::ThreadConnection(const QSqlDatabase &db) : db_(db), previous_(threadDefault) { threadDefault = &db_; }
+ThreadConnection::~ThreadConnection() { threadDefault = previous_; }
 
 void execSql(QSqlDatabase db, const QString &sql)
 {

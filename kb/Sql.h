@@ -45,8 +45,24 @@ QString lostConnectionMessage(const QSqlDatabase &db);
 // The message for a change refused because the knowledge base is open for reading only.
 QString readOnlyMessage();
 
-// The program's own connection to the knowledge base (the default connection).
+// The program's own connection to the knowledge base (the default connection), or in a
+// thread that has put one of its own in place with ThreadConnection, that one.
 QSqlDatabase defaultDb();
+
+// While it lives, defaultDb() in the thread that made it is db: a worker of a server runs the
+// program's own code on its own connection (a connection serves only the thread that opened
+// it). Scopes nest.
+class ThreadConnection {
+public:
+    explicit ThreadConnection(const QSqlDatabase &db);
+    ~ThreadConnection();
+    ThreadConnection(const ThreadConnection &) = delete;
+    ThreadConnection &operator=(const ThreadConnection &) = delete;
+
+private:
+    QSqlDatabase db_;
+    const QSqlDatabase *previous_;
+};
 
 // Runs one statement that returns no rows; throws DbError on failure.
 void execSql(QSqlDatabase db, const QString &sql);

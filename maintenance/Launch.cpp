@@ -1,5 +1,6 @@
 #include "maintenance/Launch.h"
 
+#include "dbengine/Aliases.h"
 #include "dbengine/Settings.h"
 
 #include <QDir>
@@ -74,6 +75,28 @@ QString launchInternet(const AppPaths &paths)
     // An empty address is no argument at all, as an empty parameter string is.
     return launch(internetFile(paths), paths.intAppName, paths.intAppPath,
                   paths.url.isEmpty() ? QStringList() : QStringList{paths.url});
+}
+
+bool internetConfigured(const AppPaths &paths) { return !paths.intAppName.trimmed().isEmpty(); }
+
+WebLaunch ownWebLaunch(const AppPaths &paths, const QString &programDir, const QString &alias, const QString &source)
+{
+    WebLaunch w;
+    w.program = QDir(programDir).filePath(QStringLiteral("zelmora-web"));
+    w.address = paths.url.trimmed().isEmpty() ? kDefaultWebAddress : paths.url.trimmed();
+    if (alias != dbengine::kAliasName && !source.isEmpty())
+        w.arguments << QStringLiteral("--db") << source;
+    w.arguments << w.address;
+    return w;
+}
+
+QString launchOwnWeb(const WebLaunch &launch)
+{
+    if (!QFileInfo(launch.program).isFile())
+        return QStringLiteral("Не найден файл ") + launch.program;
+    if (!QProcess::startDetached(launch.program, launch.arguments, QFileInfo(launch.program).absolutePath()))
+        return QStringLiteral("Ошибка выполнения zelmora-web");
+    return {};
 }
 
 }  // namespace maintenance

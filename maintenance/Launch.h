@@ -4,6 +4,7 @@
 // not wait for it and learns nothing more about it.
 
 #include <QString>
+#include <QStringList>
 
 namespace maintenance {
 
@@ -36,5 +37,21 @@ QString internetFile(const AppPaths &paths);
 // empty when it was started.
 QString launchOrmix(const AppPaths &paths);
 QString launchInternet(const AppPaths &paths);
+
+// With no Internet application configured (no file name), the workbench starts its own:
+// zelmora-web from the program's directory, on the knowledge base the workbench has open (the
+// alias Kolbex, which zelmora-web opens by itself, or else the source as --db), at the
+// configured address or, without one, at kDefaultWebAddress; then the browser opens that
+// address.
+inline const QString kDefaultWebAddress = QStringLiteral("http://127.0.0.1:8080/");
+bool internetConfigured(const AppPaths &paths);
+struct WebLaunch {
+    QString program;
+    QStringList arguments;
+    QString address;
+};
+WebLaunch ownWebLaunch(const AppPaths &paths, const QString &programDir, const QString &alias, const QString &source);
+// Starts it detached; the message to show, empty when it was started.
+QString launchOwnWeb(const WebLaunch &launch);
 
 }  // namespace maintenance

@@ -914,7 +914,9 @@ TEST_F(MaintenanceCommands, LaunchesUseTheSettingsReadAtStart)
     w.action(app::Command::Internet)->trigger();
     EXPECT_EQ(prompts.texts(Kind::Warning),
               (QStringList{"Не найден файл " + dir_.path() + "/ormix, указанный в пути к базе данных",
-                           "Не найден файл , указанный в пути к базе данных"}));
+                           // No Internet application is configured: the workbench's own
+                           // zelmora-web is looked for beside the program (not beside a test).
+                           "Не найден файл " + QCoreApplication::applicationDirPath() + "/zelmora-web"}));
 }
 
 TEST_F(MaintenanceCommands, ApplyingANewLocationEndsTheProgram)
