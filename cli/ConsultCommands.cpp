@@ -24,6 +24,7 @@
 #include "network/DataModule.h"
 #include "network/NetworkModel.h"
 #include "network/NetworkPaint.h"
+#include "records/Task.h"
 
 #include <QImage>
 #include <QPainter>
@@ -69,10 +70,7 @@ void requireTask(qint64 task)
 qint64 readGoal(qint64 task)
 {
     requireTask(task);
-    kb::Query f(QStringLiteral("SELECT FACT_ID FROM TFACT WHERE TASK_ID=:P0 AND GOAL>0 ORDER BY FACT_ID"));
-    f.setInteger(QStringLiteral("P0"), task);
-    f.open();
-    return f.eof() ? 0 : f.asInteger(QStringLiteral("FACT_ID"));
+    return records::taskGoal(task);
 }
 
 TaskInfo readTask(qint64 task)

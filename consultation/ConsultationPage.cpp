@@ -27,24 +27,7 @@ ConsultationPage::ConsultationPage(ui::Workbench &state, QWidget *parent)
 
 bool ConsultationPage::running() const { return state_.dialogue; }
 
-void ConsultationPage::start()
-{
-    if (state_.dialogue)
-        return;
-    consultation_.cleanTable();
-    state_.dialogue = true;
-    emit started();
-    panel_->setRunning(true);
-    const Consultation::Outcome out = consultation_.start(state_.taskId, state_.goal);
-    state_.sitting = consultation_.sitting();
-    if (!out.over)
-        panel_->ShowAnswer();
-    emit stepped();
-    // Nothing to ask at all (no rules, or the goal follows from rules without conditions):
-    // the consultation is over before its first question.
-    if (out.over)
-        over(out.noResult);
-}
+void ConsultationPage::start() { replay({}); }
 
 void ConsultationPage::replay(const QHash<qint64, GivenAnswer> &answers)
 {
@@ -66,6 +49,8 @@ void ConsultationPage::replay(const QHash<qint64, GivenAnswer> &answers)
     if (!out.over)
         panel_->ShowAnswer();
     emit stepped();
+    // Nothing (more) to ask at all (no rules, the goal follows from rules without conditions,
+    // or the answers given settle it): the consultation is over before the user's first question.
     if (out.over)
         over(out.noResult);
 }

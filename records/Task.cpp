@@ -88,4 +88,12 @@ std::optional<QString> taskName(qint64 taskId)
     return q.asString(QStringLiteral("TASK_NAME"));
 }
 
+qint64 taskGoal(qint64 taskId)
+{
+    kb::Query f(QStringLiteral("SELECT FACT_ID FROM TFACT WHERE TASK_ID=:P0 AND GOAL>0 ORDER BY FACT_ID"));
+    f.setInteger(QStringLiteral("P0"), taskId);
+    f.open();
+    return f.eof() ? 0 : f.asInteger(QStringLiteral("FACT_ID"));
+}
+
 }  // namespace records

@@ -37,5 +37,8 @@ qint64 taskRuleCount(qint64 taskId);
 
 // The task's name, none when the task is gone.
 std::optional<QString> taskName(qint64 taskId);
+// The goal of a task as a consultation takes it: the first of its entities (by FACT_ID) marked
+// as a goal; 0 when it has none.
+qint64 taskGoal(qint64 taskId);
 
 }  // namespace records

@@ -4,6 +4,7 @@
 #include "dbengine/Session.h"
 #include "engine/Engine.h"
 #include "kb/Sql.h"
+#include "records/Task.h"
 #include "web/Pages.h"
 #include "web/Store.h"
 
@@ -154,23 +155,8 @@ qint64 pathNumber(const QString &text)
     return digits.match(text).hasMatch() ? text.toLongLong() : -1;
 }
 
-QString taskName(qint64 task)
-{
-    kb::Query q(QStringLiteral("SELECT TASK_NAME FROM TTASK WHERE TASK_ID=:P0"));
-    q.setInteger(QStringLiteral("P0"), task);
-    q.open();
-    return q.eof() ? QString() : q.asString(QStringLiteral("TASK_NAME"));
-}
-
-// The goal of a task as the command line and the dialogue take it: its first entity marked as
-// a goal; 0 when it has none.
-qint64 taskGoal(qint64 task)
-{
-    kb::Query f(QStringLiteral("SELECT FACT_ID FROM TFACT WHERE TASK_ID=:P0 AND GOAL>0 ORDER BY FACT_ID"));
-    f.setInteger(QStringLiteral("P0"), task);
-    f.open();
-    return f.eof() ? 0 : f.asInteger(QStringLiteral("FACT_ID"));
-}
+// A task's name; a null text when there is no such task.
+QString taskName(qint64 task) { return records::taskName(task).value_or(QString()); }
 
 // Topics and tasks, read with the statements of the workbench's lists (topics by name, tasks
 // by name in the Russian order).
@@ -322,7 +308,7 @@ private:
             return forbidden();
         if (taskName(task).isNull())
             return notFound();
-        const qint64 goal = taskGoal(task);
+        const qint64 goal = records::taskGoal(task);
         WebSitting s;
         s.token = newToken();
         s.formKey = newToken();
