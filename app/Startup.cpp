@@ -15,7 +15,7 @@ QString checkAlias()
     return QStringLiteral("Зарегистрирована База данных ") + kAliasName + u'.';
 }
 
-CurrentTask chooseCurrentTask(int rememberedTask)
+CurrentTask chooseCurrentTask(qint64 rememberedTask)
 {
     CurrentTask task;
     if (rememberedTask != 0) {

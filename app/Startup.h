@@ -20,6 +20,6 @@ struct CurrentTask {
 // The current task at start: the remembered task when it still exists ("Не определена" with
 // number 0 when it does not), the first task by name when nothing is remembered (task 0 with
 // an empty name when there is no task).
-CurrentTask chooseCurrentTask(int rememberedTask);
+CurrentTask chooseCurrentTask(qint64 rememberedTask);
 
 }  // namespace app

@@ -71,7 +71,9 @@ MainSettings readMainSettings()
     s.intAppName = ini.readString(main, QStringLiteral("IntAppName"));
     s.intAppPath = ini.readString(main, QStringLiteral("IntAppPath"));
     s.url = ini.readString(main, QStringLiteral("URL"));
-    s.task = ini.readInteger(main, QStringLiteral("Task"), 0);
+    bool ok = false;
+    const qint64 task = ini.readString(main, QStringLiteral("Task")).toLongLong(&ok);
+    s.task = ok ? task : 0;
     return s;
 }
 

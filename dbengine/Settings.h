@@ -33,7 +33,7 @@ bool writeCombinationLimit(quint64 limit);
 // The settings of the section "Main".
 struct MainSettings {
     QString winAppName, winAppPath, intAppName, intAppPath, url;
-    int task = 0;
+    qint64 task = 0;  // the current task when the workbench last closed (a whole 64-bit key)
 };
 MainSettings readMainSettings();
 

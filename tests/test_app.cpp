@@ -87,6 +87,22 @@ TEST_F(Startup, CurrentTaskChoice)
     }
 }
 
+// The task remembered in the settings is a whole 64-bit key: one beyond 32 bits is found again
+// at the next start, not cut to another number.
+TEST_F(Startup, ARememberedTaskKeyBeyond32BitsIsFoundAgain)
+{
+    const int t = topic("Тема");
+    const int b = task(t, "Бронхит");
+    const qint64 far = (qint64(1) << 32) + 7;
+    kb::execSql(QStringLiteral("UPDATE TTASK SET TASK_ID=%1 WHERE TASK_ID=%2").arg(far).arg(b));
+    ASSERT_TRUE(dbengine::writeSetting(QStringLiteral("Main"), QStringLiteral("Task"), QString::number(far)));
+    const dbengine::MainSettings settings = dbengine::readMainSettings();
+    EXPECT_EQ(settings.task, far);
+    const app::CurrentTask chosen = app::chooseCurrentTask(settings.task);
+    EXPECT_EQ(chosen.id, far);
+    EXPECT_EQ(chosen.name, QStringLiteral("Бронхит"));
+}
+
 TEST_F(Startup, FormSizesRememberedPerSection)
 {
     EXPECT_EQ(dbengine::ReadFormSize("Topic"), QSize(0, 0)) << "no settings file";

@@ -13,6 +13,7 @@
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QThread>
+#include <QThreadStorage>
 #include <QUrlQuery>
 
 #include <atomic>
@@ -49,7 +50,17 @@ struct Worker {
     }
 };
 
-thread_local Worker worker;
+// One worker per thread. QThreadStorage deletes a thread's worker as its QThread finishes,
+// before a wait for that thread returns; a C++ thread_local would be destroyed after that, at a
+// moment when the program may already be taking Qt's SQL connections down on its way out.
+QThreadStorage<Worker *> workers;
+
+Worker &worker()
+{
+    if (!workers.hasLocalData())
+        workers.setLocalData(new Worker);
+    return *workers.localData();
+}
 std::atomic<int> connectionCount{0};
 
 // The cookie that carries the key of the forms that start a consultation.
@@ -568,16 +579,17 @@ void WebApp::prepare()
 static void openWorker(const dbengine::Source &source)
 {
     const QString text = source.text();
-    if (!worker.name.isEmpty() && worker.source == text && worker.db.isOpen())
+    Worker &w = worker();
+    if (!w.name.isEmpty() && w.source == text && w.db.isOpen())
         return;
-    worker.close();
+    w.close();
     const QString name = QStringLiteral("zelmora-web-%1").arg(++connectionCount);
-    worker.db = dbengine::openSource(source, name);
-    worker.name = name;
-    worker.source = text;
-    kb::ThreadConnection scope(worker.db);
-    worker.engine = std::make_unique<consultation::CoreEngine>();
-    worker.starter = std::make_unique<consultation::CoreEngine>();
+    w.db = dbengine::openSource(source, name);
+    w.name = name;
+    w.source = text;
+    kb::ThreadConnection scope(w.db);
+    w.engine = std::make_unique<consultation::CoreEngine>();
+    w.starter = std::make_unique<consultation::CoreEngine>();
 }
 
 Response WebApp::handle(const Request &request)
@@ -589,7 +601,7 @@ Response WebApp::handle(const Request &request)
         r = faultPage(e.text());
     } catch (const kb::DbError &e) {
         // The connection may be gone (a server restarted): the next request opens a new one.
-        worker.close();
+        worker().close();
         r = faultPage(e.text());
     } catch (const std::exception &e) {
         r = faultPage(QStringLiteral("Внутренняя ошибка: %1").arg(QString::fromUtf8(e.what())));
@@ -609,18 +621,19 @@ Response WebApp::handle(const Request &request)
 Response WebApp::dispatch(const Request &request)
 {
     openWorker(options_.source);
-    kb::ThreadConnection scope(worker.db);
-    return Handler(request, *worker.engine, *worker.starter, options_.idleSeconds).run();
+    Worker &w = worker();
+    kb::ThreadConnection scope(w.db);
+    return Handler(request, *w.engine, *w.starter, options_.idleSeconds).run();
 }
 
 int WebApp::removeIdle()
 {
     try {
         openWorker(options_.source);
-        kb::ThreadConnection scope(worker.db);
+        kb::ThreadConnection scope(worker().db);
         return removeIdleSittings(options_.idleSeconds);
     } catch (const kb::DbError &) {
-        worker.close();
+        worker().close();
         throw;
     }
 }
