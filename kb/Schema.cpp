@@ -174,6 +174,8 @@ const char *const kIndexes[] = {
 // change stamp watches.
 const char *const kKnowledgeTables[] = {"TTask", "TSubtask", "TFact", "TValue", "TRule", "TCondition", "TMeta"};
 
+}  // namespace
+
 // A table's definition as PostgreSQL reads it. The tables are written once, in SQLite's
 // terms; on a server:
 //   - a key SQLite assigns (AUTOINCREMENT) is an identity column that still takes a given
@@ -214,8 +216,6 @@ QString postgresTable(const QString &sqlite)
     }
     return text;
 }
-
-}  // namespace
 
 QStringList tableNames()
 {
@@ -322,20 +322,15 @@ QPair<QString, QString> missingColumn(QSqlDatabase db)
     return {};
 }
 
-bool hasSchema(QSqlDatabase db)
+bool hasTables(QSqlDatabase db, const QStringList &names)
 {
     const QStringList present = db.tables(QSql::Tables);
-    for (const QString &name : tableNames()) {
-        bool found = false;
-        for (const QString &p : present)
-            if (p.compare(name, Qt::CaseInsensitive) == 0) {
-                found = true;
-                break;
-            }
-        if (!found)
+    for (const QString &name : names)
+        if (!present.contains(name, Qt::CaseInsensitive))
             return false;
-    }
     return true;
 }
+
+bool hasSchema(QSqlDatabase db) { return hasTables(db, tableNames()); }
 
 }  // namespace kb

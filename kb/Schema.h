@@ -46,6 +46,12 @@ QStringList presentIndexes(QSqlDatabase db);
 
 // True when the database holds every table of a knowledge base.
 bool hasSchema(QSqlDatabase db);
+// True when the database holds every one of the tables (names compared without case).
+bool hasTables(QSqlDatabase db, const QStringList &names);
+
+// A table definition written in SQLite's terms, in the form a PostgreSQL server takes it:
+// the one translation every table of the program goes through (see Schema.cpp).
+QString postgresTable(const QString &sqlite);
 
 // The first column the table definitions declare that the database lacks, as {table,
 // column} (names as the definitions write them); both empty when every column is there.
