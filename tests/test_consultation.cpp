@@ -818,19 +818,28 @@ TEST_F(ConsultationKb, CleaningTheEngineTables)
     EXPECT_TRUE(results.value(2).startsWith("Отсутствуют")) << results.join('|').toStdString();
 }
 
+// A scripted answers file of the sample: one "short name = answer" line per entity (a
+// certainty after ';' is left out: the panel's answer is the value).
+QMap<QString, QString> sampleAnswers(const char *fileName)
+{
+    QMap<QString, QString> answers;
+    QFile file(QStringLiteral(ZELMORA_SOURCE_DIR "/samples/") + QLatin1String(fileName));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << fileName;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split('\n')) {
+        const int eq = line.indexOf('=');
+        if (eq > 0)
+            answers[line.left(eq).trimmed()] = line.mid(eq + 1).section(';', 0, 0).trimmed();
+    }
+    return answers;
+}
+
 // The sample knowledge base answered through the panel as a user would, from the scripted
 // answers kept beside it (one "short name = answer" line per entity).
 TEST_F(ConsultationKb, SampleConsultationReachesItsDiagnosis)
 {
     useSample();
-    QMap<QString, QString> answers;
-    QFile file(QStringLiteral(ZELMORA_SOURCE_DIR "/samples/sample-mild.answers"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
-    for (const QString &line : QString::fromUtf8(file.readAll()).split('\n')) {
-        const int eq = line.indexOf('=');
-        if (eq > 0)
-            answers[line.left(eq).trimmed()] = line.mid(eq + 1).trimmed();
-    }
+    const QMap<QString, QString> answers = sampleAnswers("sample-mild.answers");
+    ASSERT_FALSE(answers.isEmpty());
     ui::ScriptedPrompts prompts;
     auto w = std::make_unique<TForm1>();
     w->show();
@@ -1015,14 +1024,8 @@ TEST_F(ConsultationKb, WhyBesideTheQuestionAndWhyNotInTheResultsAndTheEntityView
 TEST_F(ConsultationKb, SampleExplainsItsQuestionsAndTheDiagnosesItDidNotReach)
 {
     useSample();
-    QMap<QString, QString> answers;
-    QFile file(QStringLiteral(ZELMORA_SOURCE_DIR "/samples/sample.answers"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
-    for (const QString &line : QString::fromUtf8(file.readAll()).split('\n')) {
-        const int eq = line.indexOf('=');
-        if (eq > 0)
-            answers[line.left(eq).trimmed()] = line.mid(eq + 1).section(';', 0, 0).trimmed();
-    }
+    const QMap<QString, QString> answers = sampleAnswers("sample.answers");
+    ASSERT_FALSE(answers.isEmpty());
     ui::ScriptedPrompts prompts;
     auto w = std::make_unique<TForm1>();
     w->resize(1200, 800);
